@@ -1,0 +1,51 @@
+#include "value/faults.h"
+
+namespace tambrix {
+
+Reply Faults::Raise(RunError error) { return Handle(error); }
+
+Reply Faults::Handle(const RunError& error) {
+  // The silent rules, in order.
+  if (error.gencode == kGenZeroDivisor && error.can_substitute) {
+    return {Answer::kSubstitute, Value(Number::Integer(0))};
+  }
+  if (error.gencode == kGenLockFailure && error.can_retry) return {Answer::kRetry, {}};
+  if (error.gencode == kGenOpen && error.oscode == 32 && error.can_default) return {Answer::kDefault, {}};
+  if (error.gencode == kGenAppendLock && error.can_default) return {Answer::kDefault, {}};
+
+  std::string text = ErrorMessage(error);
+  const std::string note = DosNote(error);
+  if (!note.empty()) text += ";" + note;
+  const std::vector<std::string> buttons = ButtonsFor(error);
+
+  int choice = 0;
+  while (choice == 0) choice = alert_.Show(text, buttons);
+  const std::string& chosen = buttons.at(static_cast<std::size_t>(choice - 1));
+  if (chosen == "Retry") return {Answer::kRetry, {}};
+  if (chosen == "Default") return {Answer::kDefault, {}};
+  Quit(error);
+}
+
+void Faults::Quit(const RunError& error) {
+  std::string report = "\r\n" + ErrorMessage(error);
+  const std::string note = DosNote(error);
+  if (!note.empty()) report += " " + note;
+  const auto& levels = calls_.Levels();
+  for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+    report += "\r\nCalled from " + level->name + "(" + std::to_string(level->line) + ")  ";
+  }
+  WriteStandardError(report);
+  throw ProgramEnd{1};
+}
+
+Value Faults::Evaluate(const Block& block) {
+  CallGuard level(calls_, "(b)" + block->procedure, block->line);
+  return block->body();
+}
+
+void Faults::WriteStandardError(std::string_view text) {
+  alert_.Flush();
+  write_stderr_(text);
+}
+
+}  // namespace tambrix

@@ -1,0 +1,112 @@
+#pragma once
+// The one raise path: a failing operation builds a RunError and calls Faults::Raise, which hands it to the
+// default handler and gives the raiser its answer. Quit never returns: it writes the message and call
+// trace to standard error and unwinds to main as a ProgramEnd.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "value/run_error.h"
+#include "value/value.h"
+
+namespace tambrix {
+
+// Ends the program: thrown by Quit, cancel and termination, caught only in main, which closes tables and
+// the alternate file once and exits with `status`. Whatever had to be written to standard error already was.
+struct ProgramEnd {
+  int status = 0;
+};
+
+// The user's side of a failure. The console implements it; tests script it.
+class Alert {
+ public:
+  virtual ~Alert() = default;
+  // Shows `text` (";" separates lines) with the buttons; returns the button chosen counting from 1, or 0 for Esc.
+  virtual int Show(std::string_view text, const std::vector<std::string>& buttons) = 0;
+  // Brings the screen up to date before anything is written to standard error.
+  virtual void Flush() {}
+};
+
+struct CallLevel {
+  std::string name;
+  int line = 0;
+};
+
+// The active call levels, outermost first: the main procedure, built-in operations (line 0) and stored
+// expressions ("(b)" and the writing procedure's name, at the line that created them).
+class CallStack {
+ public:
+  void Push(std::string name, int line) { levels_.push_back({std::move(name), line}); }
+  void Pop() { levels_.pop_back(); }
+  // The main procedure records the source line of the statement it is executing.
+  void SetLine(int line) {
+    if (!levels_.empty()) levels_.back().line = line;
+  }
+  const std::vector<CallLevel>& Levels() const { return levels_; }
+
+ private:
+  std::vector<CallLevel> levels_;
+};
+
+// Pushes a call level for its lifetime.
+class CallGuard {
+ public:
+  CallGuard(CallStack& stack, std::string name, int line = 0) : stack_(stack) {
+    stack_.Push(std::move(name), line);
+  }
+  ~CallGuard() { stack_.Pop(); }
+  CallGuard(const CallGuard&) = delete;
+  CallGuard& operator=(const CallGuard&) = delete;
+
+ private:
+  CallStack& stack_;
+};
+
+enum class Answer { kRetry, kDefault, kSubstitute };
+
+struct Reply {
+  Answer answer = Answer::kDefault;
+  Value value;  // the substituted value, for kSubstitute
+};
+
+class Faults {
+ public:
+  using ErrorWriter = std::function<void(std::string_view)>;
+
+  Faults(Alert& alert, ErrorWriter write_stderr)
+      : alert_(alert), write_stderr_(std::move(write_stderr)) {}
+
+  CallStack& Calls() { return calls_; }
+
+  // The one raise path. Returns retry, default or a substituted value; Quit throws ProgramEnd{1}.
+  Reply Raise(RunError error);
+
+  // Evaluates a stored expression as a call level of its own.
+  Value Evaluate(const Block& block);
+
+  // Writes to standard error after the screen is brought up to date (cancel and termination reports).
+  void WriteStandardError(std::string_view text);
+
+ private:
+  Reply Handle(const RunError& error);
+  [[noreturn]] void Quit(const RunError& error);
+
+  Alert& alert_;
+  ErrorWriter write_stderr_;
+  CallStack calls_;
+};
+
+// Runs `attempt` until it succeeds or the handler answers other than retry. `attempt` returns an empty
+// optional-like result on failure and fills `error`; a simple loop every raiser with retry shares.
+template <typename Attempt>
+bool RetryWhileAsked(Faults& faults, Attempt attempt) {
+  for (;;) {
+    RunError error;
+    if (attempt(error)) return true;
+    if (faults.Raise(std::move(error)).answer != Answer::kRetry) return false;
+  }
+}
+
+}  // namespace tambrix
