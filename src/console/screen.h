@@ -1,0 +1,85 @@
+#pragma once
+// The screen model: R x C cells of a character byte and a colour attribute, the cursor and its shape.
+// It knows nothing of terminals; a backend shows it.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace tambrix {
+
+// Attributes: foreground in the low 4 bits, background in the high 4 bits, console numbering
+// (blue-green-red in bits 0 to 2, +8 bright).
+inline constexpr std::uint8_t kStandardColour = 0x07;  // W/N
+inline constexpr std::uint8_t kEnhancedColour = 0x70;  // N/W, the entry field while edited
+inline constexpr std::uint8_t kUnselectedColour = 0x70;  // N/W, the entry field otherwise
+inline constexpr std::uint8_t kAlertColour = 0x4F;     // bright white on red
+inline constexpr std::uint8_t kAlertSelectedColour = 0x1F;  // bright white on blue
+
+enum class CursorShape { kHidden, kNormal };
+
+struct Cell {
+  std::uint8_t byte = ' ';
+  std::uint8_t attribute = kStandardColour;
+  bool operator==(const Cell&) const = default;
+};
+
+// A saved rectangle, to be put back by Restore.
+struct SavedRegion {
+  int top = 0, left = 0, bottom = -1, right = -1;
+  std::vector<Cell> cells;
+};
+
+class Screen {
+ public:
+  Screen(int rows, int columns);
+
+  int Rows() const { return rows_; }
+  int Columns() const { return columns_; }
+
+  const Cell& At(int row, int column) const;
+  // Writes one cell; positions off the screen are ignored.
+  void Put(int row, int column, std::uint8_t byte, std::uint8_t attribute);
+  // Writes the bytes from (row, column) rightwards, cut at the right edge; no control byte is interpreted.
+  void PutText(int row, int column, std::string_view bytes, std::uint8_t attribute);
+  // Fills the rectangle (inclusive corners, cut to the screen).
+  void Fill(int top, int left, int bottom, int right, std::uint8_t byte, std::uint8_t attribute);
+  // Moves rows top..bottom of the whole width up by `count`, blanking the rows that come in at the bottom.
+  void ScrollUp(int count);
+
+  SavedRegion Save(int top, int left, int bottom, int right) const;
+  void Restore(const SavedRegion& region);
+
+  // The stored cursor position; it may lie beyond the right edge or below the bottom.
+  int CursorRow() const { return cursor_row_; }
+  int CursorColumn() const { return cursor_column_; }
+  void SetCursor(int row, int column) {
+    cursor_row_ = row;
+    cursor_column_ = column;
+  }
+  CursorShape Shape() const { return shape_; }
+  void SetShape(CursorShape shape) { shape_ = shape; }
+
+  // Rows touched since the last MarkPresented; a backend redraws only these.
+  bool RowDirty(int row) const { return dirty_[static_cast<std::size_t>(row)] != 0; }
+  bool AnyDirty() const { return any_dirty_; }
+  void MarkPresented();
+
+  // The bytes of one row, for tests and diagnostics.
+  std::string_view RowText(int row) const;
+
+ private:
+  void Touch(int row);
+
+  int rows_;
+  int columns_;
+  std::vector<Cell> cells_;
+  std::vector<char> row_text_;  // the byte of every cell, kept beside the cells for RowText
+  std::vector<std::uint8_t> dirty_;
+  bool any_dirty_ = true;
+  int cursor_row_ = 0;
+  int cursor_column_ = 0;
+  CursorShape shape_ = CursorShape::kNormal;
+};
+
+}  // namespace tambrix
