@@ -1,0 +1,14 @@
+#include "console/cancel_report.h"
+
+namespace tambrix {
+
+std::string CancelReport(const CallStack& calls) {
+  std::string report = "\r\nCancelled at: ";
+  const auto& levels = calls.Levels();
+  for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
+    report += level->name + " (" + std::to_string(level->line) + ")\r\n";
+  }
+  return report;
+}
+
+}  // namespace tambrix
