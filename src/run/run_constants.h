@@ -1,0 +1,31 @@
+#pragma once
+// The fixed names and web addresses of the conversion run, in one place.
+
+#include <string_view>
+
+namespace tambrix::run {
+
+inline constexpr std::string_view kProcedureName = "TAMBRIX";
+
+// Tables of the companion program, opened by name in work areas 1, 2 and 4.
+inline constexpr std::string_view kCooccurrenceTable = "coocc";
+inline constexpr std::string_view kWordTable = "words";
+inline constexpr std::string_view kMentionTable = "cs2";
+// Tables the run creates in work area 3.
+inline constexpr std::string_view kStructureTable = "temp";
+inline constexpr std::string_view kStructureFile = "temp.dbf";
+inline constexpr std::string_view kGeocodeTable = "geo";
+
+inline constexpr std::string_view kCapturedText = "temp.txt";
+inline constexpr std::string_view kCopiedText = "vorlaxen.txt";
+inline constexpr std::string_view kResultFile = "vorlaxen.kml";
+
+// The geocoder page the user sends the place names to, and where the companion program comes from.
+inline constexpr std::string_view kGeocoderAddress = "http://www.gpsvisualizer.com/geocoder/";
+inline constexpr std::string_view kCompanionAddress = "http://www.vorlaxen.org/download/";
+
+// The KML 2.2 namespace in the form published with Google Earth, and the icon of every point.
+inline constexpr std::string_view kKmlNamespace = "http://earth.google.com/kml/2.2";
+inline constexpr std::string_view kIconAddress = "http://maps.google.com/mapfiles/kml/gmaps/icon24.gif";
+
+}  // namespace tambrix::run
