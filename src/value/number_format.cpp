@@ -1,0 +1,269 @@
+#include "value/number_format.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+namespace tambrix {
+namespace {
+
+constexpr int kUnset = -1;
+// Significant digits the double form produces; the rest is settled by rounding and filled with zeros.
+constexpr int kSignificant = 16;
+
+int DigitOf(double whole) {
+  // The arithmetic keeps this in 0 to 9 for every magnitude that fits a field; the clamp only keeps a
+  // huge magnitude, whose quotients lose their low digits, from writing a byte that is no digit.
+  if (!(whole > 0.0)) return 0;
+  if (whole >= 9.0) return 9;
+  return static_cast<int>(whole);
+}
+
+// Positions of the text: with decimals the point stands at `point`, integer positions are 0 to point - 1
+// and decimal positions point + 1 to size - 1; without decimals every position is an integer position.
+class RealDigits {
+ public:
+  RealDigits(double value, int size, int decimals)
+      : size_(size),
+        decimals_(decimals),
+        point_(decimals > 0 ? size - decimals - 1 : size),
+        text_(static_cast<std::size_t>(size), ' '),
+        negative_(value < 0.0) {
+    fraction_ = std::modf(std::fabs(value), &integer_);
+  }
+
+  // The whole conversion; false means overflow.
+  bool Convert() {
+    if (point_ <= 0) return false;  // no integer position: not even the one 0 fits
+    if (!WriteIntegerDigits()) return false;
+    WriteDecimalDigits();
+    Decide();
+    if (!Round()) return false;
+    if (!WriteSign()) return false;
+    if (decimals_ > 0) text_[static_cast<std::size_t>(point_)] = '.';
+    return true;
+  }
+
+  std::string Take() { return std::move(text_); }
+
+ private:
+  char& At(int position) { return text_[static_cast<std::size_t>(position)]; }
+
+  // One step of the decimal rule: F becomes F x 10, the digit is its integer part, F keeps the fraction.
+  int NextDecimal() {
+    double whole = 0.0;
+    fraction_ = std::modf(fraction_ * 10.0, &whole);
+    return DigitOf(whole);
+  }
+
+  bool WriteIntegerDigits() {
+    double rest = integer_;
+    for (int position = point_ - 1;; --position) {
+      if (position < 0) return false;
+      // The + 0.01 terms keep a quotient that lands just below a whole digit from losing that digit.
+      const double quotient = rest / 10.0 + 0.01;
+      double whole = 0.0;
+      const double part = std::modf(quotient, &whole);
+      rest = whole;
+      const int digit = DigitOf(std::trunc(part * 10.0 + 0.01));
+      At(position) = static_cast<char>('0' + digit);
+      if (digit != 0) first_ = position;  // leftwards, so the last nonzero one is the leftmost
+      if (rest < 1.0) return true;
+    }
+  }
+
+  void WriteDecimalDigits() {
+    if (decimals_ <= 0) return;
+    for (int position = point_ + 1; position < size_; ++position) At(position) = '0';
+    for (int position = point_ + 1; position < size_; ++position) {
+      if (first_ != kUnset && position > first_ + kSignificant) break;
+      const int digit = NextDecimal();
+      At(position) = static_cast<char>('0' + digit);
+      if (first_ == kUnset && digit != 0) first_ = position - 1;
+    }
+  }
+
+  void Decide() {
+    const int next = NextDecimal();
+    round_up_ = next >= 5;
+    if (first_ == kUnset) return;
+    zeros_ = size_ - first_ - kSignificant - (decimals_ > 0 ? 1 : 0);
+    if (next == 4 && zeros_ < 0) {
+      // A 4 followed by nines is a 5 that the double lost: look a few digits further.
+      const int scan = -zeros_;
+      round_up_ = true;
+      for (int i = 1; i <= scan; ++i) {
+        const int digit = NextDecimal();
+        if (i == scan) {
+          round_up_ = digit >= 2;
+          break;
+        }
+        if (digit < 9) {
+          round_up_ = false;
+          break;
+        }
+      }
+    }
+  }
+
+  bool IsPoint(int position) const { return decimals_ > 0 && position == point_; }
+
+  bool Round() {
+    int position = size_ - 1;
+    while (zeros_ > 0 && position >= 0) {
+      if (IsPoint(position)) {
+        --position;
+        continue;
+      }
+      const char replaced = At(position);
+      At(position) = '0';
+      if (decimals_ == 0 || position < point_ || position == point_ + 1) {
+        round_up_ = replaced >= '5' && replaced <= '9';
+      }
+      --zeros_;
+      --position;
+    }
+    if (!round_up_) return true;
+    for (; position >= 0; --position) {
+      if (IsPoint(position)) continue;
+      char& cell = At(position);
+      if (cell == '9') {
+        cell = '0';
+        continue;
+      }
+      if (cell >= '0' && cell <= '8') {
+        ++cell;
+        if (first_ == kUnset) first_ = position;
+        return true;
+      }
+      cell = '1';
+      first_ = position;
+      return true;
+    }
+    return false;  // the carry ran past the left edge
+  }
+
+  bool WriteSign() {
+    // Every digit printed is 0: the sign of a value that rounds to zero is dropped.
+    if (!negative_ || first_ == kUnset) return true;
+    const int position = (decimals_ == 0 || first_ < point_) ? first_ - 1 : point_ - 2;
+    if (position < 0) return false;
+    At(position) = '-';
+    return true;
+  }
+
+  int size_;
+  int decimals_;
+  int point_;
+  std::string text_;
+  bool negative_;
+  double integer_ = 0.0;
+  double fraction_ = 0.0;
+  int first_ = kUnset;  // the first significant position
+  int zeros_ = 0;       // positions at the right that rounding fills with zeros
+  bool round_up_ = false;
+};
+
+}  // namespace
+
+std::string FixedWidthReal(double value, int size, int decimals) {
+  if (size <= 0) return {};
+  const int places = decimals < 0 ? 0 : decimals;
+  if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(size), '*');
+  RealDigits digits(value, size, places);
+  if (!digits.Convert()) return std::string(static_cast<std::size_t>(size), '*');
+  return digits.Take();
+}
+
+std::string FixedWidthInteger(std::int64_t value, int size, int decimals) {
+  if (size <= 0) return {};
+  const int places = decimals < 0 ? 0 : decimals;
+  const int point = places > 0 ? size - places - 1 : size;
+  std::string overflow(static_cast<std::size_t>(size), '*');
+  if (point <= 0) return overflow;
+  std::string text(static_cast<std::size_t>(size), ' ');
+  // The magnitude as unsigned, so that the most negative value has one too.
+  std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  int position = point - 1;
+  do {
+    if (position < 0) return overflow;
+    text[static_cast<std::size_t>(position)] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+    --position;
+  } while (magnitude != 0);
+  if (value < 0) {
+    if (position < 0) return overflow;
+    text[static_cast<std::size_t>(position)] = '-';
+  }
+  if (places > 0) {
+    text[static_cast<std::size_t>(point)] = '.';
+    for (int decimal = point + 1; decimal < size; ++decimal) text[static_cast<std::size_t>(decimal)] = '0';
+  }
+  return text;
+}
+
+std::string FixedWidth(const Number& number, int size, int decimals) {
+  return number.is_integer ? FixedWidthInteger(number.integer, size, decimals)
+                           : FixedWidthReal(number.real, size, decimals);
+}
+
+bool IsOverflowText(std::string_view text) {
+  return !text.empty() && text.find_first_not_of('*') == std::string_view::npos;
+}
+
+NumericText ParseNumericText(std::string_view bytes) {
+  NumericText result;
+  std::size_t at = 0;
+  while (at < bytes.size() &&
+         (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\n' || bytes[at] == '\r')) {
+    ++at;
+  }
+  bool negative = false;
+  if (at < bytes.size() && (bytes[at] == '-' || bytes[at] == '+')) {
+    negative = bytes[at] == '-';
+    ++at;
+  }
+  std::uint64_t whole = 0;
+  bool whole_exact = true;  // `whole` holds every digit read
+  std::string all_digits;   // kept only once the digits outgrow 64 bits
+  int after_point = 0;
+  for (; at < bytes.size(); ++at) {
+    const char byte = bytes[at];
+    if (byte == '.' && !result.had_point) {
+      result.had_point = true;
+      continue;
+    }
+    if (byte < '0' || byte > '9') break;
+    const auto digit = static_cast<std::uint64_t>(byte - '0');
+    ++result.digits;
+    if (result.had_point) ++after_point;
+    if (whole_exact && whole > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+      whole_exact = false;
+      all_digits = std::to_string(whole);
+    }
+    if (whole_exact) {
+      whole = whole * 10 + digit;
+    } else {
+      all_digits.push_back(byte);
+    }
+  }
+  if (result.digits == 0) return result;
+
+  // The integer of all digits, rounded once to a double, then scaled: the same double as the decimal text.
+  double value = whole_exact ? static_cast<double>(whole) : std::strtod(all_digits.c_str(), nullptr);
+  if (after_point > 0) value /= std::pow(10.0, after_point);
+  result.value = negative ? -value : value;
+
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+  result.fits_integer = whole_exact && whole <= limit;
+  if (result.fits_integer && !result.had_point) {
+    result.integer = negative ? static_cast<std::int64_t>(0 - whole) : static_cast<std::int64_t>(whole);
+  }
+  return result;
+}
+
+std::uint16_t DefaultWidth(double value) {
+  return (value > 9999999999.0 || value < -999999999.0) ? 20 : 10;
+}
+
+}  // namespace tambrix

@@ -1,0 +1,185 @@
+#include "value/number_format.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace tambrix {
+namespace {
+
+struct RealCase {
+  double value;
+  int size;
+  int decimals;
+  std::string text;
+};
+
+// The fixed-width double form. Several of these differ from a correctly rounded conversion of the stored
+// double on purpose: 1.005, 2.675, 0.15 and 12.345675 are stored just below their halfway points.
+TEST(FixedWidthReal, Cases) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<RealCase> cases = {
+      // Coordinates read from or written into N(10,5).
+      {52.3702, 10, 5, "  52.37020"},
+      {-0.5, 10, 5, "  -0.50000"},
+      {-179.99999, 10, 5, "-179.99999"},
+      {0.0, 10, 5, "   0.00000"},
+      {-0.0, 10, 5, "   0.00000"},
+      {12.345675, 10, 5, "  12.34568"},
+      {10000.0, 10, 5, "**********"},
+      {-1000.0, 10, 5, "**********"},
+      {9999.99999, 10, 5, "9999.99999"},
+      {-999.99999, 10, 5, "-999.99999"},
+      {9999.999995, 10, 5, "**********"},   // rounds up into a fifth integer digit
+      {-999.999995, 10, 5, "**********"},   // rounds up to -1000: no room for the sign
+      {-0.000004, 10, 5, "   0.00000"},
+      {-0.000006, 10, 5, "  -0.00001"},
+      {0.000005, 10, 5, "   0.00001"},
+      // The worked examples of the delimited import into N(10,5).
+      {52.3702157, 10, 5, "  52.37022"},
+      {4.8951679, 10, 5, "   4.89517"},
+      {-122.41941, 10, 5, "-122.41941"},
+      {12345.6, 10, 5, "**********"},
+      {-1234.5, 10, 5, "**********"},
+      // Values stored just below the halfway point still round up.
+      {1.005, 4, 2, "1.01"},
+      {2.675, 4, 2, "2.68"},
+      {0.15, 3, 1, "0.2"},
+      {1.005, 13, 2, "         1.01"},
+      {2.675, 13, 2, "         2.68"},
+      // LOG results as STR writes them: 13 characters, 2 decimals.
+      {std::log(1.0), 13, 2, "         0.00"},
+      {std::log(2.0), 13, 2, "         0.69"},
+      {std::log(3.0), 13, 2, "         1.10"},
+      {std::log(100.0), 13, 2, "         4.61"},
+      {std::log(1000.0), 13, 2, "         6.91"},
+      {-inf, 23, 2, std::string(23, '*')},
+      {inf, 13, 2, std::string(13, '*')},
+      {std::nan(""), 10, 5, "**********"},
+      // Without decimals every position is an integer position.
+      {0.5, 3, 0, "  1"},
+      {0.4, 3, 0, "  0"},
+      {-0.4, 3, 0, "  0"},
+      {-0.6, 3, 0, " -1"},
+      {-2.5, 3, 0, " -3"},
+      {99.5, 3, 0, "100"},
+      {99.5, 2, 0, "**"},
+      {-9.6, 2, 0, "**"},
+      {123.0, 3, 0, "123"},
+      {1234.0, 3, 0, "***"},
+      // Only 16 significant digits are produced; the rest are zeros.
+      {1234567890123456789.0, 20, 0, " 1234567890123457000"},
+      {0.1, 22, 20, "0.10000000000000000000"},
+      {123456789.123456789, 20, 10, "123456789.1234568000"},
+      // A size without integer positions overflows; a negative decimal count counts as 0.
+      {0.5, 2, 1, "**"},
+      {7.0, 3, -2, "  7"},
+      {1.0, 0, 0, ""},
+  };
+  for (const RealCase& c : cases) {
+    EXPECT_EQ(FixedWidthReal(c.value, c.size, c.decimals), c.text)
+        << "value " << c.value << " size " << c.size << " decimals " << c.decimals;
+  }
+}
+
+struct IntegerCase {
+  std::int64_t value;
+  int size;
+  int decimals;
+  std::string text;
+};
+
+TEST(FixedWidthInteger, Cases) {
+  const std::vector<IntegerCase> cases = {
+      {-5, 6, 2, " -5.00"},
+      {123456, 5, 0, "*****"},
+      {12345, 5, 0, "12345"},
+      {-1234, 5, 0, "-1234"},
+      {-12345, 5, 0, "*****"},
+      {0, 3, 0, "  0"},
+      {10, 3, 0, " 10"},
+      {7, 10, 5, "   7.00000"},
+      {10000, 10, 5, "**********"},
+      {1, 2, 1, "**"},
+      {std::numeric_limits<std::int64_t>::min(), 20, 0, "-9223372036854775808"},
+      {std::numeric_limits<std::int64_t>::min(), 19, 0, std::string(19, '*')},
+      {42, 0, 0, ""},
+  };
+  for (const IntegerCase& c : cases) {
+    EXPECT_EQ(FixedWidthInteger(c.value, c.size, c.decimals), c.text)
+        << "value " << c.value << " size " << c.size << " decimals " << c.decimals;
+  }
+}
+
+TEST(FixedWidth, ChoosesTheFormByKind) {
+  EXPECT_EQ(FixedWidth(Number::Integer(-5), 6, 2), " -5.00");
+  EXPECT_EQ(FixedWidth(Number::Real(2.675, 1, 2), 4, 2), "2.68");
+}
+
+TEST(IsOverflowText, OnlyAsterisks) {
+  EXPECT_TRUE(IsOverflowText("**********"));
+  EXPECT_FALSE(IsOverflowText(""));
+  EXPECT_FALSE(IsOverflowText("  52.37020"));
+  EXPECT_FALSE(IsOverflowText("*** "));
+}
+
+struct ParseCase {
+  std::string bytes;
+  double value;
+  bool had_point;
+  int digits;
+};
+
+TEST(ParseNumericText, Cases) {
+  const std::vector<ParseCase> cases = {
+      {"  52.37020", 52.3702, true, 7},
+      {"-122.41941", -122.41941, true, 8},
+      {"          ", 0.0, false, 0},
+      {"**********", 0.0, false, 0},
+      {"", 0.0, false, 0},
+      {"latitude", 0.0, false, 0},
+      {"1e5", 1.0, false, 1},
+      {"- 5", 0.0, false, 0},
+      {"+7", 7.0, false, 1},
+      {".5", 0.5, true, 1},
+      {"-.5", -0.5, true, 1},
+      {"1.2.3", 1.2, true, 2},
+      {"\t\r\n 12", 12.0, false, 2},
+      {"52,37", 52.0, false, 2},
+      {"4.8951679", 4.8951679, true, 8},
+  };
+  for (const ParseCase& c : cases) {
+    const NumericText parsed = ParseNumericText(c.bytes);
+    EXPECT_EQ(parsed.value, c.value) << '"' << c.bytes << '"';
+    EXPECT_EQ(parsed.had_point, c.had_point) << '"' << c.bytes << '"';
+    EXPECT_EQ(parsed.digits, c.digits) << '"' << c.bytes << '"';
+  }
+}
+
+TEST(ParseNumericText, IntegerRange) {
+  EXPECT_EQ(ParseNumericText("   12").integer, 12);
+  EXPECT_TRUE(ParseNumericText("   12").fits_integer);
+  EXPECT_EQ(ParseNumericText("-9223372036854775808").integer, std::numeric_limits<std::int64_t>::min());
+  EXPECT_TRUE(ParseNumericText("9223372036854775807").fits_integer);
+  EXPECT_FALSE(ParseNumericText("9223372036854775808").fits_integer);
+  // Beyond 64 bits the value is still the integer of all digits, rounded once.
+  const NumericText huge = ParseNumericText("123456789012345678901234567890");
+  EXPECT_FALSE(huge.fits_integer);
+  EXPECT_EQ(huge.value, 123456789012345678901234567890.0);
+  EXPECT_EQ(ParseNumericText("1.5").integer, 0);  // a point: no integer value
+}
+
+TEST(DefaultWidth, MagnitudeRule) {
+  EXPECT_EQ(DefaultWidth(0.0), 10);
+  EXPECT_EQ(DefaultWidth(9999999999.0), 10);
+  EXPECT_EQ(DefaultWidth(10000000000.0), 20);
+  EXPECT_EQ(DefaultWidth(-999999999.0), 10);
+  EXPECT_EQ(DefaultWidth(-1000000000.0), 20);
+  EXPECT_EQ(DefaultWidth(-std::numeric_limits<double>::infinity()), 20);
+}
+
+}  // namespace
+}  // namespace tambrix
