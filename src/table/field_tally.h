@@ -1,0 +1,23 @@
+#pragma once
+// A fast path for counting over a table in one pass: how many records hold each value of a character
+// field, trailing spaces removed. It reads through the table's read image and neither moves the record
+// pointer nor carries out relations; whether its answer matches a record-by-record count of the caller's
+// condition is the caller's judgement.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "table/work_areas.h"
+
+namespace tambrix {
+
+using TrimmedCounts = std::unordered_map<std::string, std::int64_t>;
+
+// The counts for field `field` of the current table; nullopt (nothing raised) when the current work area
+// is empty or its table has no character field of that name.
+std::optional<TrimmedCounts> CountTrimmedEquals(Workspace& workspace, std::string_view field);
+
+}  // namespace tambrix

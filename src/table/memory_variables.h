@@ -1,0 +1,33 @@
+#pragma once
+// Memory variables: named values of the run, created by their first assignment and visible to every
+// expression. Names are compared without regard to case and held in upper case. `GETLIST` exists from the
+// start, holding an empty list (the list of entry fields).
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "value/value.h"
+
+namespace tambrix {
+
+class MemoryVariables {
+ public:
+  MemoryVariables();
+
+  // Assigns the variable `name`, creating it when it does not exist.
+  void Set(std::string_view name, Value value);
+  // The variable's value, or nullptr when no variable has that name. Valid until the next Set or Clear.
+  const Value* Find(std::string_view name) const;
+  bool Exists(std::string_view name) const { return Find(name) != nullptr; }
+  // Releases every variable (the final clear of the run).
+  void Clear() { variables_.clear(); }
+
+ private:
+  std::map<std::string, Value, std::less<>> variables_;
+};
+
+// `text` in upper case (ASCII letters only; other bytes unchanged).
+std::string UpperCase(std::string_view text);
+
+}  // namespace tambrix

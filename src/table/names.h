@@ -1,0 +1,33 @@
+#pragma once
+// Names as expressions of the run use them: a plain name read (a field of the current table first, then a
+// memory variable), a plain name assigned (always the variable), REPLACE of a field, a field read through
+// a work-area letter or alias, and `&` over a string holding a single name.
+
+#include <string_view>
+
+#include "table/work_areas.h"
+#include "value/value.h"
+
+namespace tambrix {
+
+// Plain name read; "Variable does not exist" (retry only) with the upper-cased name.
+Value ReadName(Workspace& workspace, std::string_view name);
+
+// Plain name assigned: the memory variable, created when needed.
+void AssignName(Workspace& workspace, std::string_view name, Value value);
+
+// Field of the current table read explicitly / assigned (REPLACE); "Variable does not exist" (retry only)
+// when the area is empty or has no such field. Data width and type failures come from the assignment.
+Value ReadField(Workspace& workspace, std::string_view field);
+void Replace(Workspace& workspace, std::string_view field, const Value& value);
+
+// A field read through a work-area letter or alias (B->VARNAME); the current work area is current again
+// afterwards, whatever happened.
+Value ReadAliased(Workspace& workspace, std::string_view alias, std::string_view field);
+
+// `&value`: a string holding one name (after leading spaces) read as a plain name in upper case. "Argument
+// error" for a value that is not a string, "Syntax error" for an empty or any other text; both with the
+// operation "&", neither retry nor default (nil is returned only if a handler lets them pass).
+Value Macro(Workspace& workspace, const Value& value);
+
+}  // namespace tambrix

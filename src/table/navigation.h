@@ -1,0 +1,28 @@
+#pragma once
+// The record pointer of the current table: DBGOTOP, DBSKIP, DBGOTO, EOF, RECNO, DBDELETE, __DBPACK and
+// DBEVAL. Each pushes its call level; those that need a table raise "Workarea not in use" (no retry, no
+// default) for an empty current work area. Pending relations are carried out or dropped as relations.h says.
+
+#include <cstdint>
+
+#include "table/work_areas.h"
+#include "value/value.h"
+
+namespace tambrix {
+
+void GoTop(Workspace& workspace);
+void Skip(Workspace& workspace, std::int64_t count);
+void Goto(Workspace& workspace, std::int64_t number);
+// True at end of file, and for an empty work area.
+bool Eof(Workspace& workspace);
+// The record number (count + 1 at end of file); 0 for an empty work area.
+std::int64_t Recno(Workspace& workspace);
+void Delete(Workspace& workspace);
+void Pack(Workspace& workspace);
+
+// DBEVAL over all records: from the top to end of file, the condition (when given) evaluated once per
+// record before the action, the action only where the condition is the logical true. Both through
+// Faults::Evaluate. The work area current at the call is current again afterwards.
+void Eval(Workspace& workspace, const Block& action, const Block& condition);
+
+}  // namespace tambrix

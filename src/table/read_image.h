@@ -1,0 +1,52 @@
+#pragma once
+// A read image of a table file that is only read: the file mapped into memory, so that a field read of an
+// unchanged table costs no system call. The pages it holds count toward the program's memory; once more
+// than a budget of distinct windows has been touched, the image lets go of its pages (they come back from
+// the page cache on the next touch, without a system call), which keeps its share bounded.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tambrix {
+
+class ReadImage {
+ public:
+  // Bytes of resident image a table may keep before its pages are dropped.
+  static constexpr std::size_t kDefaultBudget = std::size_t{24} << 20;
+
+  ReadImage() = default;
+  ~ReadImage() { Unmap(); }
+  ReadImage(const ReadImage&) = delete;
+  ReadImage& operator=(const ReadImage&) = delete;
+
+  // Maps `size` bytes of the open descriptor `fd` for reading. False (and no image) when mapping is not
+  // possible; the caller then reads through the file. The descriptor may be closed afterwards.
+  bool Map(int fd, std::uint64_t size, std::size_t budget = kDefaultBudget);
+  void Unmap();
+  bool IsMapped() const { return base_ != nullptr; }
+
+  // True when the image holds [offset, offset + count).
+  bool Holds(std::uint64_t offset, std::size_t count) const {
+    return base_ != nullptr && offset + count <= size_ && offset + count >= offset;
+  }
+  // The bytes at `offset`; requires Holds(offset, count).
+  const char* At(std::uint64_t offset, std::size_t count) {
+    Touch(offset, count);
+    return base_ + offset;
+  }
+
+ private:
+  void Touch(std::uint64_t offset, std::size_t count);
+  void DropPages();
+
+  static constexpr unsigned kWindowShift = 20;  // 1 MiB windows
+
+  const char* base_ = nullptr;
+  std::uint64_t size_ = 0;
+  std::vector<bool> touched_;
+  std::size_t touched_count_ = 0;
+  std::size_t window_budget_ = 0;
+};
+
+}  // namespace tambrix

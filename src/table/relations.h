@@ -1,0 +1,46 @@
+#pragma once
+// Record-number relations between tables, lazy as the walks of the run need them: moving a parent only
+// marks its children as waiting; a waiting child is repositioned at its first use that needs its position
+// or record (EOF, RECNO, a field read or assignment, DBDELETE, DBSKIP), and the waiting relation is dropped
+// by DBGOTO, DBGOTOP, DBAPPEND, packing and close.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "table/table_file.h"
+#include "value/value.h"
+
+namespace tambrix {
+
+class Workspace;
+
+struct Relation {
+  Table* parent = nullptr;
+  Table* child = nullptr;
+  Block expression;  // evaluated with the parent's work area current; its number is the child's record
+  std::string text;
+};
+
+// DBSETRELATION: relates the current table to the table in the work area `target` names (digits, letter or
+// alias, as DBSELECTAREA reads a string) without changing the current work area. "Workarea not in use"
+// when the current work area is empty; "Alias does not exist" (retry only) for an alias naming no open
+// table; "Alias does not exist" with an empty operation when the target area holds no table.
+void SetRelation(Workspace& workspace, std::string_view target, Block expression, std::string text);
+
+// DBCLEARRELATION: removes the relations of the current table, carrying out first a pending relation of a
+// child waiting on exactly one of them. Nothing for an empty work area.
+void ClearRelation(Workspace& workspace);
+
+// Carries out `table`'s pending relation, if any (the parent's own first), restoring the current work area.
+void Settle(Workspace& workspace, Table& table);
+
+// Marks every child of `parent` as waiting on its relation (after writing back the child's changed record),
+// and their children in turn.
+void MarkChildrenWaiting(Workspace& workspace, Table& parent);
+
+// Before `table` closes: drops its own pending relation, removes every relation in which it is the parent
+// (a child still waiting on one is repositioned first) or the child.
+void DetachRelations(Workspace& workspace, Table& table);
+
+}  // namespace tambrix

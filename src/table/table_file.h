@@ -1,0 +1,189 @@
+#pragma once
+// An open table file: the dBase-format bytes as this program reads and writes them, the record buffer and
+// the record pointer of one table. Work areas own tables; relations and the work-area side of every
+// operation live above this file (work_areas.h, navigation.h, relations.h).
+//
+// Layout: a 32-byte header, one 32-byte descriptor per field, the terminator 0x0D (and 0x00 when written
+// here), the records (a deletion-flag byte, then every field at its width), and one end-of-file byte 0x1A.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "table/read_image.h"
+#include "value/faults.h"
+#include "value/file.h"
+#include "value/value.h"
+
+namespace tambrix {
+
+struct Relation;
+
+enum class FieldKind { kCharacter, kNumeric, kLogical, kDate, kMemo };
+
+struct Field {
+  std::string name;  // upper case, at most 10 bytes in the descriptor
+  char letter = 'C';  // the type letter as stored ('C', 'N', 'F', 'L', 'D', 'M')
+  FieldKind kind = FieldKind::kCharacter;
+  int width = 0;
+  int decimals = 0;
+  int offset = 0;  // inside the record; the deletion flag is byte 0
+};
+
+// The table file name for `name`: ".dbf" appended when the last component (after the last backslash,
+// slash or colon) has no full stop other than at its first character; otherwise `name` unchanged.
+std::string TableFileName(std::string_view name);
+
+// The last component of a file name without its extension, case unchanged ("data/coocc.dbf" gives "coocc").
+std::string FileBaseName(std::string_view file_name);
+
+// The position and relation bookkeeping a table carries for relations.h; the table itself only drops a
+// pending relation where the rules say so (append, go to, pack, close).
+struct RelationLinks {
+  std::vector<std::shared_ptr<Relation>> as_parent;  // in the order they were set
+  int as_child = 0;                                   // relations in which this table is the child
+  std::shared_ptr<Relation> pending;                  // the relation this table waits on, if any
+};
+
+class Table {
+ public:
+  // Opens an existing table for exclusive use (File::OpenExclusive), with every rule of opening: header,
+  // version byte, descriptors up to 0x0D, type letters, memo file, record count from the file size. Each
+  // failure is raised through `faults` with its retry/default loop. Returns nullptr when the open fails;
+  // then no descriptor stays open. `file_name` is already formed (TableFileName). Stands on record 1, or
+  // at end of file when there is no record. Registers no alias.
+  static std::unique_ptr<Table> Open(Faults& faults, const std::string& file_name);
+
+  // Creates (or takes and cuts to 0) `file_name` for exclusive use and writes the header with today's local
+  // date, the descriptors, 0x0D 0x00 and 0x1A. The create failure is raised with retry and default; nullptr
+  // after default (no descriptor open). The new table is empty, at end of file on record 1.
+  static std::unique_ptr<Table> Create(Faults& faults, const std::string& file_name,
+                                       std::vector<Field> fields);
+
+  // Releases the descriptors without writing anything; Close() is the orderly way out.
+  ~Table();
+  Table(const Table&) = delete;
+  Table& operator=(const Table&) = delete;
+
+  const std::string& FileName() const { return file_name_; }
+  const std::string& Alias() const { return alias_; }
+  void SetAlias(std::string alias) { alias_ = std::move(alias); }
+  int Area() const { return area_; }
+  void SetArea(int area) { area_ = area; }
+
+  const std::vector<Field>& Fields() const { return fields_; }
+  // The position of the field named `upper_name` (already upper case), or -1.
+  int FieldIndex(std::string_view upper_name) const;
+  std::size_t HeaderLength() const { return header_length_; }
+  std::size_t RecordLength() const { return record_length_; }
+  std::int64_t RecordCount() const { return record_count_; }
+
+  // The position, as it stands (pending relations are the caller's business).
+  std::int64_t RecordNumber() const { return record_number_; }
+  bool AtEof() const { return eof_; }
+
+  // Goes to record `number`: writes back a changed record, drops a pending relation, and stands on it, or
+  // at end of file (record count + 1, blank buffer) when it is outside 1..count. Reads nothing.
+  void MoveTo(std::int64_t number);
+
+  // The current record's bytes (record length, deletion flag first), read on first use. A short read
+  // raises "Read error" (no retry, no default); the view is valid until the next call on this table.
+  std::string_view RecordBytes();
+  bool IsDeleted();
+
+  // The value of field `index` of the current record.
+  Value ReadField(int index);
+
+  // Assigns field `index` of the current record: nothing at end of file; "Data width error" (asterisks
+  // stay) and "Data type error" (field unchanged) raised with default only. The record stays changed.
+  void AssignField(int index, const Value& value);
+
+  // Marks the current record for deletion; nothing at end of file.
+  void MarkDeleted();
+
+  // Appends a record whose bytes are exactly `image` (cut or space-padded to the record length) and stands
+  // on it: writes back a changed record, drops a pending relation, sets the header-pending mark. The
+  // record reaches the file when it is written back.
+  void AppendRecord(std::string_view image);
+  void AppendBlank() { AppendRecord({}); }
+
+  // Removes the records marked for deletion, keeping order; writes the header once when the count
+  // changed; nothing is written when no record is marked. Stands on record 1 afterwards.
+  void Pack();
+
+  // Writes back a changed record ("Write error" when it cannot be written whole).
+  void WriteBack();
+
+  // Writes the header (today's local date, count, lengths), the end-of-file byte, and cuts the file after it.
+  void WriteHeader();
+
+  // Writes back, writes a pending header, commits and closes. A table only read is closed without any write.
+  void Close();
+
+  RelationLinks& Links() { return links_; }
+
+  // Calls `visit` with the bytes of field `index` of every record, 1 to count, in order, without moving the
+  // pointer or touching the record buffer; a changed current record is seen as changed. Raises the read
+  // failure for a record that cannot be read.
+  template <typename Visit>
+  void ForEachFieldBytes(int index, Visit visit);
+
+ private:
+  Table(Faults& faults, std::string file_name);
+  void LoadRecord();
+  bool ReadRecordAt(std::int64_t number, char* into);
+  void StopImage();
+  [[noreturn]] void RaiseIo(int gencode, int subcode);
+  void RaiseIoOnce(int gencode, int subcode);
+
+  Faults& faults_;
+  std::string file_name_;
+  std::string alias_;
+  int area_ = 0;
+  File file_;
+  File memo_;
+  ReadImage image_;  // the mapped file while the table is only read
+  bool written_ = false;
+
+  std::vector<Field> fields_;
+  std::unordered_map<std::string, int> field_index_;
+  std::size_t header_length_ = 0;
+  std::size_t record_length_ = 1;
+  std::int64_t record_count_ = 0;
+
+  std::int64_t record_number_ = 1;
+  bool eof_ = true;
+  std::string buffer_;          // the record buffer when it is not a view of the image
+  const char* record_ = nullptr;  // the current record's bytes while valid
+  bool valid_ = false;
+  bool changed_ = false;
+  bool header_pending_ = false;
+
+  RelationLinks links_;
+};
+
+template <typename Visit>
+void Table::ForEachFieldBytes(int index, Visit visit) {
+  const Field& field = fields_.at(static_cast<std::size_t>(index));
+  std::string scratch(record_length_, ' ');
+  for (std::int64_t number = 1; number <= record_count_; ++number) {
+    const char* bytes = nullptr;
+    if (valid_ && !eof_ && number == record_number_) {
+      bytes = record_;
+    } else if (image_.Holds(header_length_ + static_cast<std::uint64_t>(number - 1) * record_length_,
+                            record_length_)) {
+      bytes = image_.At(header_length_ + static_cast<std::uint64_t>(number - 1) * record_length_,
+                        record_length_);
+    } else {
+      if (!ReadRecordAt(number, scratch.data())) return;
+      bytes = scratch.data();
+    }
+    visit(std::string_view(bytes + field.offset, static_cast<std::size_t>(field.width)));
+  }
+}
+
+}  // namespace tambrix

@@ -1,0 +1,90 @@
+#pragma once
+// The process-wide table state: work areas 1 to 65534 (and the pseudo area 65535, which never holds a
+// table), the current work area, the aliases of the open tables and the memory variables. One Workspace
+// lives for the whole program; tests make their own. Operations named after the program's built-ins push
+// their call level ("DBUSEAREA", "DBSELECTAREA", "DBCLOSEALL", ...) and raise through the Workspace's Faults.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/memory_variables.h"
+#include "table/table_file.h"
+#include "value/faults.h"
+
+namespace tambrix {
+
+inline constexpr int kLastWorkArea = 65534;
+inline constexpr int kPseudoWorkArea = 65535;
+
+class Workspace {
+ public:
+  explicit Workspace(Faults& faults);
+  // Releases every descriptor without writing; CloseAll() is the orderly end.
+  ~Workspace();
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  Faults& GetFaults() { return faults_; }
+  MemoryVariables& Variables() { return variables_; }
+
+  int Current() const { return current_; }
+  // Makes `area` current as it is (1..65535); the selection rules are SelectArea's.
+  void SetCurrent(int area) { current_ = area; }
+
+  // The table in `area`, or nullptr.
+  Table* TableIn(int area) const;
+  Table* CurrentTable() const { return TableIn(current_); }
+  // The lowest-numbered work area without a table.
+  int LowestEmptyArea() const;
+  // The work area of the table open under `alias` (any case), or 0.
+  int AreaOfAlias(std::string_view alias) const;
+
+  // Puts `table` into `area` under `alias` (upper-cased, trailing spaces removed; empty for none). Raises
+  // "Illegal characters in alias" or "Alias already in use" (default only) and then closes the table
+  // without writing and returns false.
+  bool Place(int area, std::unique_ptr<Table> table, std::string_view alias);
+  // Closes the table in `area` (relations detached, pending writes done); nothing for an empty area.
+  void CloseArea(int area);
+  // Every open table, ascending by work area.
+  std::vector<Table*> OpenTables() const;
+
+ private:
+  Faults& faults_;
+  int current_ = 1;
+  std::map<int, std::unique_ptr<Table>> areas_;
+  std::map<std::string, int, std::less<>> aliases_;
+  MemoryVariables variables_;
+};
+
+// DBUSEAREA: closes the current area's table, then opens `name` (".dbf" added by the file-name rule) under
+// the alias taken from the file name. True when the table is open afterwards; after any failure the area
+// is empty and no descriptor stays open.
+bool UseArea(Workspace& workspace, std::string_view name);
+
+// DBSELECTAREA with a string: digits give the number, a lone letter A to K gives 1 to 11 (M the pseudo
+// area), otherwise an alias ("Alias does not exist", retry only). 0, numbers above 65534 and the pseudo
+// area select the lowest empty work area.
+void SelectArea(Workspace& workspace, std::string_view which);
+// DBSELECTAREA with a number: 1..65534 as given, anything else the lowest empty work area.
+void SelectArea(Workspace& workspace, std::int64_t number);
+
+// The work area a string names (the target of DBSETRELATION): as SelectArea with a string, but the
+// pseudo area stays 65535 and nothing is selected. 0 when the alias failure was not retried to success.
+int AreaOfString(Workspace& workspace, std::string_view which);
+
+// The work area an alias written in the program names (`B`, `C`, an alias): an open table's alias first,
+// then A..K as 1..11 and M as 65535; else "Alias does not exist" (retry only, the alias as operation).
+int AreaOfWrittenAlias(Workspace& workspace, std::string_view alias);
+
+// USED: true when the current work area holds a table.
+bool Used(const Workspace& workspace);
+
+// DBCLOSEALL: passes in ascending work-area order closing each table that is no child of a relation,
+// until a pass skips none; then work area 1 is current.
+void CloseAll(Workspace& workspace);
+
+}  // namespace tambrix
