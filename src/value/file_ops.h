@@ -1,0 +1,67 @@
+#pragma once
+// The plain-file operations FOPEN, FCREATE, FREAD, FWRITE, FCLOSE, FERASE and FRENAME. They raise nothing:
+// every failure shows only in the result (-1 for a handle or a status, 0 for a count, false for a close).
+// File names go to the operating system unchanged: relative to the current directory, no extension
+// added, no case change, no trimming.
+//
+// One FileOps object owns every file these operations open; a handle is a small non-negative number that
+// stays valid until FCLOSE or until the object is destroyed, which closes whatever is still open.
+// -1 stands for no file; any handle the object did not hand out, or has closed, is a bad handle.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "value/file.h"
+
+namespace tambrix {
+
+class FileOps {
+ public:
+  static constexpr int kNoFile = -1;
+
+  FileOps() = default;
+  FileOps(const FileOps&) = delete;
+  FileOps& operator=(const FileOps&) = delete;
+
+  // FOPEN: an existing file for reading only, shared with other processes. Never creates one.
+  int Open(const std::string& name);
+
+  // FCREATE: the file created, or an existing one taken and cut to length 0, for reading and writing and
+  // for this process alone. A file another holder has locked is refused and left as it was.
+  int Create(const std::string& name);
+
+  // FREAD: up to `count` bytes from the current position into the front of `buffer`, whose other bytes and
+  // length stay as they were; advances the position by the count read and returns it. 0 at end of file,
+  // for a bad handle, a negative count, or a count larger than the buffer's length (nothing is read then).
+  std::int64_t Read(int handle, std::string& buffer, std::int64_t count);
+
+  // FWRITE: all of `bytes`, or the first min(count, length) of them; returns the count written. A count
+  // of 0 writes nothing and cuts the file at the current position. A negative count writes nothing.
+  // 0 for a bad handle.
+  std::int64_t Write(int handle, std::string_view bytes);
+  std::int64_t Write(int handle, std::string_view bytes, std::int64_t count);
+
+  // FCLOSE: true when the handle was open and is now closed.
+  bool Close(int handle);
+
+  // FERASE: 0 when the file was deleted, -1 otherwise.
+  int Erase(const std::string& name);
+
+  // FRENAME: 0 when `from` now bears the name `to`, -1 otherwise; an existing `to` is never replaced, and
+  // then both files stay as they were.
+  int Rename(const std::string& from, const std::string& to);
+
+  // The DOS number of the last failure of any of these operations, 0 after a success.
+  int LastError() const { return last_error_; }
+
+ private:
+  File* Find(int handle);
+  int Keep(File file);
+
+  std::map<int, File> files_;
+  int last_error_ = 0;
+};
+
+}  // namespace tambrix

@@ -1,0 +1,143 @@
+#include "value/file_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+
+#include "support/scratch_dir.h"
+
+namespace tambrix {
+namespace {
+
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::WriteFile;
+
+TEST(FileOps, ReadFillsOnlyTheFrontOfTheBuffer) {
+  ScratchDir dir;
+  WriteFile("temp.txt", std::string(612, 'a').replace(512, 100, std::string(100, 'b')));
+  FileOps files;
+  const int handle = files.Open("temp.txt");
+  ASSERT_GE(handle, 0);
+  std::string buffer(512, ' ');
+  EXPECT_EQ(files.Read(handle, buffer, 512), 512);
+  EXPECT_EQ(buffer, std::string(512, 'a'));
+  EXPECT_EQ(files.Read(handle, buffer, 512), 100);
+  EXPECT_EQ(buffer, std::string(100, 'b') + std::string(412, 'a'));
+  EXPECT_EQ(files.Read(handle, buffer, 512), 0);  // end of file
+  EXPECT_EQ(buffer.size(), 512u);
+  EXPECT_TRUE(files.Close(handle));
+}
+
+TEST(FileOps, ReadCountLargerThanTheBufferReadsNothing) {
+  ScratchDir dir;
+  WriteFile("in.txt", "0123456789");
+  FileOps files;
+  const int handle = files.Open("in.txt");
+  std::string buffer = "xyz";
+  EXPECT_EQ(files.Read(handle, buffer, 4), 0);
+  EXPECT_EQ(buffer, "xyz");
+  EXPECT_EQ(files.Read(handle, buffer, 3), 3);  // the position did not move
+  EXPECT_EQ(buffer, "012");
+}
+
+TEST(FileOps, CreateTruncatesAndWritesCount) {
+  ScratchDir dir;
+  WriteFile("out.txt", "old contents that must go");
+  FileOps files;
+  const int handle = files.Create("out.txt");
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(ReadFile("out.txt"), "");
+  EXPECT_EQ(files.Write(handle, "hello world"), 11);
+  EXPECT_EQ(files.Write(handle, "!!!", 1), 1);
+  EXPECT_EQ(files.Write(handle, "ab", 10), 2);  // never more than the string holds
+  EXPECT_TRUE(files.Close(handle));
+  EXPECT_EQ(ReadFile("out.txt"), "hello world!ab");
+}
+
+TEST(FileOps, WriteOfCountZeroCutsTheFile) {
+  ScratchDir dir;
+  FileOps files;
+  const int handle = files.Create("cut.txt");
+  EXPECT_EQ(files.Write(handle, "abcdef"), 6);
+  {
+    // Another writer grows the file behind the handle's position (the lock is advisory).
+    std::ofstream grow("cut.txt", std::ios::binary | std::ios::app);
+    grow << "0123456789";
+  }
+  EXPECT_EQ(ReadFile("cut.txt"), "abcdef0123456789");
+  EXPECT_EQ(files.Write(handle, "ignored", 0), 0);
+  EXPECT_EQ(ReadFile("cut.txt"), "abcdef");
+  files.Close(handle);
+}
+
+TEST(FileOps, CreatedFileIsHeldExclusively) {
+  ScratchDir dir;
+  FileOps files;
+  const int first = files.Create("lock.txt");
+  ASSERT_GE(first, 0);
+  files.Write(first, "kept");
+  EXPECT_EQ(files.Create("lock.txt"), FileOps::kNoFile);
+  EXPECT_EQ(files.LastError(), 32);
+  files.Close(first);
+  EXPECT_EQ(ReadFile("lock.txt"), "kept");  // the refused create destroyed nothing
+}
+
+TEST(FileOps, RenameNeverReplaces) {
+  ScratchDir dir;
+  WriteFile("vorlaxen.txt", "new");
+  WriteFile("vorlaxen.kml", "old");
+  FileOps files;
+  EXPECT_EQ(files.Rename("vorlaxen.txt", "vorlaxen.kml"), -1);
+  EXPECT_EQ(ReadFile("vorlaxen.txt"), "new");
+  EXPECT_EQ(ReadFile("vorlaxen.kml"), "old");
+  EXPECT_EQ(files.Erase("vorlaxen.kml"), 0);
+  EXPECT_EQ(files.Rename("vorlaxen.txt", "vorlaxen.kml"), 0);
+  EXPECT_EQ(ReadFile("vorlaxen.kml"), "new");
+  struct stat info {};
+  EXPECT_NE(::stat("vorlaxen.txt", &info), 0);
+}
+
+TEST(FileOps, FailuresShowOnlyInResults) {
+  ScratchDir dir;
+  FileOps files;
+  EXPECT_EQ(files.Open("missing.txt"), FileOps::kNoFile);
+  EXPECT_EQ(files.LastError(), 2);
+  EXPECT_EQ(files.Open("Missing.TXT"), FileOps::kNoFile);
+  ::mkdir("folder", 0755);
+  EXPECT_EQ(files.Open("folder"), FileOps::kNoFile);
+  EXPECT_EQ(files.Create("nodir/out.txt"), FileOps::kNoFile);
+  EXPECT_EQ(files.Erase("missing.txt"), -1);
+  EXPECT_EQ(files.Rename("missing.txt", "other.txt"), -1);
+
+  for (const int bad : {FileOps::kNoFile, 0, 1, 2, 12345}) {
+    std::string buffer = "unchanged";
+    EXPECT_EQ(files.Read(bad, buffer, 3), 0) << bad;
+    EXPECT_EQ(buffer, "unchanged");
+    EXPECT_EQ(files.Write(bad, "x"), 0) << bad;
+    EXPECT_EQ(files.Write(bad, "x", 0), 0) << bad;
+    EXPECT_FALSE(files.Close(bad)) << bad;
+    EXPECT_EQ(files.LastError(), 6);
+  }
+  WriteFile("once.txt", "x");
+  const int handle = files.Open("once.txt");
+  EXPECT_TRUE(files.Close(handle));
+  EXPECT_FALSE(files.Close(handle));  // a closed handle is a bad one
+}
+
+TEST(FileOps, OpenIsReadOnlyAndNamesAreTakenAsGiven) {
+  ScratchDir dir;
+  WriteFile("geo", "no extension added");
+  FileOps files;
+  const int handle = files.Open("geo");
+  ASSERT_GE(handle, 0);
+  EXPECT_EQ(files.Write(handle, "x"), 0);
+  EXPECT_EQ(ReadFile("geo"), "no extension added");
+  EXPECT_EQ(files.Open(" geo"), FileOps::kNoFile);  // no trimming
+}
+
+}  // namespace
+}  // namespace tambrix
