@@ -345,7 +345,8 @@ void ReadField(EntryField& field, EntryContext& context, CursorShape waiting_sha
     const KeyEvent key = context.keys.Wait();
     screen.SetShape(CursorShape::kHidden);
     if (key.code == kKeyEndOfInput) context.keys.Abandon();
-    Show(field, screen, ApplyKey(field, key.code, context.insert_mode), context.insert_mode);
+    const Redraw redraw = ApplyKey(field, key.code, context.insert_mode);
+    Show(field, screen, redraw, context.insert_mode);
   }
   // Post-validation always accepts.
   if (field.exit_state != kExitEscape) {
