@@ -1,0 +1,51 @@
+#pragma once
+// What the console needs from the device it runs on: its size, a way to show the screen model, bytes from
+// the keyboard, the bell, standard error, and the device put back as it was found. A real terminal and an
+// in-memory device for tests implement it; everything above runs the same code with either.
+
+#include <string>
+#include <string_view>
+
+#include "console/key_decoder.h"
+#include "console/screen.h"
+
+namespace tambrix {
+
+enum class ReadStatus {
+  kBytes,        // `bytes` holds at least one byte
+  kTimeout,      // nothing came within the time asked for
+  kInterrupted,  // a signal arrived: the caller looks at its flags and reads again
+  kEnd,          // the input has ended (closed standard input, a hung-up terminal)
+};
+
+struct ReadResult {
+  ReadStatus status = ReadStatus::kTimeout;
+  std::string bytes;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // The size, taken once at start.
+  virtual int Rows() const = 0;
+  virtual int Columns() const = 0;
+  // Where the device's cursor stood at start; (0, 0) when it could not be learnt.
+  virtual int StartRow() const { return 0; }
+  virtual int StartColumn() const { return 0; }
+  // How the input's bytes are to be decoded.
+  virtual InputKind Input() const = 0;
+
+  // Shows the rows of `screen` marked dirty and the cursor (position and shape), then marks the screen
+  // presented. A device that shows nothing only marks it.
+  virtual void Present(Screen& screen) = 0;
+  // Waits at most `timeout_ms` milliseconds (negative: without limit) for input bytes.
+  virtual ReadResult Read(int timeout_ms) = 0;
+  virtual void Bell() = 0;
+  virtual void WriteError(std::string_view text) = 0;
+  // Puts the device's settings, cursor visibility and shape, colours and mouse reporting back as they were
+  // found. The content shown and the cursor position stay. Safe to call more than once.
+  virtual void Restore() = 0;
+};
+
+}  // namespace tambrix

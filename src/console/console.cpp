@@ -1,0 +1,297 @@
+#include "console/console.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "console/cancel_report.h"
+#include "console/cancel_request.h"
+#include "value/termination.h"
+
+namespace tambrix {
+namespace {
+
+constexpr auto kPresentInterval = std::chrono::milliseconds(50);
+// The escape wait: a lone Esc is told from the start of a sequence by this much silence.
+constexpr int kEscapeWaitMs = 50;
+// The alternate file's buffer is written out when it grows past this, between the forced flushes.
+constexpr std::size_t kAlternateBufferLimit = 64 * 1024;
+constexpr char kEndOfFileByte = 26;
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    const char c = text[i];
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != prefix[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string ResolveAlternateName(std::string_view name) {
+  const std::size_t slash = name.find_last_of('/');
+  const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  std::string resolved(name);
+  if (last.find('.') == std::string_view::npos) resolved += ".txt";
+  return resolved;
+}
+
+Console::Console(Backend& backend)
+    : backend_(backend), screen_(backend.Rows(), backend.Columns()) {
+  screen_.SetCursor(backend.StartRow(), backend.StartColumn());
+}
+
+Console::~Console() = default;
+
+Faults& Console::RequireFaults() {
+  if (faults_ == nullptr) throw std::logic_error("the console needs Faults before it can raise");
+  return *faults_;
+}
+
+void Console::Present() {
+  backend_.Present(screen_);
+  last_present_ = std::chrono::steady_clock::now();
+}
+
+void Console::MaybePresent() {
+  if (std::chrono::steady_clock::now() - last_present_ >= kPresentInterval) Present();
+}
+
+void Console::ClearScreen() {
+  screen_.Fill(0, 0, screen_.Rows() - 1, screen_.Columns() - 1, ' ', kStandardColour);
+  screen_.SetCursor(0, 0);
+  MaybePresent();
+}
+
+void Console::SetPos(int row, int column) {
+  screen_.SetCursor(row, column);
+  MaybePresent();
+}
+
+void Console::WriteText(std::string_view bytes) {
+  const int bottom = screen_.Rows() - 1;
+  const int right = screen_.Columns() - 1;
+  int row = std::clamp(screen_.CursorRow(), 0, bottom);
+  int column = std::clamp(screen_.CursorColumn(), 0, right);
+  auto next_row = [&] {
+    column = 0;
+    if (++row > bottom) {
+      screen_.ScrollUp(row - bottom);
+      row = bottom;
+    }
+  };
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    switch (byte) {
+      case '\r':
+        column = 0;
+        if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+          ++i;
+          next_row();
+        }
+        break;
+      case '\n':
+        next_row();
+        break;
+      case '\b':
+        if (column > 0 || row > 0) {
+          if (column > 0) {
+            --column;
+          } else {
+            --row;
+            column = right;
+          }
+          screen_.Put(row, column, ' ', kStandardColour);
+        }
+        break;
+      case '\a':
+        screen_.SetCursor(row, column);
+        Bell();
+        break;
+      default:
+        screen_.Put(row, column, byte, kStandardColour);
+        if (++column > right) next_row();
+        break;
+    }
+  }
+  screen_.SetCursor(row, column);
+  MaybePresent();
+}
+
+void Console::QOut(std::string_view text) {
+  if (faults_ != nullptr) CheckTermination(*faults_);
+  WriteText("\r\n");
+  const bool to_file = alternate_on_ && alternate_file_.IsOpen();
+  if (to_file) Append("\r\n");
+  if (!text.empty()) {
+    WriteText(text);
+    if (to_file) Append(text);
+  }
+  if (alternate_buffer_.size() >= kAlternateBufferLimit) FlushAlternate();
+}
+
+void Console::DevOut(std::string_view text) {
+  const int row = screen_.CursorRow();
+  const int column = screen_.CursorColumn();
+  screen_.PutText(row, column, text, kStandardColour);
+  const long end = static_cast<long>(column) + static_cast<long>(text.size());
+  screen_.SetCursor(row, static_cast<int>(std::min<long>(end, 1L << 30)));
+  MaybePresent();
+}
+
+void Console::Append(std::string_view bytes) {
+  if (!alternate_broken_) alternate_buffer_.append(bytes);
+}
+
+void Console::FlushAlternate() {
+  if (alternate_buffer_.empty() || !alternate_file_.IsOpen()) return;
+  std::string bytes;
+  bytes.swap(alternate_buffer_);
+  const ssize_t written = alternate_file_.Write(bytes.data(), bytes.size());
+  if (written == static_cast<ssize_t>(bytes.size())) return;
+  alternate_broken_ = true;
+  RunError error = MakeError("TERM", kGenWrite, 2014);
+  error.filename = alternate_name_;
+  error.oscode = alternate_file_.LastError();
+  RequireFaults().Raise(std::move(error));  // Quit is the only choice: it does not return
+}
+
+void Console::CloseOpenAlternate() {
+  if (!alternate_file_.IsOpen()) return;
+  Append(std::string_view(&kEndOfFileByte, 1));
+  FlushAlternate();
+  alternate_file_.Close();
+}
+
+std::string Console::SetAlternateFile(std::string_view name, bool additive) {
+  CallGuard level(RequireFaults().Calls(), "SET");
+  std::string previous = alternate_name_;
+  CloseOpenAlternate();
+  alternate_name_.clear();
+  alternate_broken_ = false;
+  alternate_buffer_.clear();
+  if (name.empty()) return previous;
+
+  const std::string resolved = ResolveAlternateName(name);
+  File file;
+  RetryWhileAsked(*faults_, [&](RunError& error) {
+    file = additive ? File::OpenExclusive(resolved) : File::CreateExclusive(resolved);
+    if (additive && !file.IsOpen() && file.LastError() == 2) file = File::CreateExclusive(resolved);
+    if (file.IsOpen() && additive && file.Size() > 0) {
+      // Appending goes on after what the file holds; File writes at its position, so read up to the end.
+      char scratch[4096];
+      while (file.Read(scratch, sizeof scratch) > 0) {
+      }
+    }
+    if (file.IsOpen()) return true;
+    error = MakeError("TERM", kGenCreate, 2013);
+    error.filename = resolved;
+    error.oscode = file.LastError();
+    error.can_retry = true;
+    error.can_default = true;
+    return false;
+  });
+  if (file.IsOpen()) {
+    alternate_file_ = std::move(file);
+    alternate_name_ = resolved;
+  }
+  return previous;
+}
+
+bool Console::SetAlternate(std::string_view value) {
+  const bool previous = alternate_on_;
+  if (StartsWithNoCase(value, "off")) {
+    alternate_on_ = false;
+  } else if (value.size() >= 2 && StartsWithNoCase(value, "on")) {
+    alternate_on_ = true;
+  }
+  return previous;
+}
+
+bool Console::CloseAlternate() {
+  if (!alternate_file_.IsOpen()) return true;
+  bool complete = !alternate_broken_;
+  if (complete) {
+    alternate_buffer_.push_back(kEndOfFileByte);
+    const ssize_t written = alternate_file_.Write(alternate_buffer_.data(), alternate_buffer_.size());
+    complete = written == static_cast<ssize_t>(alternate_buffer_.size());
+  }
+  alternate_buffer_.clear();
+  alternate_file_.Close();
+  alternate_name_.clear();
+  return complete;
+}
+
+void Console::Flush() {
+  Present();
+  FlushAlternate();
+}
+
+void Console::Bell() {
+  Present();
+  backend_.Bell();
+}
+
+void Console::WriteStandardError(std::string_view text) {
+  Flush();
+  backend_.WriteError(text);
+}
+
+void Console::Cancel(int status) {
+  WriteStandardError(CancelReport(RequireFaults().Calls()));
+  throw ProgramEnd{status};
+}
+
+void Console::Abandon() { Cancel(1); }
+
+KeyEvent Console::Wait() {
+  Flush();
+  for (;;) {
+    if (faults_ != nullptr) CheckTermination(*faults_);
+    if (TakeCancelRequest()) Cancel(0);
+
+    if (!pending_input_.empty()) {
+      // Scripted input has no escape wait: whatever is not ready now is not part of the key.
+      const DecodedKey key = DecodeKey(pending_input_, !input_ended_, backend_.Input());
+      if (key.length > 0) {
+        pending_input_.erase(0, key.length);
+        if (key.event.code == kKeyAltC) Cancel(0);
+        if (key.event.code == kKeyNone || key.event.code == kKeyFunction) continue;
+        return key.event;
+      }
+    } else if (input_ended_) {
+      return KeyEvent{kKeyEndOfInput, -1, -1};
+    }
+
+    const bool unfinished = !pending_input_.empty();
+    const int timeout = !unfinished ? -1 : backend_.Input() == InputKind::kScripted ? 0 : kEscapeWaitMs;
+    ReadResult read = backend_.Read(timeout);
+    switch (read.status) {
+      case ReadStatus::kBytes:
+        pending_input_ += read.bytes;
+        break;
+      case ReadStatus::kTimeout: {
+        const DecodedKey key = DecodeKey(pending_input_, false, backend_.Input());
+        pending_input_.erase(0, key.length);
+        if (key.event.code == kKeyAltC) Cancel(0);
+        if (key.event.code != kKeyNone && key.event.code != kKeyFunction) return key.event;
+        break;
+      }
+      case ReadStatus::kInterrupted:
+        break;
+      case ReadStatus::kEnd:
+        input_ended_ = true;
+        break;
+    }
+  }
+}
+
+void Console::Restore() {
+  if (restored_) return;
+  restored_ = true;
+  Present();
+  backend_.Restore();
+}
+
+}  // namespace tambrix

@@ -1,0 +1,126 @@
+#pragma once
+// The console: the screen model and the device that shows it, line output, same-line output and positioned
+// output, the alternate file with its switch, insert mode, and the one key wait of the program.
+//
+// One Console exists per run (tests make their own); it borrows the Backend, which must outlive it. It can
+// be built before the Faults object (whose Alert is drawn on this console) and is given it by AttachFaults
+// before anything that raises or reports runs: creating the alternate file, line output and key waits.
+//
+// The device is brought up to date at most every 50 ms, looked at on each screen operation, and always
+// before every key wait, bell, write to standard error and at the end. The alternate file is buffered in
+// the program and written out before every key wait, write to standard error and at the end (and whenever
+// the buffer grows large).
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "console/backend.h"
+#include "console/keys.h"
+#include "console/screen.h"
+#include "value/faults.h"
+#include "value/file.h"
+
+namespace tambrix {
+
+class Console : public KeyInput {
+ public:
+  // The screen model takes the device's size and starts blank, with the cursor where the device had it.
+  explicit Console(Backend& backend);
+  ~Console() override;
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  void AttachFaults(Faults& faults) { faults_ = &faults; }
+
+  Screen& GetScreen() { return screen_; }
+  const Screen& GetScreen() const { return screen_; }
+  Backend& GetBackend() { return backend_; }
+  // Insert mode of the entry field: off at start, it keeps its last state for the whole run.
+  bool& InsertMode() { return insert_mode_; }
+
+  // Every cell becomes a space in the standard colour; the cursor goes to row 0, column 0; its shape stays.
+  void ClearScreen();
+  // The cursor to (row, column); nothing is drawn or cut. DEVPOS is the same.
+  void SetPos(int row, int column);
+  void DevPos(int row, int column) { SetPos(row, column); }
+  // The cursor as stored; the column may lie beyond the right edge.
+  int Row() const { return screen_.CursorRow(); }
+  int Col() const { return screen_.CursorColumn(); }
+
+  // Line output: CR LF, then `text`, through the console text writer, and byte for byte into the alternate
+  // file while the switch is on and a file is open. Looks at the termination flag first (may throw
+  // ProgramEnd); a failed write to the alternate file raises "Write error" (Quit only).
+  void QOut(std::string_view text);
+  void QOut() { QOut(std::string_view{}); }
+  // Same-line output with no value: nothing at all.
+  void QQOut() {}
+  // Positioned output at the cursor, no control byte interpreted, cut at the right edge; the cursor then
+  // stands at its column plus the full length of `text`.
+  void DevOut(std::string_view text);
+  // The console text writer: CR, LF, BS, BEL, automatic wrap and scrolling. Screen only.
+  void WriteText(std::string_view bytes);
+
+  // SET 19: closes an open alternate file (byte 26 first) and, unless `name` is empty, creates the file
+  // named (".txt" added when it has no extension) and opens it. A create failure raises "Create error"
+  // TERM/2013 with retry and default; default leaves no file open. Pushes the call level "SET". Returns the
+  // previous name.
+  std::string SetAlternateFile(std::string_view name, bool additive = false);
+  // SET 18: "on" (2 or more bytes, any case) switches on, "off" (3 or more) off, anything else nothing.
+  // Returns the previous state.
+  bool SetAlternate(std::string_view value);
+  bool AlternateOn() const { return alternate_on_; }
+  const std::string& AlternateName() const { return alternate_name_; }
+  // For the end of the program after Quit, cancel or termination: closes an open alternate file with its
+  // byte 26, raising nothing. False when the file could not be written in full.
+  bool CloseAlternate();
+
+  // Brings the device up to date now and writes out the alternate file's buffer (which may raise).
+  void Flush();
+  // Shows the screen, then sounds the bell.
+  void Bell();
+  // Writes to standard error after the screen and the alternate file are brought up to date. Faults is
+  // built with this as its writer.
+  void WriteStandardError(std::string_view text);
+
+  // The key wait: brings everything up to date, then takes the termination flag (CheckTermination), the
+  // cancel request and Alt+C (the cancel report, then ProgramEnd{0}) before returning a key to act on.
+  // When scripted input ends it returns kKeyEndOfInput.
+  KeyEvent Wait() override;
+  // The cancel report, then ProgramEnd{1}.
+  [[noreturn]] void Abandon() override;
+
+  // The end of the program: shows the screen a last time and puts the device back. Raises nothing;
+  // safe to call more than once. The alternate file is closed separately, by CloseAlternate.
+  void Restore();
+
+ private:
+  [[noreturn]] void Cancel(int status);
+  void Present();
+  void MaybePresent();
+  void Append(std::string_view bytes);
+  void FlushAlternate();
+  void CloseOpenAlternate();
+  Faults& RequireFaults();
+
+  Backend& backend_;
+  Screen screen_;
+  Faults* faults_ = nullptr;
+  bool insert_mode_ = false;
+  std::chrono::steady_clock::time_point last_present_{};
+  std::string pending_input_;
+  bool input_ended_ = false;
+  bool restored_ = false;
+
+  bool alternate_on_ = false;
+  std::string alternate_name_;
+  File alternate_file_;
+  std::string alternate_buffer_;
+  // After a failed write the file takes nothing more: the failure was reported once, and Quit follows.
+  bool alternate_broken_ = false;
+};
+
+// The name SET 19 creates: ".txt" added when the last part of `name` has no extension.
+std::string ResolveAlternateName(std::string_view name);
+
+}  // namespace tambrix

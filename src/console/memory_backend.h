@@ -1,0 +1,62 @@
+#pragma once
+// A device held in memory, for tests: input comes from a script of byte chunks (named keys, text, raw bytes)
+// and actions, and what was presented, rung and written to standard error stays open to inspection.
+
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "console/backend.h"
+
+namespace tambrix {
+
+class MemoryBackend : public Backend {
+ public:
+  MemoryBackend(int rows, int columns, InputKind input = InputKind::kTerminal);
+
+  // Script. Each chunk stands for what arrives at once; chunks are apart in time, so a Read with a time
+  // limit between two of them times out (a lone Esc chunk is the Esc key) and only a Read without limit
+  // takes the next one. When the script has run out, a Read without limit reports the end of input. Key and
+  // Text add one chunk per key.
+  MemoryBackend& Key(int code);                 // a key by its code, sent as a Linux terminal sends it
+  MemoryBackend& Text(std::string_view bytes);  // code page 437 bytes, each sent as its UTF-8 character
+  MemoryBackend& Bytes(std::string bytes);      // raw input bytes, one chunk
+  MemoryBackend& Action(std::function<void()> action);  // run when Read reaches it (e.g. raise a signal flag)
+
+  // What the screen looked like when last presented.
+  const Screen& Shown() const { return shown_; }
+  int Presents() const { return presents_; }
+  int Bells() const { return bells_; }
+  int Restores() const { return restores_; }
+  const std::string& Errors() const { return errors_; }
+  std::size_t RemainingInput() const { return script_.size(); }
+
+  int Rows() const override { return shown_.Rows(); }
+  int Columns() const override { return shown_.Columns(); }
+  InputKind Input() const override { return input_; }
+  void Present(Screen& screen) override;
+  ReadResult Read(int timeout_ms) override;
+  void Bell() override { ++bells_; }
+  void WriteError(std::string_view text) override { errors_.append(text); }
+  void Restore() override { ++restores_; }
+
+  // The bytes a Linux terminal sends for the key `code` (the Ctrl letters as their bytes).
+  static std::string TerminalBytes(int code);
+
+ private:
+  struct Step {
+    std::string bytes;
+    std::function<void()> action;
+  };
+
+  InputKind input_;
+  Screen shown_;
+  std::deque<Step> script_;
+  int presents_ = 0;
+  int bells_ = 0;
+  int restores_ = 0;
+  std::string errors_;
+};
+
+}  // namespace tambrix

@@ -1,0 +1,239 @@
+#include "console/terminal_backend.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "console/cp437.h"
+
+namespace tambrix {
+namespace {
+
+constexpr int kDefaultRows = 25;
+constexpr int kDefaultColumns = 80;
+constexpr int kCursorQueryWaitMs = 150;
+
+// Entered on start (when output is the terminal): mouse presses reported in the SGR form, automatic
+// margins off (the bottom-right cell can be drawn without scrolling).
+constexpr char kEnter[] = "\x1b[?1000h\x1b[?1006h\x1b[?7l";
+// Leaves it as found: mouse reporting off, margins on, colours reset, the cursor visible in the
+// terminal's own shape.
+constexpr char kLeave[] = "\x1b[?1000l\x1b[?1006l\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h";
+
+// The state a fatal-signal handler needs to put the terminal back. A handler can reach nothing but static
+// storage; this is the one copy, filled while a terminal is in raw mode.
+struct EmergencyState {
+  volatile std::sig_atomic_t armed = 0;
+  int input_fd = -1;
+  int output_fd = -1;
+  bool output_is_terminal = false;
+  termios saved{};
+};
+EmergencyState emergency;
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
+
+extern "C" void RestoreOnFatalSignal(int signal_number) {
+  if (emergency.armed) {
+    emergency.armed = 0;
+    if (emergency.input_fd >= 0) tcsetattr(emergency.input_fd, TCSADRAIN, &emergency.saved);
+    if (emergency.output_is_terminal) {
+      const ssize_t ignored = write(emergency.output_fd, kLeave, sizeof kLeave - 1);
+      (void)ignored;
+    }
+  }
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+void InstallFatalHandlers() {
+  struct sigaction action {};
+  action.sa_handler = RestoreOnFatalSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  for (const int signal_number : kFatalSignals) sigaction(signal_number, &action, nullptr);
+}
+
+int SwapRedBlue(int colour) { return (colour & 2) | ((colour & 1) << 2) | ((colour & 4) >> 2); }
+
+void AppendNumber(std::string& out, int value) { out += std::to_string(value); }
+
+}  // namespace
+
+std::string TerminalColours(std::uint8_t attribute) {
+  const int foreground = attribute & 0x0F;
+  const int background = (attribute >> 4) & 0x0F;
+  std::string sgr = "0;";
+  AppendNumber(sgr, (foreground & 8 ? 90 : 30) + SwapRedBlue(foreground & 7));
+  sgr += ';';
+  AppendNumber(sgr, (background & 8 ? 100 : 40) + SwapRedBlue(background & 7));
+  return sgr;
+}
+
+TerminalBackend::TerminalBackend(int input_fd, int output_fd, int error_fd)
+    : input_fd_(input_fd), output_fd_(output_fd), error_fd_(error_fd) {
+  input_is_terminal_ = isatty(input_fd_) != 0;
+  output_is_terminal_ = isatty(output_fd_) != 0;
+  if (input_is_terminal_ && tcgetattr(input_fd_, &saved_) == 0) {
+    termios raw = saved_;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);  // keys one at a time, no line editing
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO);    // the program draws what is typed
+    raw.c_lflag &= ~static_cast<tcflag_t>(ISIG);    // Ctrl+C, Ctrl+Z, Ctrl+\ arrive as keys
+    raw.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);  // Ctrl+V arrives as a key
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON);    // Ctrl+S and Ctrl+Q arrive as keys
+    raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL);   // Enter arrives as CR (13), Ctrl+Enter as LF
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    emergency.input_fd = input_fd_;
+    emergency.output_fd = output_fd_;
+    emergency.output_is_terminal = output_is_terminal_;
+    emergency.saved = saved_;
+    emergency.armed = 1;
+    InstallFatalHandlers();
+    raw_ = tcsetattr(input_fd_, TCSAFLUSH, &raw) == 0;
+  }
+  if (output_is_terminal_) {
+    winsize size{};
+    if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      rows_ = size.ws_row;
+      columns_ = size.ws_col;
+    } else {
+      rows_ = kDefaultRows;
+      columns_ = kDefaultColumns;
+    }
+    if (raw_) QueryCursor();
+    WriteOut(kEnter);
+  }
+}
+
+TerminalBackend::~TerminalBackend() { Restore(); }
+
+void TerminalBackend::WriteOut(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = write(output_fd_, bytes.data(), bytes.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd ready{output_fd_, POLLOUT, 0};
+        poll(&ready, 1, 100);
+        continue;
+      }
+      return;  // a terminal gone away: nothing more can be shown
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+// Asks the terminal where its cursor is (ESC [ 6 n, answered ESC [ row ; column R). Keys typed meanwhile
+// are kept for the first Read.
+void TerminalBackend::QueryCursor() {
+  WriteOut("\x1b[6n");
+  std::string reply;
+  for (;;) {
+    pollfd ready{input_fd_, POLLIN, 0};
+    if (poll(&ready, 1, kCursorQueryWaitMs) <= 0) break;
+    char buffer[64];
+    const ssize_t got = read(input_fd_, buffer, sizeof buffer);
+    if (got <= 0) break;
+    reply.append(buffer, static_cast<std::size_t>(got));
+    const std::size_t start = reply.rfind("\x1b[");
+    const std::size_t end = start == std::string::npos ? start : reply.find('R', start);
+    if (end == std::string::npos) continue;
+    int row = 0;
+    int column = 0;
+    if (std::sscanf(reply.c_str() + start, "\x1b[%d;%dR", &row, &column) == 2 && row > 0 && column > 0) {
+      start_row_ = std::min(row - 1, rows_ - 1);
+      start_column_ = std::min(column - 1, columns_ - 1);
+    }
+    reply.erase(start, end + 1 - start);
+    break;
+  }
+  early_input_ = reply;
+}
+
+void TerminalBackend::Present(Screen& screen) {
+  if (!output_is_terminal_ || restored_) {
+    screen.MarkPresented();
+    return;
+  }
+  frame_.clear();
+  if (cursor_visible_ != 0) frame_ += "\x1b[?25l";  // no cursor flicker across the drawing
+  cursor_visible_ = 0;
+  const int rows = std::min(screen.Rows(), rows_);
+  const int columns = std::min(screen.Columns(), columns_);
+  for (int row = 0; row < rows; ++row) {
+    if (!screen.RowDirty(row)) continue;
+    frame_ += "\x1b[";
+    AppendNumber(frame_, row + 1);
+    frame_ += ";1H";
+    for (int column = 0; column < columns; ++column) {
+      const Cell& cell = screen.At(row, column);
+      if (cell.attribute != shown_attribute_) {
+        frame_ += "\x1b[";
+        frame_ += TerminalColours(cell.attribute);
+        frame_ += 'm';
+        shown_attribute_ = cell.attribute;
+      }
+      frame_ += Cp437ToUtf8(cell.byte);
+    }
+  }
+  const int row = screen.CursorRow();
+  const int column = screen.CursorColumn();
+  if (screen.Shape() != CursorShape::kHidden && row >= 0 && row < rows_ && column >= 0 && column < columns_) {
+    frame_ += "\x1b[";
+    AppendNumber(frame_, row + 1);
+    frame_ += ';';
+    AppendNumber(frame_, column + 1);
+    frame_ += "H\x1b[4 q\x1b[?25h";  // a steady underline
+    cursor_visible_ = 1;
+  }
+  WriteOut(frame_);
+  screen.MarkPresented();
+}
+
+ReadResult TerminalBackend::Read(int timeout_ms) {
+  if (!early_input_.empty()) {
+    ReadResult early{ReadStatus::kBytes, std::move(early_input_)};
+    early_input_.clear();
+    return early;
+  }
+  pollfd ready{input_fd_, POLLIN, 0};
+  const int polled = poll(&ready, 1, timeout_ms);
+  if (polled < 0) return {errno == EINTR ? ReadStatus::kInterrupted : ReadStatus::kEnd, {}};
+  if (polled == 0) return {ReadStatus::kTimeout, {}};
+  char buffer[256];
+  const ssize_t got = read(input_fd_, buffer, sizeof buffer);
+  if (got < 0) return {errno == EINTR || errno == EAGAIN ? ReadStatus::kInterrupted : ReadStatus::kEnd, {}};
+  if (got == 0) return {ReadStatus::kEnd, {}};
+  return {ReadStatus::kBytes, std::string(buffer, static_cast<std::size_t>(got))};
+}
+
+void TerminalBackend::Bell() {
+  if (output_is_terminal_) WriteOut("\a");
+}
+
+void TerminalBackend::WriteError(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = write(error_fd_, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+void TerminalBackend::Restore() {
+  if (restored_) return;
+  restored_ = true;
+  if (output_is_terminal_) WriteOut(kLeave);
+  if (raw_) {
+    tcsetattr(input_fd_, TCSADRAIN, &saved_);
+    raw_ = false;
+  }
+  emergency.armed = 0;
+}
+
+}  // namespace tambrix
