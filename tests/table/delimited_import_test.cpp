@@ -1,0 +1,221 @@
+#include "table/delimited_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tambrix {
+namespace {
+
+// The geocode table: LATIT N(10,5), LONGIT N(10,5), WORD C(50), VARNAME C(10); 81-byte records.
+DelimitedLayout GeocodeLayout() {
+  return {{{DelimitedFieldKind::kNumeric, 10, 5, 1},
+           {DelimitedFieldKind::kNumeric, 10, 5, 11},
+           {DelimitedFieldKind::kCharacter, 50, 0, 21},
+           {DelimitedFieldKind::kCharacter, 10, 0, 71}},
+          81};
+}
+
+std::string Pad(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// A geocode record image from its four field texts; the numeric texts are given as stored (10 bytes) or
+// empty for a field left blank.
+std::string Geo(const std::string& latit, const std::string& longit, const std::string& word = "",
+                const std::string& varname = "") {
+  return " " + Pad(latit, 10) + Pad(longit, 10) + Pad(word, 50) + Pad(varname, 10);
+}
+
+const std::string kZero = "   0.00000";
+
+// Hands out `text` in pieces of at most `piece` bytes per call, as a file read may.
+ByteSource StringSource(const std::string& text, std::size_t piece = SIZE_MAX) {
+  return [text, piece, at = std::size_t{0}](char* into, std::size_t count) mutable -> std::ptrdiff_t {
+    const std::size_t n = std::min({count, piece, text.size() - at});
+    std::memcpy(into, text.data() + at, n);
+    at += n;
+    return static_cast<std::ptrdiff_t>(n);
+  };
+}
+
+std::vector<std::string> ParseAll(const DelimitedLayout& layout, const std::string& text,
+                                  std::size_t buffer_size, std::size_t piece = SIZE_MAX) {
+  DelimitedParser parser(layout, StringSource(text, piece), buffer_size);
+  std::vector<std::string> images;
+  while (parser.Next()) images.push_back(parser.Image());
+  EXPECT_FALSE(parser.Next()) << "a parser that ended must stay ended";
+  return images;
+}
+
+struct ParseCase {
+  std::string name;
+  std::string text;
+  std::vector<std::string> records;
+};
+
+// Every case is parsed through buffers from the smallest to the default and with reads that return one
+// byte at a time: refills fall inside values, line ends and the final 0x1A, and must change nothing.
+void ExpectRecords(const DelimitedLayout& layout, const std::vector<ParseCase>& cases) {
+  struct Reading {
+    std::size_t buffer;
+    std::size_t piece;
+  };
+  const std::vector<Reading> readings = {
+      {1, SIZE_MAX}, {2, SIZE_MAX}, {3, SIZE_MAX}, {7, SIZE_MAX}, {DelimitedParser::kBufferSize, SIZE_MAX},
+      {DelimitedParser::kBufferSize, 1}};
+  for (const ParseCase& c : cases) {
+    for (const Reading& reading : readings) {
+      SCOPED_TRACE(c.name + ", buffer " + std::to_string(reading.buffer) + ", pieces of " +
+                   (reading.piece == SIZE_MAX ? std::string("any size") : std::to_string(reading.piece)));
+      EXPECT_EQ(ParseAll(layout, c.text, reading.buffer, reading.piece), c.records);
+    }
+  }
+}
+
+TEST(DelimitedParser, NumericValuesOfTheGeocodeTable) {
+  // The value as written in the line, and the ten bytes LATIT stores.
+  ExpectRecords(GeocodeLayout(),
+                {
+                    {"more decimals than the field", "52.3702157", {Geo("  52.37022", "")}},
+                    {"nine bytes", "4.8951679", {Geo("   4.89517", "")}},
+                    {"cut after ten bytes", "-122.4194155", {Geo("-122.41941", "")}},
+                    {"negative below one", "-0.5", {Geo("  -0.50000", "")}},
+                    {"a word", "latitude", {Geo(kZero, "")}},
+                    {"empty", "", {}},
+                    {"empty value", ",1", {Geo(kZero, "   1.00000")}},
+                    {"too large", "12345.6", {Geo("**********", "")}},
+                    {"too small", "-1234.5", {Geo("**********", "")}},
+                    {"exponent not read", "1e5", {Geo("   1.00000", "")}},
+                    {"sign then space", "- 5", {Geo(kZero, "")}},
+                    {"plus sign", "+7", {Geo("   7.00000", "")}},
+                    {"leading point", ".5,-.5", {Geo("   0.50000", "  -0.50000")}},
+                    {"second point ends it", "1.2.3", {Geo("   1.20000", "")}},
+                    // The rest of a value longer than the field is dropped up to the separator.
+                    {"long number, then the next value", "1234567890123,7",
+                     {Geo("**********", "   7.00000")}},
+                    {"ten bytes then the separator", "52.3702157,4.8951679",
+                     {Geo("  52.37022", "   4.89517")}},
+                    // A tab is not skipped as a space, but the conversion skips it inside the ten bytes.
+                    {"tab before a number", "\t52.5", {Geo("  52.50000", "")}},
+                    {"tabs count toward the width", "\t\t\t\t\t\t\t\t52,1",
+                     {Geo("  52.00000", "   1.00000")}},
+                    {"tabs push digits past the width", "\t\t\t\t\t\t\t\t\t52,1",
+                     {Geo("   5.00000", "   1.00000")}},
+                });
+}
+
+TEST(DelimitedParser, LinesAndTheEndOfTheText) {
+  const std::string line = "52.5,4.5,\"Delft\",x";
+  const std::string record = Geo("  52.50000", "   4.50000", "Delft", "x");
+  const std::string blank = Geo(kZero, "");
+  ExpectRecords(GeocodeLayout(),
+                {
+                    {"empty text", "", {}},
+                    {"a lone 0x1A", "\x1A", {}},
+                    {"final CR LF", line + "\r\n" + line + "\r\n", {record, record}},
+                    {"final CR LF and 0x1A", line + "\r\n" + line + "\r\n\x1A", {record, record}},
+                    {"last line without line end", line + "\r\n" + line, {record, record}},
+                    {"last line ended by 0x1A", line + "\x1A", {record}},
+                    {"empty line first", "\r\n" + line, {blank, record}},
+                    {"two CR LF at the end", line + "\r\n\r\n", {record, blank}},
+                    {"spaces only at the end", line + "\r\n   ", {record, blank}},
+                    {"a line of spaces", "     \r\n" + line, {blank, record}},
+                    {"one number", "52.5", {Geo("  52.50000", "")}},
+                    {"header line", "latitude,longitude,name,desc", {Geo(kZero, kZero, "name", "desc")}},
+                    {"values past the last field", "1,2,a,b,c,\"d\r\n" + line,
+                     {Geo("   1.00000", "   2.00000", "a", "b"), record}},
+                    // Lines also end at a LF alone; a lone CR stays an ordinary byte.
+                    {"LF line ends", line + "\n" + line + "\n", {record, record}},
+                    {"LF then 0x1A", line + "\n\x1A", {record}},
+                    {"mixed line ends", line + "\r\n" + line + "\n" + line, {record, record, record}},
+                    {"empty LF lines", "\n\n", {blank, blank}},
+                    {"CR CR LF", "1,2,a\r\r\n", {Geo("   1.00000", "   2.00000", "a\r")}},
+                    {"lone CR inside a value", "1,2,a\rb,c\r\n", {Geo("   1.00000", "   2.00000", "a\rb", "c")}},
+                    {"lone CR at the end", "1,2,a\r", {Geo("   1.00000", "   2.00000", "a\r")}},
+                    {"lone CR ends no number", "5\r,6", {Geo("   5.00000", "   6.00000")}},
+                    {"LF ends an open delimited value", "1,2,\"open\n3,4",
+                     {Geo("   1.00000", "   2.00000", "open"), Geo("   3.00000", "   4.00000")}},
+                    {"CR LF ends an open delimited value", "1,2,\"open\r\n3",
+                     {Geo("   1.00000", "   2.00000", "open"), Geo("   3.00000", "")}},
+                });
+}
+
+TEST(DelimitedParser, ValuesAndDelimiters) {
+  const std::string one = "   1.00000";
+  const std::string two = "   2.00000";
+  const std::string sixty(60, 'w');
+  ExpectRecords(
+      GeocodeLayout(),
+      {
+          {"comma inside delimiters", "52.37,4.89,\"Den Haag, NL\",x",
+           {Geo("  52.37000", "   4.89000", "Den Haag, NL", "x")}},
+          {"bytes after a closing delimiter", "1,2,\"Oslo\" xyz,abc", {Geo(one, two, "Oslo", "abc")}},
+          {"doubled delimiter is no escape", "1,2,\"Oslo\"\"s\",x", {Geo(one, two, "Oslo", "x")}},
+          {"delimiter never closed", "1,2,\"Oslo, NL, more\r\n", {Geo(one, two, "Oslo, NL, more")}},
+          {"never closed, cut at the width", "1,2,\"" + sixty + ",x", {Geo(one, two, sixty.substr(0, 50))}},
+          {"delimiter inside an open value", "1,2,Os\"lo,x\"y", {Geo(one, two, "Os\"lo", "x\"y")}},
+          {"long values cut", "1,2," + sixty + ",abcdefghijkl",
+           {Geo(one, two, sixty.substr(0, 50), "abcdefghij")}},
+          {"empty values", ",,,", {Geo(kZero, kZero)}},
+          {"empty delimited values", "\"\",\"\",\"\",\"\"", {Geo(kZero, kZero)}},
+          {"decimal commas split a number", "52,37,4,89", {Geo("  52.00000", "  37.00000", "4", "89")}},
+          {"delimited decimal comma is one value", "\"52,37\",1", {Geo("  52.00000", one)}},
+          {"delimited number, bytes after", "\"52.5\" junk,7", {Geo("  52.50000", "   7.00000")}},
+          // Past its width a delimited number is dropped up to the next separator, even inside the
+          // delimiters.
+          {"delimited number past the width", "\"1234567890123,4\",x",
+           {Geo("**********", "   4.00000", "x")}},
+          {"spaces before values", "  1,  2,   \"  Oslo \" ,  x", {Geo(one, two, "  Oslo ", "x")}},
+          {"spaces after an undelimited value", "1,2,Oslo  ,x  ", {Geo(one, two, "Oslo  ", "x  ")}},
+          {"tab before a character value", "1,2,\tOslo,\t\"x\"", {Geo(one, two, "\tOslo", "\t\"x\"")}},
+          {"0x1A inside values", "1,2,a\x1A" "b,\x1A\r\n", {Geo(one, two, "a\x1A" "b", "\x1A")}},
+          {"0x1A before a line end", "1,2,a\x1A\n", {Geo(one, two, "a\x1A")}},
+          {"NUL and high bytes", std::string("1,2,") + '\0' + "\x80\xFF\xE9,\xC3\xA9",
+           {Geo(one, two, std::string("\0\x80\xFF\xE9", 4), "\xC3\xA9")}},
+      });
+}
+
+TEST(DelimitedParser, OtherLayouts) {
+  // C(3), N(3,0), C(1): a narrow record where a numeric field is cut and the fields have no decimals.
+  const DelimitedLayout narrow = {{{DelimitedFieldKind::kCharacter, 3, 0, 1},
+                                   {DelimitedFieldKind::kNumeric, 3, 0, 4},
+                                   {DelimitedFieldKind::kCharacter, 1, 0, 7}},
+                                  8};
+  ExpectRecords(narrow, {
+                            {"fits", "abc,12,z", {" abc 12z"}},
+                            {"cut", "abcdef,1234,zz", {" abc123z"}},
+                            {"negative", "a,-12,", {" a  -12 "}},
+                            {"no decimals rounds", "a,9.5", {" a   10 "}},
+                        });
+  // A table without fields still takes one record per line.
+  ExpectRecords({{}, 1}, {{"no fields", "a,b\r\nc\n\x1A", {" ", " "}}});
+}
+
+// A source that fails after its bytes: the parse ends there, keeps the line it had and says so.
+TEST(DelimitedParser, SourceFailureEndsTheText) {
+  bool done = false;
+  DelimitedParser parser(
+      GeocodeLayout(),
+      [&](char* into, std::size_t count) -> std::ptrdiff_t {
+        if (done) return -1;
+        done = true;
+        const std::string text = "1,2,a\r\n3,4,b";
+        const std::size_t n = std::min(count, text.size());
+        std::memcpy(into, text.data(), n);
+        return static_cast<std::ptrdiff_t>(n);
+      },
+      64);
+  std::vector<std::string> images;
+  while (parser.Next()) images.push_back(parser.Image());
+  EXPECT_TRUE(parser.SourceFailed());
+  EXPECT_EQ(images, (std::vector<std::string>{Geo("   1.00000", "   2.00000", "a"),
+                                               Geo("   3.00000", "   4.00000", "b")}));
+}
+
+}  // namespace
+}  // namespace tambrix
