@@ -1,0 +1,108 @@
+"""Complete runs of the real program: every file it writes compared byte for byte with the worked-out result."""
+
+import subprocess
+import sys
+
+import harness
+import model
+from fixtures import EUROPE, symmetric, write_project
+from harness import check
+
+
+def bundled_example(scratch):
+    expected = harness.complete_case(scratch.copy_example())
+    placemarks = sum(1 for line in expected.lines if line == b"     <Placemark>")
+    check(placemarks > 44, f"the example should give its 44 places and links, model gives {placemarks} placemarks")
+    xml = subprocess.run(["xmllint", "--noout", str(scratch.path / "vorlaxen.kml")], capture_output=True)
+    check(xml.returncode == 0, f"xmllint: {xml.stderr.decode(errors='replace')}")
+
+
+def header_only(scratch):
+    write_project(scratch, EUROPE, symmetric)
+    scratch.write("geo.txt", b"latitude,longitude,name,desc,color,source,precision\r\n")
+    expected = harness.complete_case(scratch)
+    check(len(expected.records) == 0, "header-only answer should leave no place")
+
+
+def zero_coordinates_and_names(scratch):
+    # 0,0 is a place the geocoder did not find; one zero coordinate is a real place. Only a name exactly "name"
+    # marks the header, so namur, namen and Namur stay; a header whose coordinates read 0 goes too.
+    places = [("0", "0", "Nowhere"), ("0", "4.5", "On the equator"), ("52.1", "0", "On the meridian"),
+              ("50.4673883", "4.8719854", "namur"), ("51.8425", "5.8528", "namen"), ("50.4673883", "4.8719854", "Namur"),
+              ("lat", "lon", "name2"), ("-0.0000001", "0.000004", "Rounded to zero")]
+    write_project(scratch, places, symmetric)
+    data = (scratch.path / "geo.txt").read_bytes()
+    scratch.write("geo.txt", data + b"latitude,longitude,lat,desc\r\n\r\n")
+    expected = harness.complete_case(scratch)
+    names = [r[21:71].rstrip() for r in expected.records]
+    check(names == [b"On the equator", b"On the meridian", b"namur", b"namen", b"Namur"], f"model kept {names}")
+
+
+def word_table_one_shorter(scratch):
+    # The last place gets a blank VARNAME; its column is never read since no record follows it.
+    write_project(scratch, EUROPE, symmetric, varnames=[f"C{k + 1:03d}" for k in range(len(EUROPE) - 1)])
+    harness.complete_case(scratch)
+
+
+def empty_cooccurrence(scratch):
+    write_project(scratch, EUROPE, symmetric, coocc_records=0)
+    expected = harness.complete_case(scratch)
+    check(b"       <visibility>1</visibility>" not in expected.lines, "no link expected")
+
+
+def cooccurrence_longer(scratch):
+    # Records past the geocode table give links to a nameless end at 0.00000, 0.00000.
+    write_project(scratch, EUROPE[:4], lambda i, j: 1 + (i + j) % 3, coocc_records=6)
+    expected = harness.complete_case(scratch)
+    check(b"           0.00000, 0.00000, 0" in expected.lines, "model should write links to the missing places")
+
+
+def names_needing_escapes(scratch):
+    places = [("43.8563", "18.4131", "Bosnia & Herzegovina"), ("1.5", "2.5", "a<b>c"), ("3.5", "4.5", "x]]>y"),
+              ("5.5", "6.5", "end]]"), ("7.5", "8.5", "Straße ÄÖÜ")]
+    write_project(scratch, places, lambda i, j: 2 if i != j else 0,
+                  mentions=["Bosnia & Herzegovina", "a<b>c", "a<b>c", "x]]>y"])
+    harness.complete_case(scratch)
+    xml = subprocess.run(["xmllint", "--noout", str(scratch.path / "vorlaxen.kml")], capture_output=True)
+    check(xml.returncode == 0, f"xmllint: {xml.stderr.decode(errors='replace')}")
+
+
+def two_runs_alike(scratch):
+    scratch.copy_example()
+    harness.complete_case(scratch)
+    first = (scratch.path / "vorlaxen.kml").read_bytes()
+    harness.complete_case(scratch)
+    check((scratch.path / "vorlaxen.kml").read_bytes() == first, "second run gave another vorlaxen.kml")
+
+
+def lf_line_ends_and_typed_name(scratch):
+    # An answer saved with LF line ends, and the name typed with spaces around it and without its extension.
+    write_project(scratch, EUROPE, symmetric, line_end=b"\n")
+    expected = harness.complete_case(scratch, name="  geo", geocoder="geo.txt")
+    check(len(expected.records) == len(EUROPE), "every LF line should be a place")
+
+
+def generated_project(scratch):
+    tool = harness.build_dir() / "make_example"
+    check(tool.exists(), f"make_example not built in {tool.parent}")
+    subprocess.run([str(tool), "--places", "60", "--mentions", "3000", "--density", "20", "--seed", "5",
+                    str(scratch.path)], check=True)
+    expected = harness.complete_case(scratch)
+    check(len(expected.records) == 60, "generator should give 60 places, all found")
+
+
+CASES = [
+    ("bundled_example", bundled_example),
+    ("header_only", header_only),
+    ("zero_coordinates_and_names", zero_coordinates_and_names),
+    ("word_table_one_shorter", word_table_one_shorter),
+    ("empty_cooccurrence", empty_cooccurrence),
+    ("cooccurrence_longer", cooccurrence_longer),
+    ("names_needing_escapes", names_needing_escapes),
+    ("two_runs_alike", two_runs_alike),
+    ("lf_line_ends_and_typed_name", lf_line_ends_and_typed_name),
+    ("generated_project", generated_project),
+]
+
+if __name__ == "__main__":
+    sys.exit(harness.main(CASES))
