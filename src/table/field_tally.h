@@ -4,7 +4,9 @@
 // pointer nor carries out relations; whether its answer matches a record-by-record count of the caller's
 // condition is the caller's judgement.
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,7 +16,11 @@
 
 namespace tambrix {
 
-using TrimmedCounts = std::unordered_map<std::string, std::int64_t>;
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+using TrimmedCounts = std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>>;
 
 // The counts for field `field` of the current table; nullopt (nothing raised) when the current work area
 // is empty or its table has no character field of that name.

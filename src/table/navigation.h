@@ -10,6 +10,10 @@
 
 namespace tambrix {
 
+// Goes to record `number` of `table` (any work area): writes back, drops its pending relation, stands on
+// the record or at end of file, and marks its children as waiting. Pushes no call level.
+void GoToRecord(Workspace& workspace, Table& table, std::int64_t number);
+
 void GoTop(Workspace& workspace);
 void Skip(Workspace& workspace, std::int64_t count);
 void Goto(Workspace& workspace, std::int64_t number);

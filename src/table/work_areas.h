@@ -80,6 +80,10 @@ int AreaOfString(Workspace& workspace, std::string_view which);
 // then A..K as 1..11 and M as 65535; else "Alias does not exist" (retry only, the alias as operation).
 int AreaOfWrittenAlias(Workspace& workspace, std::string_view alias);
 
+// The current table, or nullptr after raising "Workarea not in use" (DBCMD 35/2001, no retry, no default)
+// with `operation`, for the operations that need one.
+Table* RequireTable(Workspace& workspace, std::string_view operation);
+
 // USED: true when the current work area holds a table.
 bool Used(const Workspace& workspace);
 

@@ -1,0 +1,92 @@
+#include "table/delimited_import.h"
+
+#include "table/table_creation.h"
+#include "value/faults.h"
+#include "value/file.h"
+#include "value/run_error.h"
+
+namespace tambrix {
+namespace {
+
+constexpr int kNoWorkareaSubcode = 2001;
+constexpr int kOpenSubcode = 1001;
+
+// Makes the work area that was current at the call current again, however the import ends.
+class CurrentAreaGuard {
+ public:
+  explicit CurrentAreaGuard(Workspace& workspace)
+      : workspace_(workspace), area_(workspace.Current()) {}
+  ~CurrentAreaGuard() { workspace_.SetCurrent(area_); }
+  CurrentAreaGuard(const CurrentAreaGuard&) = delete;
+  CurrentAreaGuard& operator=(const CurrentAreaGuard&) = delete;
+
+ private:
+  Workspace& workspace_;
+  int area_;
+};
+
+// Opens the source, asking the handler again after each failure; a closed File when it gave up.
+File OpenSource(Faults& faults, const std::string& file_name) {
+  File file;
+  RetryWhileAsked(faults, [&](RunError& error) {
+    file = File::OpenShared(file_name);
+    if (file.IsOpen()) return true;
+    error = MakeError("DELIM", kGenOpen, kOpenSubcode);
+    error.filename = file_name;
+    error.oscode = file.LastError();
+    error.can_retry = true;
+    error.can_default = true;
+    return false;
+  });
+  return file;
+}
+
+}  // namespace
+
+std::string DelimitedFileName(std::string_view name) {
+  const std::size_t cut = name.find_last_of("\\/:");
+  const std::string_view last = cut == std::string_view::npos ? name : name.substr(cut + 1);
+  const std::size_t stop = last.find('.', 1);
+  std::string resolved(name);
+  if (stop == std::string_view::npos) resolved += ".txt";
+  return resolved;
+}
+
+DelimitedLayout ImportLayout(const Table& table) {
+  DelimitedLayout layout;
+  layout.record_length = table.RecordLength();
+  for (const Field& field : table.Fields()) {
+    layout.fields.push_back({field.kind == FieldKind::kNumeric ? DelimitedFieldKind::kNumeric
+                                                               : DelimitedFieldKind::kCharacter,
+                             static_cast<std::size_t>(field.width), field.decimals,
+                             static_cast<std::size_t>(field.offset)});
+  }
+  return layout;
+}
+
+bool ImportDelimited(Workspace& workspace, std::string_view name) {
+  Faults& faults = workspace.GetFaults();
+  CallGuard import_level(faults.Calls(), "__DBDELIM");
+  CallGuard append_level(faults.Calls(), "__DBAPP");
+  CurrentAreaGuard restore(workspace);
+
+  Table* target = workspace.CurrentTable();
+  if (target == nullptr) {
+    RunError error = MakeError("DBCMD", kGenNoWorkarea, kNoWorkareaSubcode);
+    error.operation = "APPEND FROM";
+    faults.Raise(std::move(error));
+    return false;
+  }
+
+  File source = OpenSource(faults, DelimitedFileName(name));
+  if (!source.IsOpen()) return false;
+
+  DelimitedParser parser(ImportLayout(*target),
+                         [&source](char* into, std::size_t count) -> std::ptrdiff_t {
+                           return source.Read(into, count);
+                         });
+  while (parser.Next()) AppendRecordImage(workspace, parser.Image());
+  return !parser.SourceFailed();
+}
+
+}  // namespace tambrix

@@ -1,0 +1,38 @@
+#pragma once
+// The import of a comma-delimited text file into the table of the current work area (__DBDELIM, the
+// command form APPEND FROM ... DELIMITED): one appended record per line of the file, built by the parse in
+// delimited_parser.h from all fields of the table in structure order.
+
+#include <string>
+#include <string_view>
+
+#include "table/delimited_parser.h"
+#include "table/table_file.h"
+#include "table/work_areas.h"
+
+namespace tambrix {
+
+// The file name for `name`: ".txt" appended when the last component (after the last backslash, slash or
+// colon) has no full stop other than at its first character; otherwise `name` unchanged. "geo" gives
+// "geo.txt", "geo." and "geo.txt" stay, ".txt" gives ".txt.txt", "" gives ".txt".
+std::string DelimitedFileName(std::string_view name);
+
+// The record layout of `table` for the parse: numeric fields (N and F) are converted and rendered, every
+// other kind takes the value's bytes like a character field.
+DelimitedLayout ImportLayout(const Table& table);
+
+// __DBDELIM with the file name alone. Pushes the call levels "__DBDELIM" and then "__DBAPP".
+// - No table in the current work area: raises "Workarea not in use" (DBCMD 35/2001, operation
+//   "APPEND FROM", no retry, no default); nothing is opened. Result false.
+// - Opens DelimitedFileName(name) for reading only, shared (a folder is refused as access denied, and so
+//   reported as 32). A failed open raises "Open error" (DELIM 21/1001, the resolved name, the DOS code,
+//   retry and default): retry opens again, default ends the import with nothing appended, result false.
+// - Appends one record per line (the table stands on the last one appended, unchanged when none), then
+//   closes the file. The content never raises anything; a failure of the store while appending is raised
+//   by the store and ends the import there, the records before it staying.
+// The file is read forwards through the parse's fixed buffer: memory does not grow with the file or with a
+// line. The source takes no work area and no alias; the work area current at the call is current again on
+// every way out. Result: true when the file was opened and read to its end without a read failure.
+bool ImportDelimited(Workspace& workspace, std::string_view name);
+
+}  // namespace tambrix

@@ -1,0 +1,108 @@
+#include "table/names.h"
+
+#include "table/memory_variables.h"
+#include "table/relations.h"
+
+namespace tambrix {
+namespace {
+
+bool RetryNoVariable(Faults& faults, std::string_view name) {
+  RunError error = MakeError("BASE", kGenNoVariable, 1003);
+  error.operation = std::string(name);
+  error.can_retry = true;
+  return faults.Raise(std::move(error)).answer == Answer::kRetry;
+}
+
+void RaiseMacro(Faults& faults, int gencode, int subcode) {
+  RunError error = MakeError("BASE", gencode, subcode);
+  error.operation.assign(1, '&');  // assigning a literal trips a false overlap warning
+  faults.Raise(std::move(error));
+}
+
+bool NameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool NamePart(char c) { return NameStart(c) || (c >= '0' && c <= '9'); }
+
+// The field `upper` of the current table, settled and ready; nullptr when there is none.
+Table* FieldTable(Workspace& workspace, const std::string& upper, int& index) {
+  Table* table = workspace.CurrentTable();
+  if (table == nullptr) return nullptr;
+  index = table->FieldIndex(upper);
+  if (index < 0) return nullptr;
+  Settle(workspace, *table);
+  return table;
+}
+
+}  // namespace
+
+Value ReadName(Workspace& workspace, std::string_view name) {
+  const std::string upper = UpperCase(name);
+  for (;;) {
+    int index = -1;
+    if (Table* table = FieldTable(workspace, upper, index)) return table->ReadField(index);
+    if (const Value* variable = workspace.Variables().Find(upper)) return *variable;
+    if (!RetryNoVariable(workspace.GetFaults(), upper)) return {};
+  }
+}
+
+void AssignName(Workspace& workspace, std::string_view name, Value value) {
+  workspace.Variables().Set(name, std::move(value));
+}
+
+Value ReadField(Workspace& workspace, std::string_view field) {
+  const std::string upper = UpperCase(field);
+  for (;;) {
+    int index = -1;
+    if (Table* table = FieldTable(workspace, upper, index)) return table->ReadField(index);
+    if (!RetryNoVariable(workspace.GetFaults(), upper)) return {};
+  }
+}
+
+void Replace(Workspace& workspace, std::string_view field, const Value& value) {
+  const std::string upper = UpperCase(field);
+  for (;;) {
+    int index = -1;
+    if (Table* table = FieldTable(workspace, upper, index)) {
+      table->AssignField(index, value);
+      return;
+    }
+    if (!RetryNoVariable(workspace.GetFaults(), upper)) return;
+  }
+}
+
+Value ReadAliased(Workspace& workspace, std::string_view alias, std::string_view field) {
+  const int saved = workspace.Current();
+  struct Restore {
+    Workspace& workspace;
+    int area;
+    ~Restore() { workspace.SetCurrent(area); }
+  } restore{workspace, saved};
+  const int area = AreaOfWrittenAlias(workspace, alias);
+  if (area == 0) return {};
+  workspace.SetCurrent(area);
+  return ReadField(workspace, field);
+}
+
+Value Macro(Workspace& workspace, const Value& value) {
+  Faults& faults = workspace.GetFaults();
+  if (!value.IsString()) {
+    RaiseMacro(faults, kGenArgument, 1065);
+    return {};
+  }
+  const std::string& text = value.Str();
+  std::size_t begin = 0;
+  while (begin < text.size() && text[begin] == ' ') ++begin;
+  std::size_t end = begin;
+  if (end < text.size() && NameStart(text[end])) {
+    while (end < text.size() && NamePart(text[end])) ++end;
+  }
+  std::size_t rest = end;
+  while (rest < text.size() && text[rest] == ' ') ++rest;
+  // Only a single name is read: a column named "123" or "a+b" must never become a number or a sum.
+  if (end == begin || rest != text.size()) {
+    RaiseMacro(faults, kGenSyntax, 1449);
+    return {};
+  }
+  return ReadName(workspace, std::string_view(text).substr(begin, end - begin));
+}
+
+}  // namespace tambrix

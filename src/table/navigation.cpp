@@ -1,0 +1,115 @@
+#include "table/navigation.h"
+
+#include <limits>
+
+#include "table/relations.h"
+
+namespace tambrix {
+namespace {
+
+// Restores the current work area when an operation that evaluated expressions returns or unwinds.
+class AreaRestore {
+ public:
+  explicit AreaRestore(Workspace& workspace) : workspace_(workspace), area_(workspace.Current()) {}
+  ~AreaRestore() { workspace_.SetCurrent(area_); }
+  AreaRestore(const AreaRestore&) = delete;
+  AreaRestore& operator=(const AreaRestore&) = delete;
+
+ private:
+  Workspace& workspace_;
+  int area_;
+};
+
+std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
+  if (b > 0 && a > std::numeric_limits<std::int64_t>::max() - b) return std::numeric_limits<std::int64_t>::max();
+  if (b < 0 && a < std::numeric_limits<std::int64_t>::min() - b) return std::numeric_limits<std::int64_t>::min();
+  return a + b;
+}
+
+}  // namespace
+
+void GoToRecord(Workspace& workspace, Table& table, std::int64_t number) {
+  table.MoveTo(number);
+  MarkChildrenWaiting(workspace, table);
+}
+
+void GoTop(Workspace& workspace) {
+  CallGuard level(workspace.GetFaults().Calls(), "DBGOTOP");
+  if (Table* table = RequireTable(workspace, "DBGOTOP")) GoToRecord(workspace, *table, 1);
+}
+
+void Skip(Workspace& workspace, std::int64_t count) {
+  CallGuard level(workspace.GetFaults().Calls(), "DBSKIP");
+  Table* table = RequireTable(workspace, "DBSKIP");
+  if (table == nullptr) return;
+  Settle(workspace, *table);
+  std::int64_t target = SaturatingAdd(table->RecordNumber(), count);
+  if (count < 0 && target < 1) target = 1;
+  GoToRecord(workspace, *table, target);
+}
+
+void Goto(Workspace& workspace, std::int64_t number) {
+  CallGuard level(workspace.GetFaults().Calls(), "DBGOTO");
+  if (Table* table = RequireTable(workspace, "DBGOTO")) GoToRecord(workspace, *table, number);
+}
+
+bool Eof(Workspace& workspace) {
+  CallGuard level(workspace.GetFaults().Calls(), "EOF");
+  Table* table = workspace.CurrentTable();
+  if (table == nullptr) return true;
+  Settle(workspace, *table);
+  return table->AtEof();
+}
+
+std::int64_t Recno(Workspace& workspace) {
+  CallGuard level(workspace.GetFaults().Calls(), "RECNO");
+  Table* table = workspace.CurrentTable();
+  if (table == nullptr) return 0;
+  Settle(workspace, *table);
+  return table->RecordNumber();
+}
+
+void Delete(Workspace& workspace) {
+  CallGuard level(workspace.GetFaults().Calls(), "DBDELETE");
+  Table* table = RequireTable(workspace, "DBDELETE");
+  if (table == nullptr) return;
+  Settle(workspace, *table);
+  table->MarkDeleted();
+}
+
+void Pack(Workspace& workspace) {
+  CallGuard level(workspace.GetFaults().Calls(), "__DBPACK");
+  Table* table = RequireTable(workspace, "__DBPACK");
+  if (table == nullptr) return;
+  // Every table is held for exclusive use, so "Exclusive required" cannot arise here.
+  table->Pack();
+  MarkChildrenWaiting(workspace, *table);
+}
+
+void Eval(Workspace& workspace, const Block& action, const Block& condition) {
+  Faults& faults = workspace.GetFaults();
+  CallGuard level(faults.Calls(), "DBEVAL");
+  Table* table = RequireTable(workspace, "DBEVAL");
+  if (table == nullptr) return;
+  AreaRestore restore(workspace);
+  const int area = table->Area();
+  GoToRecord(workspace, *table, 1);
+  for (;;) {
+    Settle(workspace, *table);
+    if (table->AtEof()) break;
+    bool run = true;
+    if (condition) {
+      workspace.SetCurrent(area);
+      const Value result = faults.Evaluate(condition);
+      run = result.IsLogical() && result.Logical();
+    }
+    if (run) {
+      workspace.SetCurrent(area);
+      faults.Evaluate(action);
+    }
+    Settle(workspace, *table);
+    GoToRecord(workspace, *table, SaturatingAdd(table->RecordNumber(), 1));
+  }
+}
+
+}  // namespace tambrix

@@ -1,0 +1,48 @@
+#include "table/read_image.h"
+
+#include <sys/mman.h>
+
+#include <algorithm>
+
+namespace tambrix {
+
+bool ReadImage::Map(int fd, std::uint64_t size, std::size_t budget) {
+  Unmap();
+  if (size == 0) return false;
+  void* base = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  if (base == MAP_FAILED) return false;
+  base_ = static_cast<const char*>(base);
+  size_ = size;
+  touched_.assign(static_cast<std::size_t>((size >> kWindowShift) + 1), false);
+  touched_count_ = 0;
+  window_budget_ = std::max<std::size_t>(1, budget >> kWindowShift);
+  return true;
+}
+
+void ReadImage::Unmap() {
+  if (base_ != nullptr) ::munmap(const_cast<char*>(base_), size_);
+  base_ = nullptr;
+  size_ = 0;
+  touched_.clear();
+  touched_count_ = 0;
+}
+
+void ReadImage::Touch(std::uint64_t offset, std::size_t count) {
+  const std::size_t first = static_cast<std::size_t>(offset >> kWindowShift);
+  const std::size_t last = static_cast<std::size_t>((offset + (count == 0 ? 0 : count - 1)) >> kWindowShift);
+  for (std::size_t window = first; window <= last; ++window) {
+    if (touched_[window]) continue;
+    if (touched_count_ >= window_budget_) DropPages();
+    touched_[window] = true;
+    ++touched_count_;
+  }
+}
+
+// The pages are clean file pages: dropping them costs nothing but a page-cache fault on the next touch.
+void ReadImage::DropPages() {
+  ::madvise(const_cast<char*>(base_), size_, MADV_DONTNEED);
+  std::fill(touched_.begin(), touched_.end(), false);
+  touched_count_ = 0;
+}
+
+}  // namespace tambrix

@@ -1,0 +1,113 @@
+#include "table/relations.h"
+
+#include <algorithm>
+
+#include "table/navigation.h"
+#include "table/work_areas.h"
+
+namespace tambrix {
+namespace {
+
+// Relations form a tree in any sensible program; the depth cap only keeps a ring from recursing forever.
+constexpr int kMaxRelationDepth = 256;
+
+void MarkWaiting(Workspace& workspace, Table& parent, int depth) {
+  if (depth > kMaxRelationDepth) return;
+  for (const std::shared_ptr<Relation>& relation : parent.Links().as_parent) {
+    Table& child = *relation->child;
+    child.WriteBack();
+    child.Links().pending = relation;
+    MarkWaiting(workspace, child, depth + 1);
+  }
+}
+
+void SettleAt(Workspace& workspace, Table& table, int depth) {
+  std::shared_ptr<Relation> relation = std::move(table.Links().pending);
+  table.Links().pending.reset();
+  if (!relation) return;
+  Table& parent = *relation->parent;
+  if (depth < kMaxRelationDepth) SettleAt(workspace, parent, depth + 1);
+  std::int64_t target = 0;
+  if (!parent.AtEof()) {
+    const int saved = workspace.Current();
+    struct Restore {
+      Workspace& workspace;
+      int area;
+      ~Restore() { workspace.SetCurrent(area); }
+    } restore{workspace, saved};
+    workspace.SetCurrent(parent.Area());
+    const Value result = workspace.GetFaults().Evaluate(relation->expression);
+    if (result.IsNumber()) {
+      const double number = result.Num().AsDouble();
+      target = number > 0 && number < 9.0e18 ? static_cast<std::int64_t>(number) : 0;
+    }
+  }
+  GoToRecord(workspace, table, target);
+}
+
+}  // namespace
+
+void SetRelation(Workspace& workspace, std::string_view target, Block expression, std::string text) {
+  Faults& faults = workspace.GetFaults();
+  CallGuard level(faults.Calls(), "DBSETRELATION");
+  Table* parent = RequireTable(workspace, "DBSETRELATION");
+  if (parent == nullptr) return;
+  const int area = AreaOfString(workspace, target);
+  if (area == 0) return;
+  Table* child = workspace.TableIn(area);
+  if (child == nullptr) {
+    faults.Raise(MakeError("BASE", kGenNoAlias, 1002));
+    return;
+  }
+  auto relation = std::make_shared<Relation>(Relation{parent, child, std::move(expression), std::move(text)});
+  parent->Links().as_parent.push_back(relation);
+  ++child->Links().as_child;
+  child->WriteBack();
+  child->Links().pending = relation;
+  MarkWaiting(workspace, *child, 1);
+}
+
+void ClearRelation(Workspace& workspace) {
+  CallGuard level(workspace.GetFaults().Calls(), "DBCLEARRELATION");
+  Table* parent = workspace.CurrentTable();
+  if (parent == nullptr) return;
+  std::vector<std::shared_ptr<Relation>> relations = std::move(parent->Links().as_parent);
+  parent->Links().as_parent.clear();
+  for (const std::shared_ptr<Relation>& relation : relations) {
+    Table& child = *relation->child;
+    if (child.Links().pending == relation) SettleAt(workspace, child, 0);
+    --child.Links().as_child;
+  }
+}
+
+void Settle(Workspace& workspace, Table& table) {
+  if (table.Links().pending) SettleAt(workspace, table, 0);
+}
+
+void MarkChildrenWaiting(Workspace& workspace, Table& parent) {
+  if (!parent.Links().as_parent.empty()) MarkWaiting(workspace, parent, 0);
+}
+
+void DetachRelations(Workspace& workspace, Table& table) {
+  table.Links().pending.reset();
+  std::vector<std::shared_ptr<Relation>> relations = std::move(table.Links().as_parent);
+  table.Links().as_parent.clear();
+  for (const std::shared_ptr<Relation>& relation : relations) {
+    Table& child = *relation->child;
+    if (&child == &table) continue;
+    if (child.Links().pending == relation) SettleAt(workspace, child, 0);
+    --child.Links().as_child;
+  }
+  if (table.Links().as_child == 0) return;
+  for (Table* other : workspace.OpenTables()) {
+    auto& list = other->Links().as_parent;
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [&](const std::shared_ptr<Relation>& relation) {
+                                return relation->child == &table;
+                              }),
+               list.end());
+  }
+  table.Links().as_child = 0;
+}
+
+}  // namespace tambrix

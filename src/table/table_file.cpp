@@ -1,0 +1,479 @@
+#include "table/table_file.h"
+
+#include <ctime>
+#include <utility>
+
+#include "table/memory_variables.h"
+#include "value/number_format.h"
+
+namespace tambrix {
+namespace {
+
+constexpr std::size_t kHeaderSize = 32;
+constexpr std::size_t kDescriptorSize = 32;
+constexpr std::size_t kNameBytes = 10;  // byte 10 of the name area is always a terminator
+constexpr char kTerminator = 0x0D;
+constexpr char kEndOfFile = 0x1A;
+constexpr char kDeletedMark = '*';
+
+std::uint32_t Little16(const unsigned char* bytes) { return bytes[0] | (bytes[1] << 8); }
+
+void PutLittle(std::string& into, std::size_t at, std::uint64_t value, int size) {
+  for (int i = 0; i < size; ++i) into[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// The memo file extension of a version byte, or empty for a kind without memo files.
+std::string_view MemoExtension(unsigned char version) {
+  switch (version) {
+    case 0x83:
+    case 0x87: return ".dbt";
+    case 0xF5: return ".fpt";
+    case 0xE5: return ".smt";
+    default: return ".dbt";
+  }
+}
+
+bool AcceptedVersion(unsigned char version) {
+  switch (version) {
+    case 0x03: case 0x07: case 0x83: case 0x87: case 0xF5: case 0xE5:
+    case 0x30: case 0x31: case 0x32: case 0x06: case 0x86: case 0xE6: case 0xF6:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::size_t LastComponentStart(std::string_view name) {
+  const std::size_t cut = name.find_last_of("\\/:");
+  return cut == std::string_view::npos ? 0 : cut + 1;
+}
+
+// The descriptor name: up to the first zero byte of its ten bytes, leading blanks skipped, upper case,
+// trailing spaces removed.
+std::string DescriptorName(const unsigned char* bytes) {
+  std::size_t end = 0;
+  while (end < kNameBytes && bytes[end] != 0) ++end;
+  std::size_t begin = 0;
+  while (begin < end && (bytes[begin] == ' ' || bytes[begin] == '\t' || bytes[begin] == '\r' ||
+                         bytes[begin] == '\n')) {
+    ++begin;
+  }
+  while (end > begin && bytes[end - 1] == ' ') --end;
+  return UpperCase(std::string_view(reinterpret_cast<const char*>(bytes) + begin, end - begin));
+}
+
+bool DecodeField(const unsigned char* descriptor, Field& field) {
+  field.name = DescriptorName(descriptor);
+  field.letter = static_cast<char>(descriptor[11]);
+  const int low = descriptor[16];
+  const int high = descriptor[17];
+  field.decimals = 0;
+  switch (field.letter) {
+    case 'C': field.kind = FieldKind::kCharacter; field.width = low + 256 * high; break;
+    case 'N':
+    case 'F': field.kind = FieldKind::kNumeric; field.width = low; field.decimals = high; break;
+    case 'L': field.kind = FieldKind::kLogical; field.width = 1; break;
+    case 'D': field.kind = FieldKind::kDate; field.width = (low == 3 || low == 4) ? low : 8; break;
+    case 'M': field.kind = FieldKind::kMemo; field.width = low; break;
+    default: return false;
+  }
+  return !field.name.empty();
+}
+
+std::uint16_t WidthOrDefault(int width, double value) {
+  if (width < 1 || width > 99) return DefaultWidth(value);
+  return static_cast<std::uint16_t>(width);
+}
+
+Value FieldValue(const Field& field, std::string_view bytes) {
+  switch (field.kind) {
+    case FieldKind::kNumeric: {
+      const NumericText text = ParseNumericText(bytes);
+      if (field.decimals > 0) {
+        return Value(Number::Real(text.value, WidthOrDefault(field.width - field.decimals - 1, text.value),
+                                  static_cast<std::uint16_t>(field.decimals)));
+      }
+      if (text.had_point || !text.fits_integer) {
+        return Value(Number::Real(text.value, WidthOrDefault(field.width, text.value), 0));
+      }
+      return Value(Number::Integer(text.integer, WidthOrDefault(field.width, text.value)));
+    }
+    case FieldKind::kLogical: {
+      const char c = bytes.empty() ? ' ' : bytes[0];
+      return Value(c == 'T' || c == 't' || c == 'Y' || c == 'y');
+    }
+    default:
+      return Value(std::string(bytes));
+  }
+}
+
+std::string TodayHeader(std::int64_t count, std::size_t header_length, std::size_t record_length) {
+  std::string header(kHeaderSize, '\0');
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  header[0] = 0x03;
+  header[1] = static_cast<char>(local.tm_year % 256);
+  header[2] = static_cast<char>(local.tm_mon + 1);
+  header[3] = static_cast<char>(local.tm_mday);
+  PutLittle(header, 4, static_cast<std::uint64_t>(count), 4);
+  PutLittle(header, 8, header_length, 2);
+  PutLittle(header, 10, record_length, 2);
+  return header;
+}
+
+}  // namespace
+
+std::string TableFileName(std::string_view name) {
+  const std::string_view last = name.substr(LastComponentStart(name));
+  const std::size_t dot = last.find('.', 1);
+  if (last.size() > 1 && dot != std::string_view::npos) return std::string(name);
+  return std::string(name) + ".dbf";
+}
+
+std::string FileBaseName(std::string_view file_name) {
+  std::string_view last = file_name.substr(LastComponentStart(file_name));
+  const std::size_t dot = last.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) last = last.substr(0, dot);
+  return std::string(last);
+}
+
+Table::Table(Faults& faults, std::string file_name) : faults_(faults), file_name_(std::move(file_name)) {}
+
+Table::~Table() = default;
+
+void Table::RaiseIoOnce(int gencode, int subcode) {
+  RunError error = MakeError("DBFNTX", gencode, subcode);
+  error.filename = file_name_;
+  error.oscode = file_.LastError();
+  faults_.Raise(std::move(error));
+}
+
+void Table::RaiseIo(int gencode, int subcode) {
+  // Neither retry nor default is offered: the handler's only answer is Quit, which does not return.
+  RaiseIoOnce(gencode, subcode);
+  throw ProgramEnd{1};
+}
+
+std::unique_ptr<Table> Table::Open(Faults& faults, const std::string& file_name) {
+  std::unique_ptr<Table> table(new Table(faults, file_name));
+  Table& t = *table;
+
+  auto raise = [&](int gencode, int subcode, int oscode, bool can_retry, const std::string& name) {
+    RunError error = MakeError("DBFNTX", gencode, subcode);
+    error.filename = name;
+    error.oscode = oscode;
+    error.can_retry = can_retry;
+    error.can_default = true;
+    return faults.Raise(std::move(error)).answer == Answer::kRetry;
+  };
+
+  for (;;) {
+    t.file_ = File::OpenExclusive(file_name);
+    if (t.file_.IsOpen()) break;
+    if (!raise(21, 1001, t.file_.LastError(), true, file_name)) return nullptr;
+  }
+
+  unsigned char header[kHeaderSize];
+  for (;;) {
+    const ssize_t got = t.file_.ReadAt(header, kHeaderSize, 0);
+    if (got == static_cast<ssize_t>(kHeaderSize)) {
+      if (AcceptedVersion(header[0])) break;
+      if (!raise(32, 1012, 0, true, file_name)) return nullptr;
+      continue;
+    }
+    if (!raise(23, 1010, got < 0 ? t.file_.LastError() : 0, true, file_name)) return nullptr;
+  }
+  const unsigned char version = header[0];
+  t.header_length_ = Little16(header + 8);
+
+  const std::size_t slots =
+      t.header_length_ > kHeaderSize ? (t.header_length_ - kHeaderSize) / kDescriptorSize : 0;
+  std::string descriptors(slots * kDescriptorSize, '\0');
+  for (;;) {
+    const ssize_t got = t.file_.ReadAt(descriptors.data(), descriptors.size(), kHeaderSize);
+    if (got == static_cast<ssize_t>(descriptors.size())) break;
+    const bool system_error = got < 0 && t.file_.LastError() != 0;
+    const bool again = system_error ? raise(23, 1010, t.file_.LastError(), true, file_name)
+                                    : raise(32, 1012, 0, true, file_name);
+    if (!again) return nullptr;
+  }
+
+  std::size_t offset = 1;
+  bool has_memo = false;
+  for (std::size_t slot = 0; slot < slots; ++slot) {
+    const auto* descriptor =
+        reinterpret_cast<const unsigned char*>(descriptors.data()) + slot * kDescriptorSize;
+    if (descriptor[0] == static_cast<unsigned char>(kTerminator)) break;
+    Field field;
+    if (!DecodeField(descriptor, field)) {
+      raise(32, 1012, 0, false, file_name);
+      return nullptr;
+    }
+    field.offset = static_cast<int>(offset);
+    offset += static_cast<std::size_t>(field.width);
+    has_memo = has_memo || field.kind == FieldKind::kMemo;
+    t.field_index_.emplace(field.name, static_cast<int>(t.fields_.size()));
+    t.fields_.push_back(std::move(field));
+  }
+  t.record_length_ = offset;
+
+  if (has_memo) {
+    const std::size_t base_end = LastComponentStart(file_name) + FileBaseName(file_name).size();
+    const std::string memo_name = file_name.substr(0, base_end) + std::string(MemoExtension(version));
+    for (;;) {
+      t.memo_ = File::OpenExclusive(memo_name);
+      if (t.memo_.IsOpen()) break;
+      if (!raise(21, 1002, t.memo_.LastError(), true, memo_name)) return nullptr;
+    }
+  }
+
+  const std::int64_t size = t.file_.Size();
+  if (size > static_cast<std::int64_t>(t.header_length_)) {
+    t.record_count_ = (size - static_cast<std::int64_t>(t.header_length_)) /
+                      static_cast<std::int64_t>(t.record_length_);
+  }
+  if (t.record_count_ > 0) t.image_.Map(t.file_.Descriptor(), static_cast<std::uint64_t>(size));
+  t.MoveTo(1);
+  return table;
+}
+
+std::unique_ptr<Table> Table::Create(Faults& faults, const std::string& file_name,
+                                     std::vector<Field> fields) {
+  std::unique_ptr<Table> table(new Table(faults, file_name));
+  Table& t = *table;
+  for (;;) {
+    t.file_ = File::CreateExclusive(file_name);
+    if (t.file_.IsOpen()) break;
+    RunError error = MakeError("DBFNTX", 20, 1004);
+    error.filename = file_name;
+    error.oscode = t.file_.LastError();
+    error.can_retry = true;
+    error.can_default = true;
+    if (faults.Raise(std::move(error)).answer != Answer::kRetry) return nullptr;
+  }
+  t.written_ = true;
+  t.header_length_ = kHeaderSize + kDescriptorSize * fields.size() + 2;
+  std::string descriptors(kDescriptorSize * fields.size() + 2, '\0');
+  std::size_t offset = 1;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    Field& field = fields[i];
+    const std::size_t at = i * kDescriptorSize;
+    const std::string stored = UpperCase(field.name).substr(0, kNameBytes);
+    descriptors.replace(at, stored.size(), stored);
+    descriptors[at + 11] = field.letter;
+    if (field.kind == FieldKind::kCharacter) {
+      descriptors[at + 16] = static_cast<char>(field.width & 0xFF);
+      descriptors[at + 17] = static_cast<char>((field.width >> 8) & 0xFF);
+    } else {
+      descriptors[at + 16] = static_cast<char>(field.width & 0xFF);
+      descriptors[at + 17] = static_cast<char>(field.decimals & 0xFF);
+    }
+    field.name = UpperCase(field.name);
+    field.offset = static_cast<int>(offset);
+    offset += static_cast<std::size_t>(field.width);
+    t.field_index_.emplace(field.name, static_cast<int>(i));
+  }
+  descriptors[descriptors.size() - 2] = kTerminator;
+  t.fields_ = std::move(fields);
+  t.record_length_ = offset;
+  if (t.file_.WriteAt(descriptors.data(), descriptors.size(), kHeaderSize) !=
+      static_cast<ssize_t>(descriptors.size())) {
+    t.RaiseIo(24, 1011);
+  }
+  t.WriteHeader();
+  t.MoveTo(1);
+  return table;
+}
+
+int Table::FieldIndex(std::string_view upper_name) const {
+  const auto found = field_index_.find(std::string(upper_name));
+  return found == field_index_.end() ? -1 : found->second;
+}
+
+void Table::MoveTo(std::int64_t number) {
+  WriteBack();
+  links_.pending.reset();
+  valid_ = false;
+  record_ = nullptr;
+  if (number >= 1 && number <= record_count_) {
+    record_number_ = number;
+    eof_ = false;
+  } else {
+    record_number_ = record_count_ + 1;
+    eof_ = true;
+  }
+}
+
+bool Table::ReadRecordAt(std::int64_t number, char* into) {
+  const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(number - 1) * record_length_;
+  const ssize_t got = file_.ReadAt(into, record_length_, offset);
+  if (got == static_cast<ssize_t>(record_length_)) return true;
+  RaiseIo(23, 1010);
+}
+
+void Table::LoadRecord() {
+  if (valid_) return;
+  if (eof_) {
+    buffer_.assign(record_length_, ' ');
+    record_ = buffer_.data();
+    valid_ = true;
+    return;
+  }
+  const std::uint64_t offset =
+      header_length_ + static_cast<std::uint64_t>(record_number_ - 1) * record_length_;
+  if (image_.Holds(offset, record_length_)) {
+    record_ = image_.At(offset, record_length_);
+  } else {
+    buffer_.resize(record_length_);
+    ReadRecordAt(record_number_, buffer_.data());
+    record_ = buffer_.data();
+  }
+  valid_ = true;
+}
+
+std::string_view Table::RecordBytes() {
+  LoadRecord();
+  return {record_, record_length_};
+}
+
+bool Table::IsDeleted() {
+  if (eof_) return false;
+  LoadRecord();
+  return record_[0] == kDeletedMark;
+}
+
+Value Table::ReadField(int index) {
+  const Field& field = fields_.at(static_cast<std::size_t>(index));
+  if (eof_) return FieldValue(field, std::string(static_cast<std::size_t>(field.width), ' '));
+  LoadRecord();
+  return FieldValue(field, std::string_view(record_ + field.offset, static_cast<std::size_t>(field.width)));
+}
+
+// From the first change on, the table is written: the image goes, and the current record moves into the
+// buffer so that it can be changed.
+void Table::StopImage() {
+  if (valid_ && !eof_ && record_ != buffer_.data()) {
+    buffer_.assign(record_, record_length_);
+    record_ = buffer_.data();
+  }
+  image_.Unmap();
+  written_ = true;
+}
+
+void Table::AssignField(int index, const Value& value) {
+  if (eof_) return;
+  LoadRecord();
+  StopImage();
+  changed_ = true;
+  const Field& field = fields_.at(static_cast<std::size_t>(index));
+  char* bytes = buffer_.data() + field.offset;
+  const auto width = static_cast<std::size_t>(field.width);
+  auto raise = [&](int gencode, int subcode) {
+    RunError error = MakeError("DBFNTX", gencode, subcode);
+    error.operation = field.name;
+    error.can_default = true;
+    faults_.Raise(std::move(error));
+  };
+  if ((field.kind == FieldKind::kCharacter || field.kind == FieldKind::kDate) && value.IsString()) {
+    const std::string& text = value.Str();
+    for (std::size_t i = 0; i < width; ++i) bytes[i] = i < text.size() ? text[i] : ' ';
+  } else if (field.kind == FieldKind::kNumeric && value.IsNumber()) {
+    const std::string text = FixedWidth(value.Num(), field.width, field.decimals);
+    for (std::size_t i = 0; i < width; ++i) bytes[i] = i < text.size() ? text[i] : ' ';
+    if (IsOverflowText(text)) raise(34, 1021);
+  } else if (field.kind == FieldKind::kLogical && value.IsLogical()) {
+    if (width > 0) bytes[0] = value.Logical() ? 'T' : 'F';
+  } else {
+    raise(33, 1020);
+  }
+}
+
+void Table::MarkDeleted() {
+  if (eof_) return;
+  LoadRecord();
+  if (record_[0] == kDeletedMark) return;
+  StopImage();
+  buffer_[0] = kDeletedMark;
+  changed_ = true;
+}
+
+void Table::AppendRecord(std::string_view image) {
+  WriteBack();
+  links_.pending.reset();
+  StopImage();
+  ++record_count_;
+  record_number_ = record_count_;
+  eof_ = false;
+  buffer_.assign(record_length_, ' ');
+  buffer_.replace(0, std::min(image.size(), record_length_), image.substr(0, record_length_));
+  record_ = buffer_.data();
+  valid_ = true;
+  changed_ = true;
+  header_pending_ = true;
+}
+
+void Table::WriteBack() {
+  if (!changed_) return;
+  changed_ = false;
+  if (eof_ || !valid_) return;
+  const std::uint64_t offset =
+      header_length_ + static_cast<std::uint64_t>(record_number_ - 1) * record_length_;
+  if (file_.WriteAt(record_, record_length_, offset) != static_cast<ssize_t>(record_length_)) {
+    RaiseIo(24, 1011);
+  }
+}
+
+void Table::WriteHeader() {
+  StopImage();
+  header_pending_ = false;
+  const std::string header = TodayHeader(record_count_, header_length_, record_length_);
+  if (file_.WriteAt(header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) {
+    RaiseIo(24, 1011);
+  }
+  const std::uint64_t end = header_length_ + static_cast<std::uint64_t>(record_count_) * record_length_;
+  if (file_.WriteAt(&kEndOfFile, 1, end) != 1 || !file_.Truncate(end + 1)) RaiseIo(24, 1011);
+}
+
+void Table::Pack() {
+  WriteBack();
+  std::string record(record_length_, ' ');
+  std::int64_t kept = 0;
+  for (std::int64_t number = 1; number <= record_count_; ++number) {
+    const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(number - 1) * record_length_;
+    const char* bytes = nullptr;
+    if (image_.Holds(offset, record_length_)) {
+      bytes = image_.At(offset, record_length_);
+    } else {
+      ReadRecordAt(number, record.data());
+      bytes = record.data();
+    }
+    if (bytes[0] == kDeletedMark) continue;
+    ++kept;
+    if (kept == number) continue;
+    if (bytes != record.data()) {
+      record.assign(bytes, record_length_);
+      bytes = record.data();
+    }
+    valid_ = false;  // the image may go; nothing may still point into it
+    StopImage();
+    const std::uint64_t to = header_length_ + static_cast<std::uint64_t>(kept - 1) * record_length_;
+    if (file_.WriteAt(bytes, record_length_, to) != static_cast<ssize_t>(record_length_)) RaiseIo(24, 1011);
+  }
+  if (kept != record_count_) {
+    record_count_ = kept;
+    WriteHeader();
+  }
+  MoveTo(1);
+}
+
+void Table::Close() {
+  WriteBack();
+  if (header_pending_) WriteHeader();
+  if (written_) file_.Sync();
+  image_.Unmap();
+  memo_.Close();
+  file_.Close();
+}
+
+}  // namespace tambrix

@@ -1,0 +1,209 @@
+#include "table/work_areas.h"
+
+#include <optional>
+
+#include "table/relations.h"
+
+namespace tambrix {
+namespace {
+
+std::string TrimRight(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return std::string(text.substr(0, end));
+}
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool LegalAlias(std::string_view alias) {
+  if (alias.empty() || !(IsLetter(alias[0]) || alias[0] == '_')) return false;
+  for (char c : alias) {
+    if (!(IsLetter(c) || IsDigit(c) || c == '_')) return false;
+  }
+  return true;
+}
+
+// The work area of a lone letter: A to K are 1 to 11, M the pseudo area; 0 for anything else.
+int LetterArea(char letter) {
+  const char upper = (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
+  if (upper >= 'A' && upper <= 'K') return upper - 'A' + 1;
+  if (upper == 'M') return kPseudoWorkArea;
+  return 0;
+}
+
+bool RetryAliasMissing(Faults& faults, std::string_view operation) {
+  RunError error = MakeError("BASE", kGenNoAlias, 1002);
+  error.operation = std::string(operation);
+  error.can_retry = true;
+  return faults.Raise(std::move(error)).answer == Answer::kRetry;
+}
+
+// The area number a string names, before the out-of-range rule; nothing when the alias was not found.
+std::optional<int> ParseAreaString(Workspace& workspace, std::string_view which) {
+  std::size_t start = 0;
+  while (start < which.size() && which[start] == ' ') ++start;
+  const std::string_view rest = which.substr(start);
+  if (!rest.empty() && IsDigit(rest[0])) {
+    std::int64_t number = 0;
+    for (std::size_t i = 0; i < rest.size() && IsDigit(rest[i]); ++i) {
+      number = number * 10 + (rest[i] - '0');
+      if (number > kPseudoWorkArea) return -1;  // out of range: the lowest empty work area
+    }
+    return static_cast<int>(number);
+  }
+  if (!rest.empty() && (rest.size() == 1 || rest[1] == ' ')) {
+    if (const int area = LetterArea(rest[0]); area != 0) return area;
+  }
+  for (;;) {
+    if (const int area = workspace.AreaOfAlias(rest); area != 0) return area;
+    if (!RetryAliasMissing(workspace.GetFaults(), which)) return std::nullopt;
+  }
+}
+
+}  // namespace
+
+Workspace::Workspace(Faults& faults) : faults_(faults) {}
+
+Workspace::~Workspace() = default;
+
+Table* Workspace::TableIn(int area) const {
+  const auto found = areas_.find(area);
+  return found == areas_.end() ? nullptr : found->second.get();
+}
+
+int Workspace::LowestEmptyArea() const {
+  int area = 1;
+  for (const auto& [number, table] : areas_) {
+    if (number != area) break;
+    ++area;
+  }
+  return area;
+}
+
+int Workspace::AreaOfAlias(std::string_view alias) const {
+  const auto found = aliases_.find(UpperCase(TrimRight(alias)));
+  return found == aliases_.end() ? 0 : found->second;
+}
+
+bool Workspace::Place(int area, std::unique_ptr<Table> table, std::string_view alias) {
+  const std::string name = UpperCase(TrimRight(alias));
+  if (!name.empty()) {
+    RunError error;
+    bool refused = false;
+    if (!LegalAlias(name)) {
+      error = MakeError("DBCMD", kGenAliasIllegal, 1010);
+      refused = true;
+    } else if (aliases_.contains(name) || (name.size() == 1 && LetterArea(name[0]) != 0)) {
+      error = MakeError("DBCMD", kGenAliasInUse, 1011);
+      refused = true;
+    }
+    if (refused) {
+      error.operation = name;
+      error.can_default = true;
+      table->Close();
+      table.reset();
+      faults_.Raise(std::move(error));
+      return false;
+    }
+    aliases_.emplace(name, area);
+  }
+  table->SetAlias(name);
+  table->SetArea(area);
+  areas_[area] = std::move(table);
+  return true;
+}
+
+void Workspace::CloseArea(int area) {
+  const auto found = areas_.find(area);
+  if (found == areas_.end()) return;
+  DetachRelations(*this, *found->second);
+  std::unique_ptr<Table> table = std::move(found->second);
+  areas_.erase(found);
+  if (!table->Alias().empty()) aliases_.erase(table->Alias());
+  table->Close();
+}
+
+std::vector<Table*> Workspace::OpenTables() const {
+  std::vector<Table*> tables;
+  tables.reserve(areas_.size());
+  for (const auto& [number, table] : areas_) tables.push_back(table.get());
+  return tables;
+}
+
+bool UseArea(Workspace& workspace, std::string_view name) {
+  CallGuard level(workspace.GetFaults().Calls(), "DBUSEAREA");
+  const int area = workspace.Current();
+  workspace.CloseArea(area);
+  const std::string file_name = TableFileName(name);
+  std::unique_ptr<Table> table = Table::Open(workspace.GetFaults(), file_name);
+  if (!table) return false;
+  return workspace.Place(area, std::move(table), FileBaseName(file_name));
+}
+
+void SelectArea(Workspace& workspace, std::string_view which) {
+  CallGuard level(workspace.GetFaults().Calls(), "DBSELECTAREA");
+  const std::optional<int> area = ParseAreaString(workspace, which);
+  if (!area) return;  // an alias that was never found: nothing is selected
+  workspace.SetCurrent(*area >= 1 && *area <= kLastWorkArea ? *area : workspace.LowestEmptyArea());
+}
+
+void SelectArea(Workspace& workspace, std::int64_t number) {
+  CallGuard level(workspace.GetFaults().Calls(), "DBSELECTAREA");
+  workspace.SetCurrent(number >= 1 && number <= kLastWorkArea ? static_cast<int>(number)
+                                                              : workspace.LowestEmptyArea());
+}
+
+int AreaOfString(Workspace& workspace, std::string_view which) {
+  const std::optional<int> area = ParseAreaString(workspace, which);
+  if (!area) return 0;
+  return *area >= 1 && *area <= kPseudoWorkArea ? *area : workspace.LowestEmptyArea();
+}
+
+int AreaOfWrittenAlias(Workspace& workspace, std::string_view alias) {
+  for (;;) {
+    if (const int area = workspace.AreaOfAlias(alias); area != 0) return area;
+    const std::string name = TrimRight(alias);
+    if (name.size() == 1) {
+      if (const int area = LetterArea(name[0]); area != 0) return area;
+    }
+    if (!RetryAliasMissing(workspace.GetFaults(), alias)) return 0;
+  }
+}
+
+Table* RequireTable(Workspace& workspace, std::string_view operation) {
+  if (Table* table = workspace.CurrentTable()) return table;
+  RunError error = MakeError("DBCMD", kGenNoWorkarea, 2001);
+  error.operation = std::string(operation);
+  workspace.GetFaults().Raise(std::move(error));
+  return nullptr;
+}
+
+bool Used(const Workspace& workspace) { return workspace.CurrentTable() != nullptr; }
+
+void CloseAll(Workspace& workspace) {
+  CallGuard level(workspace.GetFaults().Calls(), "DBCLOSEALL");
+  for (;;) {
+    const std::vector<Table*> tables = workspace.OpenTables();
+    if (tables.empty()) break;
+    bool skipped = false;
+    bool closed = false;
+    for (Table* table : tables) {
+      if (table->Links().as_child > 0) {
+        skipped = true;
+        continue;
+      }
+      workspace.CloseArea(table->Area());
+      closed = true;
+    }
+    if (!skipped) break;
+    if (!closed) {
+      // Relations in a ring: every table is someone's child. Close them in order all the same.
+      for (Table* table : workspace.OpenTables()) workspace.CloseArea(table->Area());
+      break;
+    }
+  }
+  workspace.SetCurrent(1);
+}
+
+}  // namespace tambrix
