@@ -37,6 +37,18 @@ auto Retrying(Call call) {
   }
 }
 
+// A missing file and a missing folder on its path both come as ENOENT; the program reports the second
+// as "path not found".
+int RefinedErrno(int errno_value, const std::string& name) {
+  if (errno_value != ENOENT) return errno_value;
+  const std::size_t slash = name.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return errno_value;
+  struct stat info {};
+  const std::string folder = name.substr(0, slash);
+  if (::stat(folder.c_str(), &info) != 0) return ENOTDIR;
+  return errno_value;
+}
+
 }  // namespace
 
 int DosError(int errno_value, bool opening_existing) {
@@ -81,7 +93,7 @@ File File::OpenShared(const std::string& name) {
   const int fd = Retrying([&] { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); });
   if (fd < 0) {
     File failed;
-    failed.Fail(errno, true);
+    failed.Fail(RefinedErrno(errno, name), true);
     return failed;
   }
   // A folder opens for reading on this platform; it is no file, and is refused as access denied.
@@ -99,7 +111,7 @@ File File::OpenExclusive(const std::string& name) {
   const int fd = Retrying([&] { return ::open(name.c_str(), O_RDWR | O_CLOEXEC); });
   File file;
   if (fd < 0) {
-    file.Fail(errno, true);
+    file.Fail(RefinedErrno(errno, name), true);
     return file;
   }
   if (!LockWholeFile(fd)) {
@@ -115,7 +127,7 @@ File File::CreateExclusive(const std::string& name) {
   const int fd = Retrying([&] { return ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644); });
   File file;
   if (fd < 0) {
-    file.Fail(errno);
+    file.Fail(RefinedErrno(errno, name));
     return file;
   }
   if (!LockWholeFile(fd)) {

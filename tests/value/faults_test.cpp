@@ -199,6 +199,8 @@ TEST(DosError, Mapping) {
 TEST(DosError, FromTheFileLayer) {
   testing::ScratchDir dir;
   EXPECT_EQ(File::OpenExclusive("coocc.dbf").LastError(), 2);
+  EXPECT_EQ(File::OpenShared("nodir/geo.txt").LastError(), 3);
+  EXPECT_EQ(File::CreateExclusive("nodir/temp.txt").LastError(), 3);
   testing::WriteFile("coocc.dbf", "x");
   File holder = File::OpenExclusive("coocc.dbf");
   ASSERT_TRUE(holder.IsOpen());
