@@ -479,12 +479,13 @@ def geo_dbf(records, date):
 class Expected:
     """Everything a run on the files of a folder must produce, for the geocoder file named there."""
 
-    def __init__(self, folder, geocoder_name, constants):
+    def __init__(self, folder, geocoder_name, constants, absent=()):
+        """absent names companion tables the run cannot open (held by another program) although they exist."""
         folder = Path(folder)
 
         def table(name):
             path = folder / name
-            return read_dbf(path) if path.exists() else None
+            return read_dbf(path) if path.exists() and name not in absent else None
 
         self.coocc, self.words, self.cs2 = table("coocc.dbf"), table("words.dbf"), table("cs2.dbf")
         geocoder = folder / geocoder_name if geocoder_name is not None else None
