@@ -1,0 +1,143 @@
+"""Faults during a run: a full disk, signals, a second program in the same folder. Each leaves the companion tables as
+they were and the terminal as it was found, and ends with the status its cause calls for."""
+
+import os
+import resource
+import signal
+import subprocess
+import sys
+import time
+
+import harness
+import model
+from harness import Program, check, check_complete_run
+
+
+def file_size_limit(limit):
+    """A full disk without mounting anything: writes past `limit` bytes fail, and SIGXFSZ does not kill."""
+    def preexec():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return preexec
+
+
+def settled(scratch, program, status, before, expected_status, stderr_start):
+    check(status == expected_status, f"exit status {status}, expected {expected_status}; stderr {program.stderr()!r}")
+    check(program.stderr().startswith(stderr_start), f"stderr {program.stderr()!r}, expected to start {stderr_start!r}")
+    check(scratch.checksums() == before, "a companion table changed")
+    check(program.terminal_restored(), "terminal settings not restored")
+    check(not (scratch.path / "vorlaxen.kml").exists(), "vorlaxen.kml left after a fault")
+    check(not (scratch.path / "vorlaxen.txt").exists(), "vorlaxen.txt left after a fault")
+
+
+def disk_full(limit, message):
+    def case(scratch):
+        scratch.copy_example()
+        before = scratch.checksums()
+        program = Program(scratch.path, preexec=file_size_limit(limit))
+        program.wait_prompt()
+        program.send(b"geo.txt\r")
+        program.wait_for(message.split(b"  ", 1)[1], timeout=harness.RUN_TIMEOUT, what=message)
+        program.send(b"\r")
+        settled(scratch, program, program.finish(), before, 1, b"\r\n" + message)
+    return case
+
+
+def copy_cannot_be_created(scratch):
+    scratch.copy_example()
+    (scratch.path / "vorlaxen.txt").mkdir()
+    before = scratch.checksums()
+    program = Program(scratch.path)
+    program.wait_prompt()
+    program.send(b"geo.txt\r")
+    program.wait_for(b"Create error: vorlaxen.txt", timeout=harness.RUN_TIMEOUT, what="the create error")
+    program.send(b"\r")
+    status = program.finish()
+    check(status == 1, f"exit status {status}")
+    check(program.stderr().startswith(b"\r\nError BASE/2020  Create error: vorlaxen.txt"), f"{program.stderr()!r}")
+    check(scratch.checksums() == before, "a companion table changed")
+    check(not (scratch.path / "vorlaxen.kml").exists(), "vorlaxen.kml left")
+
+
+def signal_at_prompt(number, expected_status, expected_stderr):
+    def case(scratch):
+        scratch.copy_example()
+        before = scratch.checksums()
+        program = Program(scratch.path)
+        program.wait_prompt()
+        os.kill(program.pid(), number)
+        status = program.finish()
+        check(status == expected_status, f"exit status {status}, expected {expected_status}")
+        check(program.stderr() == expected_stderr, f"stderr {program.stderr()!r}, expected {expected_stderr!r}")
+        check(scratch.checksums() == before, "a companion table changed")
+        check(program.terminal_restored(), "terminal settings not restored")
+        check(not (scratch.path / "temp.txt").exists(), "temp.txt written")
+    return case
+
+
+def big_project(scratch, places=400):
+    tool = harness.build_dir() / "make_example"
+    subprocess.run([str(tool), "--places", str(places), "--mentions", "200000", "--density", "30", "--seed", "2",
+                    str(scratch.path)], check=True)
+
+
+def sigterm_during_kml(scratch):
+    big_project(scratch)
+    before = scratch.checksums()
+    program = Program(scratch.path)
+    program.wait_prompt()
+    program.send(b"geo.txt\r")
+    program.wait_for(b"<LineString>", timeout=harness.RUN_TIMEOUT, what="the first link placemark")
+    os.kill(program.pid(), signal.SIGTERM)
+    status = program.finish()
+    settled(scratch, program, status, before, 128 + 15, b"\r\nTerminated by signal 15")
+    captured = (scratch.path / "temp.txt").read_bytes()
+    check(captured.endswith(b"\x1a") and captured.startswith(b"\r\n<?xml"), "temp.txt not closed with its 0x1A")
+
+
+def sighup_during_import(scratch):
+    scratch.copy_example()
+    scratch.write("geo.txt", b"52.1,4.2,Long" + b"x" * (200 << 20) + b"\r\n")
+    before = scratch.checksums()
+    program = Program(scratch.path)
+    program.wait_prompt()
+    program.send(b"geo.txt\r")
+    time.sleep(0.2)
+    os.kill(program.pid(), signal.SIGHUP)
+    settled(scratch, program, program.finish(), before, 128 + 1, b"\r\nTerminated by signal 1")
+
+
+def second_program_in_same_folder(scratch):
+    # The first run holds its tables; the second is refused them: the companions silently, geo.dbf with an alert.
+    scratch.copy_example()
+    before = scratch.checksums()
+    expected = model.Expected(scratch.path, "geo.txt", harness.constants())
+    first = Program(scratch.path)
+    first.wait_prompt()
+    second = Program(scratch.path)
+    second.wait_for(b"Create error: geo.dbf", what="the create error of the second program")
+    check(b"Open error" not in second.text(), "the held companion tables were reported")
+    second.send(b"\r")
+    status = second.finish()
+    check(status == 1, f"second program: exit status {status}")
+    check(second.stderr() == b"\r\nError DBFNTX/1004  Create error: geo.dbf (DOS Error 32)" +
+          b"\r\nCalled from DBCREATE(0)  \r\nCalled from __DBCREATE(0)  \r\nCalled from TAMBRIX(31)  ",
+          f"second program: stderr {second.stderr()!r}")
+    first.send(b"geo.txt\r")
+    check_complete_run(scratch, first, first.finish(), expected, before)
+
+
+CASES = [
+    ("disk_full_writing_geo_dbf", disk_full(1000, b"Error DBFNTX/1011  Write error: geo.dbf")),
+    ("disk_full_writing_temp_txt", disk_full(20000, b"Error TERM/2014  Write error: temp.txt")),
+    ("copy_cannot_be_created", copy_cannot_be_created),
+    ("sigterm_at_prompt", signal_at_prompt(signal.SIGTERM, 143, b"\r\nTerminated by signal 15")),
+    ("sighup_at_prompt", signal_at_prompt(signal.SIGHUP, 129, b"\r\nTerminated by signal 1")),
+    ("sigint_at_prompt", signal_at_prompt(signal.SIGINT, 0, b"\r\nCancelled at: READMODAL (0)\r\nTAMBRIX (51)\r\n")),
+    ("sigterm_during_kml", sigterm_during_kml),
+    ("sighup_during_import", sighup_during_import),
+    ("second_program_in_same_folder", second_program_in_same_folder),
+]
+
+if __name__ == "__main__":
+    sys.exit(harness.main(CASES))
