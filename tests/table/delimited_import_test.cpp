@@ -1,11 +1,18 @@
 #include "table/delimited_parser.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "support/scratch_dir.h"
+#include "support/scripted_alert.h"
+#include "table/delimited_import.h"
+#include "table/table_creation.h"
+#include "table/work_areas.h"
 
 namespace tambrix {
 namespace {
@@ -77,10 +84,9 @@ void ExpectRecords(const DelimitedLayout& layout, const std::vector<ParseCase>& 
   }
 }
 
-TEST(DelimitedParser, NumericValuesOfTheGeocodeTable) {
-  // The value as written in the line, and the ten bytes LATIT stores.
-  ExpectRecords(GeocodeLayout(),
-                {
+// The value as written in the line, and the ten bytes LATIT stores.
+std::vector<ParseCase> NumberCases() {
+  return {
                     {"more decimals than the field", "52.3702157", {Geo("  52.37022", "")}},
                     {"nine bytes", "4.8951679", {Geo("   4.89517", "")}},
                     {"cut after ten bytes", "-122.4194155", {Geo("-122.41941", "")}},
@@ -106,15 +112,14 @@ TEST(DelimitedParser, NumericValuesOfTheGeocodeTable) {
                      {Geo("  52.00000", "   1.00000")}},
                     {"tabs push digits past the width", "\t\t\t\t\t\t\t\t\t52,1",
                      {Geo("   5.00000", "   1.00000")}},
-                });
+  };
 }
 
-TEST(DelimitedParser, LinesAndTheEndOfTheText) {
+std::vector<ParseCase> LineCases() {
   const std::string line = "52.5,4.5,\"Delft\",x";
   const std::string record = Geo("  52.50000", "   4.50000", "Delft", "x");
   const std::string blank = Geo(kZero, "");
-  ExpectRecords(GeocodeLayout(),
-                {
+  return {
                     {"empty text", "", {}},
                     {"a lone 0x1A", "\x1A", {}},
                     {"final CR LF", line + "\r\n" + line + "\r\n", {record, record}},
@@ -142,16 +147,14 @@ TEST(DelimitedParser, LinesAndTheEndOfTheText) {
                      {Geo("   1.00000", "   2.00000", "open"), Geo("   3.00000", "   4.00000")}},
                     {"CR LF ends an open delimited value", "1,2,\"open\r\n3",
                      {Geo("   1.00000", "   2.00000", "open"), Geo("   3.00000", "")}},
-                });
+  };
 }
 
-TEST(DelimitedParser, ValuesAndDelimiters) {
+std::vector<ParseCase> ValueCases() {
   const std::string one = "   1.00000";
   const std::string two = "   2.00000";
   const std::string sixty(60, 'w');
-  ExpectRecords(
-      GeocodeLayout(),
-      {
+  return {
           {"comma inside delimiters", "52.37,4.89,\"Den Haag, NL\",x",
            {Geo("  52.37000", "   4.89000", "Den Haag, NL", "x")}},
           {"bytes after a closing delimiter", "1,2,\"Oslo\" xyz,abc", {Geo(one, two, "Oslo", "abc")}},
@@ -177,8 +180,12 @@ TEST(DelimitedParser, ValuesAndDelimiters) {
           {"0x1A before a line end", "1,2,a\x1A\n", {Geo(one, two, "a\x1A")}},
           {"NUL and high bytes", std::string("1,2,") + '\0' + "\x80\xFF\xE9,\xC3\xA9",
            {Geo(one, two, std::string("\0\x80\xFF\xE9", 4), "\xC3\xA9")}},
-      });
+  };
 }
+
+TEST(DelimitedParser, NumericValuesOfTheGeocodeTable) { ExpectRecords(GeocodeLayout(), NumberCases()); }
+TEST(DelimitedParser, LinesAndTheEndOfTheText) { ExpectRecords(GeocodeLayout(), LineCases()); }
+TEST(DelimitedParser, ValuesAndDelimiters) { ExpectRecords(GeocodeLayout(), ValueCases()); }
 
 TEST(DelimitedParser, OtherLayouts) {
   // C(3), N(3,0), C(1): a narrow record where a numeric field is cut and the fields have no decimals.
@@ -215,6 +222,186 @@ TEST(DelimitedParser, SourceFailureEndsTheText) {
   EXPECT_TRUE(parser.SourceFailed());
   EXPECT_EQ(images, (std::vector<std::string>{Geo("   1.00000", "   2.00000", "a"),
                                                Geo("   3.00000", "   4.00000", "b")}));
+}
+
+
+TEST(DelimitedFileName, DefaultExtension) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"geo", "geo.txt"},         {"geo.txt", "geo.txt"},         {"geo.", "geo."},
+      {".txt", ".txt.txt"},       {"", ".txt"},                   {"data\\geo", "data\\geo.txt"},
+      {"data/geo", "data/geo.txt"}, {"c:geo", "c:geo.txt"},       {"dir.d/geo", "dir.d/geo.txt"},
+      {"dir/geo.csv", "dir/geo.csv"}, {"a/.b", "a/.b.txt"},
+  };
+  for (const auto& [name, resolved] : cases) EXPECT_EQ(DelimitedFileName(name), resolved) << name;
+}
+
+constexpr std::size_t kGeoHeaderLength = 162;
+constexpr std::size_t kGeoRecordLength = 81;
+
+// A workspace in a scratch directory with the geocode table open in work area 3.
+class DelimitedImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override { CreateGeo(); }
+
+  void CreateGeo() {
+    SelectArea(workspace_, std::int64_t{3});
+    const std::vector<StructureRow> structure = {
+        {Value("LATIT"), Value("N"), Value(Number::Integer(10)), Value(Number::Integer(5))},
+        {Value("LONGIT"), Value("N"), Value(Number::Integer(10)), Value(Number::Integer(5))},
+        {Value("WORD"), Value("C"), Value(Number::Integer(50)), Value(Number::Integer(0))},
+        {Value("VARNAME"), Value("C"), Value(Number::Integer(10)), Value(Number::Integer(0))}};
+    ASSERT_TRUE(CreateTable(workspace_, "geo", structure, "GEO"));
+  }
+
+  // Closes everything and returns the records stored in geo.dbf, checking the layout around them.
+  std::vector<std::string> StoredRecords() {
+    CloseAll(workspace_);
+    const std::string bytes = testing::ReadFile("geo.dbf");
+    EXPECT_GE(bytes.size(), kGeoHeaderLength + 1);
+    if (bytes.size() < kGeoHeaderLength + 1) return {};
+    const std::size_t count = (bytes.size() - kGeoHeaderLength - 1) / kGeoRecordLength;
+    EXPECT_EQ(bytes.size(), kGeoHeaderLength + count * kGeoRecordLength + 1) << "whole records only";
+    EXPECT_EQ(bytes.back(), '\x1A');
+    std::uint32_t header_count = 0;
+    std::memcpy(&header_count, bytes.data() + 4, sizeof header_count);  // little-endian host
+    EXPECT_EQ(header_count, count);
+    std::vector<std::string> records;
+    for (std::size_t i = 0; i < count; ++i) {
+      records.push_back(bytes.substr(kGeoHeaderLength + i * kGeoRecordLength, kGeoRecordLength));
+    }
+    return records;
+  }
+
+  testing::ScratchDir dir_;
+  testing::TestFaults faults_;
+  Workspace workspace_{faults_.faults};
+};
+
+// The same cases as the parse, now through a file on disk into geo.dbf and back from its bytes.
+TEST_F(DelimitedImportTest, StoresOneRecordPerLine) {
+  std::vector<ParseCase> cases = NumberCases();
+  for (auto more : {LineCases(), ValueCases()}) cases.insert(cases.end(), more.begin(), more.end());
+  for (const ParseCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CreateGeo();
+    testing::WriteFile("geo.txt", c.text);
+    EXPECT_TRUE(ImportDelimited(workspace_, "geo"));
+    EXPECT_EQ(StoredRecords(), c.records);
+  }
+  EXPECT_TRUE(faults_.alert.shown.empty());
+}
+
+TEST_F(DelimitedImportTest, StandsOnTheLastRecordAndLeavesNoTraceOfTheSource) {
+  Table* geo = workspace_.CurrentTable();
+  ASSERT_NE(geo, nullptr);
+  AppendRecordImage(workspace_, Geo("   9.00000", "", "before"));
+  testing::WriteFile("places.csv", "1,1,a\r\n2,2,b\r\n3,3,c\r\n\x1A");
+
+  EXPECT_TRUE(ImportDelimited(workspace_, "places.csv"));
+  EXPECT_EQ(workspace_.Current(), 3);
+  EXPECT_EQ(geo->RecordCount(), 4);
+  EXPECT_EQ(geo->RecordNumber(), 4);
+  EXPECT_FALSE(geo->AtEof());
+  EXPECT_EQ(geo->RecordBytes(), Geo("   3.00000", "   3.00000", "c"));
+  EXPECT_EQ(workspace_.OpenTables(), std::vector<Table*>{geo});
+  EXPECT_EQ(workspace_.LowestEmptyArea(), 1);
+  EXPECT_TRUE(faults_.faults.Calls().Levels().empty());
+
+  // Nothing appended: the position stays where it was.
+  geo->MoveTo(2);
+  testing::WriteFile("empty.txt", "\x1A");
+  EXPECT_TRUE(ImportDelimited(workspace_, "empty"));
+  EXPECT_EQ(geo->RecordNumber(), 2);
+  EXPECT_EQ(StoredRecords(), (std::vector<std::string>{Geo("   9.00000", "", "before"),
+                                                        Geo("   1.00000", "   1.00000", "a"),
+                                                        Geo("   2.00000", "   2.00000", "b"),
+                                                        Geo("   3.00000", "   3.00000", "c")}));
+}
+
+TEST_F(DelimitedImportTest, OpenFailureNamesTheResolvedFile) {
+  struct Case {
+    std::string typed;
+    std::string shown;
+  };
+  for (const Case& c : std::vector<Case>{{"geo", "Error DELIM/1001  Open error: geo.txt;(DOS Error 2)"},
+                                         {"", "Error DELIM/1001  Open error: .txt;(DOS Error 2)"},
+                                         {"nodir/geo.txt",
+                                          "Error DELIM/1001  Open error: nodir/geo.txt;(DOS Error 3)"}}) {
+    SCOPED_TRACE(c.typed);
+    faults_.alert.shown.clear();
+    faults_.alert.offered.clear();
+    faults_.alert.Answer("Default");
+    EXPECT_FALSE(ImportDelimited(workspace_, c.typed));
+    EXPECT_EQ(faults_.alert.shown, std::vector<std::string>{c.shown});
+    EXPECT_EQ(faults_.alert.offered,
+              (std::vector<std::vector<std::string>>{{"Quit", "Retry", "Default"}}));
+    EXPECT_EQ(workspace_.Current(), 3);
+  }
+  EXPECT_EQ(StoredRecords(), std::vector<std::string>{});
+}
+
+// An alert that puts the missing file in place before answering Retry, as a user would.
+class CreatingAlert : public Alert {
+ public:
+  int Show(std::string_view, const std::vector<std::string>& buttons) override {
+    ++shown;
+    testing::WriteFile("geo.txt", "52.5,4.5");
+    return static_cast<int>(std::find(buttons.begin(), buttons.end(), "Retry") - buttons.begin()) + 1;
+  }
+  int shown = 0;
+};
+
+TEST(DelimitedImport, RetryOpensAgain) {
+  testing::ScratchDir dir;
+  CreatingAlert alert;
+  std::string errors;
+  Faults faults(alert, [&](std::string_view text) { errors.append(text); });
+  Workspace workspace(faults);
+  ASSERT_TRUE(CreateTable(workspace, "geo",
+                          {{Value("LATIT"), Value("N"), Value(Number::Integer(10)), Value(Number::Integer(5))}},
+                          "GEO"));
+  EXPECT_TRUE(ImportDelimited(workspace, "geo"));
+  EXPECT_EQ(alert.shown, 1);
+  EXPECT_EQ(workspace.CurrentTable()->RecordCount(), 1);
+}
+
+// A folder is refused as access denied, reported as 32, which the handler answers with default silently.
+TEST_F(DelimitedImportTest, FolderIsRefusedSilently) {
+  ASSERT_EQ(::mkdir("geo.txt", 0755), 0);
+  EXPECT_FALSE(ImportDelimited(workspace_, "geo"));
+  EXPECT_TRUE(faults_.alert.shown.empty());
+  EXPECT_EQ(StoredRecords(), std::vector<std::string>{});
+}
+
+TEST_F(DelimitedImportTest, QuitReportsTheImportLevels) {
+  struct Case {
+    std::string name;
+    int area;  // the work area current at the call
+    std::string report;
+  };
+  const std::vector<Case> cases = {
+      {"no table", 5, "\r\nError DBCMD/2001  Workarea not in use: APPEND FROM"},
+      {"missing file", 3, "\r\nError DELIM/1001  Open error: missing.txt (DOS Error 2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    faults_.errors.clear();
+    SelectArea(workspace_, std::int64_t{c.area});
+    CallGuard caller(faults_.faults.Calls(), "TAMBRIX", 113);
+    faults_.alert.Answer("Quit");
+    try {
+      ImportDelimited(workspace_, "missing");
+      ADD_FAILURE() << "Quit must end the program";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.status, 1);
+    }
+    EXPECT_EQ(faults_.errors, c.report +
+                                  "\r\nCalled from __DBAPP(0)  \r\nCalled from __DBDELIM(0)  "
+                                  "\r\nCalled from TAMBRIX(113)  ");
+    EXPECT_EQ(workspace_.Current(), c.area);
+  }
+  // Without a table nothing was offered but Quit.
+  EXPECT_EQ(faults_.alert.offered.front(), std::vector<std::string>{"Quit"});
 }
 
 }  // namespace
