@@ -14,8 +14,7 @@ constexpr int kOpenSubcode = 1001;
 // Makes the work area that was current at the call current again, however the import ends.
 class CurrentAreaGuard {
  public:
-  explicit CurrentAreaGuard(Workspace& workspace)
-      : workspace_(workspace), area_(workspace.Current()) {}
+  explicit CurrentAreaGuard(Workspace& workspace) : workspace_(workspace), area_(workspace.Current()) {}
   ~CurrentAreaGuard() { workspace_.SetCurrent(area_); }
   CurrentAreaGuard(const CurrentAreaGuard&) = delete;
   CurrentAreaGuard& operator=(const CurrentAreaGuard&) = delete;
@@ -56,10 +55,9 @@ DelimitedLayout ImportLayout(const Table& table) {
   DelimitedLayout layout;
   layout.record_length = table.RecordLength();
   for (const Field& field : table.Fields()) {
-    layout.fields.push_back({field.kind == FieldKind::kNumeric ? DelimitedFieldKind::kNumeric
-                                                               : DelimitedFieldKind::kCharacter,
-                             static_cast<std::size_t>(field.width), field.decimals,
-                             static_cast<std::size_t>(field.offset)});
+    layout.fields.push_back(
+        {field.kind == FieldKind::kNumeric ? DelimitedFieldKind::kNumeric : DelimitedFieldKind::kCharacter,
+         static_cast<std::size_t>(field.width), field.decimals, static_cast<std::size_t>(field.offset)});
   }
   return layout;
 }
@@ -81,10 +79,9 @@ bool ImportDelimited(Workspace& workspace, std::string_view name) {
   File source = OpenSource(faults, DelimitedFileName(name));
   if (!source.IsOpen()) return false;
 
-  DelimitedParser parser(ImportLayout(*target),
-                         [&source](char* into, std::size_t count) -> std::ptrdiff_t {
-                           return source.Read(into, count);
-                         });
+  DelimitedParser parser(ImportLayout(*target), [&source](char* into, std::size_t count) -> std::ptrdiff_t {
+    return source.Read(into, count);
+  });
   while (parser.Next()) AppendRecordImage(workspace, parser.Image());
   return !parser.SourceFailed();
 }

@@ -105,8 +105,7 @@ void DelimitedParser::ReadNumber(const DelimitedField& field, char stop) {
     Advance();
   }
   const NumericText number = ParseNumericText(number_bytes_);
-  const std::string text =
-      FixedWidthReal(number.value, static_cast<int>(field.width), field.decimals);
+  const std::string text = FixedWidthReal(number.value, static_cast<int>(field.width), field.decimals);
   std::copy_n(text.begin(), std::min(text.size(), field.width), image_.begin() + field.offset);
 }
 

@@ -1,4 +1,4 @@
-#include "table/delimited_parser.h"
+#include "table/delimited_import.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 
 #include "support/scratch_dir.h"
 #include "support/scripted_alert.h"
-#include "table/delimited_import.h"
+#include "table/delimited_parser.h"
 #include "table/table_creation.h"
 #include "table/work_areas.h"
 
@@ -72,9 +72,12 @@ void ExpectRecords(const DelimitedLayout& layout, const std::vector<ParseCase>& 
     std::size_t buffer;
     std::size_t piece;
   };
-  const std::vector<Reading> readings = {
-      {1, SIZE_MAX}, {2, SIZE_MAX}, {3, SIZE_MAX}, {7, SIZE_MAX}, {DelimitedParser::kBufferSize, SIZE_MAX},
-      {DelimitedParser::kBufferSize, 1}};
+  const std::vector<Reading> readings = {{1, SIZE_MAX},
+                                         {2, SIZE_MAX},
+                                         {3, SIZE_MAX},
+                                         {7, SIZE_MAX},
+                                         {DelimitedParser::kBufferSize, SIZE_MAX},
+                                         {DelimitedParser::kBufferSize, 1}};
   for (const ParseCase& c : cases) {
     for (const Reading& reading : readings) {
       SCOPED_TRACE(c.name + ", buffer " + std::to_string(reading.buffer) + ", pieces of " +
@@ -87,31 +90,26 @@ void ExpectRecords(const DelimitedLayout& layout, const std::vector<ParseCase>& 
 // The value as written in the line, and the ten bytes LATIT stores.
 std::vector<ParseCase> NumberCases() {
   return {
-                    {"more decimals than the field", "52.3702157", {Geo("  52.37022", "")}},
-                    {"nine bytes", "4.8951679", {Geo("   4.89517", "")}},
-                    {"cut after ten bytes", "-122.4194155", {Geo("-122.41941", "")}},
-                    {"negative below one", "-0.5", {Geo("  -0.50000", "")}},
-                    {"a word", "latitude", {Geo(kZero, "")}},
-                    {"empty", "", {}},
-                    {"empty value", ",1", {Geo(kZero, "   1.00000")}},
-                    {"too large", "12345.6", {Geo("**********", "")}},
-                    {"too small", "-1234.5", {Geo("**********", "")}},
-                    {"exponent not read", "1e5", {Geo("   1.00000", "")}},
-                    {"sign then space", "- 5", {Geo(kZero, "")}},
-                    {"plus sign", "+7", {Geo("   7.00000", "")}},
-                    {"leading point", ".5,-.5", {Geo("   0.50000", "  -0.50000")}},
-                    {"second point ends it", "1.2.3", {Geo("   1.20000", "")}},
-                    // The rest of a value longer than the field is dropped up to the separator.
-                    {"long number, then the next value", "1234567890123,7",
-                     {Geo("**********", "   7.00000")}},
-                    {"ten bytes then the separator", "52.3702157,4.8951679",
-                     {Geo("  52.37022", "   4.89517")}},
-                    // A tab is not skipped as a space, but the conversion skips it inside the ten bytes.
-                    {"tab before a number", "\t52.5", {Geo("  52.50000", "")}},
-                    {"tabs count toward the width", "\t\t\t\t\t\t\t\t52,1",
-                     {Geo("  52.00000", "   1.00000")}},
-                    {"tabs push digits past the width", "\t\t\t\t\t\t\t\t\t52,1",
-                     {Geo("   5.00000", "   1.00000")}},
+      {"more decimals than the field", "52.3702157", {Geo("  52.37022", "")}},
+      {"nine bytes", "4.8951679", {Geo("   4.89517", "")}},
+      {"cut after ten bytes", "-122.4194155", {Geo("-122.41941", "")}},
+      {"negative below one", "-0.5", {Geo("  -0.50000", "")}},
+      {"a word", "latitude", {Geo(kZero, "")}},
+      {"empty value", ",1", {Geo(kZero, "   1.00000")}},
+      {"too large", "12345.6", {Geo("**********", "")}},
+      {"too small", "-1234.5", {Geo("**********", "")}},
+      {"exponent not read", "1e5", {Geo("   1.00000", "")}},
+      {"sign then space", "- 5", {Geo(kZero, "")}},
+      {"plus sign", "+7", {Geo("   7.00000", "")}},
+      {"leading point", ".5,-.5", {Geo("   0.50000", "  -0.50000")}},
+      {"second point ends it", "1.2.3", {Geo("   1.20000", "")}},
+      // The rest of a value longer than the field is dropped up to the separator.
+      {"long number, then the next value", "1234567890123,7", {Geo("**********", "   7.00000")}},
+      {"ten bytes then the separator", "52.3702157,4.8951679", {Geo("  52.37022", "   4.89517")}},
+      // A tab is not skipped as a space, but the conversion skips it inside the ten bytes.
+      {"tab before a number", "\t52.5", {Geo("  52.50000", "")}},
+      {"tabs count toward the width", "\t\t\t\t\t\t\t\t52,1", {Geo("  52.00000", "   1.00000")}},
+      {"tabs push digits past the width", "\t\t\t\t\t\t\t\t\t52,1", {Geo("   5.00000", "   1.00000")}},
   };
 }
 
@@ -120,33 +118,36 @@ std::vector<ParseCase> LineCases() {
   const std::string record = Geo("  52.50000", "   4.50000", "Delft", "x");
   const std::string blank = Geo(kZero, "");
   return {
-                    {"empty text", "", {}},
-                    {"a lone 0x1A", "\x1A", {}},
-                    {"final CR LF", line + "\r\n" + line + "\r\n", {record, record}},
-                    {"final CR LF and 0x1A", line + "\r\n" + line + "\r\n\x1A", {record, record}},
-                    {"last line without line end", line + "\r\n" + line, {record, record}},
-                    {"last line ended by 0x1A", line + "\x1A", {record}},
-                    {"empty line first", "\r\n" + line, {blank, record}},
-                    {"two CR LF at the end", line + "\r\n\r\n", {record, blank}},
-                    {"spaces only at the end", line + "\r\n   ", {record, blank}},
-                    {"a line of spaces", "     \r\n" + line, {blank, record}},
-                    {"one number", "52.5", {Geo("  52.50000", "")}},
-                    {"header line", "latitude,longitude,name,desc", {Geo(kZero, kZero, "name", "desc")}},
-                    {"values past the last field", "1,2,a,b,c,\"d\r\n" + line,
-                     {Geo("   1.00000", "   2.00000", "a", "b"), record}},
-                    // Lines also end at a LF alone; a lone CR stays an ordinary byte.
-                    {"LF line ends", line + "\n" + line + "\n", {record, record}},
-                    {"LF then 0x1A", line + "\n\x1A", {record}},
-                    {"mixed line ends", line + "\r\n" + line + "\n" + line, {record, record, record}},
-                    {"empty LF lines", "\n\n", {blank, blank}},
-                    {"CR CR LF", "1,2,a\r\r\n", {Geo("   1.00000", "   2.00000", "a\r")}},
-                    {"lone CR inside a value", "1,2,a\rb,c\r\n", {Geo("   1.00000", "   2.00000", "a\rb", "c")}},
-                    {"lone CR at the end", "1,2,a\r", {Geo("   1.00000", "   2.00000", "a\r")}},
-                    {"lone CR ends no number", "5\r,6", {Geo("   5.00000", "   6.00000")}},
-                    {"LF ends an open delimited value", "1,2,\"open\n3,4",
-                     {Geo("   1.00000", "   2.00000", "open"), Geo("   3.00000", "   4.00000")}},
-                    {"CR LF ends an open delimited value", "1,2,\"open\r\n3",
-                     {Geo("   1.00000", "   2.00000", "open"), Geo("   3.00000", "")}},
+      {"empty text", "", {}},
+      {"a lone 0x1A", "\x1A", {}},
+      {"final CR LF", line + "\r\n" + line + "\r\n", {record, record}},
+      {"final CR LF and 0x1A", line + "\r\n" + line + "\r\n\x1A", {record, record}},
+      {"last line without line end", line + "\r\n" + line, {record, record}},
+      {"last line ended by 0x1A", line + "\x1A", {record}},
+      {"empty line first", "\r\n" + line, {blank, record}},
+      {"two CR LF at the end", line + "\r\n\r\n", {record, blank}},
+      {"spaces only at the end", line + "\r\n   ", {record, blank}},
+      {"a line of spaces", "     \r\n" + line, {blank, record}},
+      {"one number", "52.5", {Geo("  52.50000", "")}},
+      {"header line", "latitude,longitude,name,desc", {Geo(kZero, kZero, "name", "desc")}},
+      {"values past the last field",
+       "1,2,a,b,c,\"d\r\n" + line,
+       {Geo("   1.00000", "   2.00000", "a", "b"), record}},
+      // Lines also end at a LF alone; a lone CR stays an ordinary byte.
+      {"LF line ends", line + "\n" + line + "\n", {record, record}},
+      {"LF then 0x1A", line + "\n\x1A", {record}},
+      {"mixed line ends", line + "\r\n" + line + "\n" + line, {record, record, record}},
+      {"empty LF lines", "\n\n", {blank, blank}},
+      {"CR CR LF", "1,2,a\r\r\n", {Geo("   1.00000", "   2.00000", "a\r")}},
+      {"lone CR inside a value", "1,2,a\rb,c\r\n", {Geo("   1.00000", "   2.00000", "a\rb", "c")}},
+      {"lone CR at the end", "1,2,a\r", {Geo("   1.00000", "   2.00000", "a\r")}},
+      {"lone CR ends no number", "5\r,6", {Geo("   5.00000", "   6.00000")}},
+      {"LF ends an open delimited value",
+       "1,2,\"open\n3,4",
+       {Geo("   1.00000", "   2.00000", "open"), Geo("   3.00000", "   4.00000")}},
+      {"CR LF ends an open delimited value",
+       "1,2,\"open\r\n3",
+       {Geo("   1.00000", "   2.00000", "open"), Geo("   3.00000", "")}},
   };
 }
 
@@ -155,31 +156,39 @@ std::vector<ParseCase> ValueCases() {
   const std::string two = "   2.00000";
   const std::string sixty(60, 'w');
   return {
-          {"comma inside delimiters", "52.37,4.89,\"Den Haag, NL\",x",
-           {Geo("  52.37000", "   4.89000", "Den Haag, NL", "x")}},
-          {"bytes after a closing delimiter", "1,2,\"Oslo\" xyz,abc", {Geo(one, two, "Oslo", "abc")}},
-          {"doubled delimiter is no escape", "1,2,\"Oslo\"\"s\",x", {Geo(one, two, "Oslo", "x")}},
-          {"delimiter never closed", "1,2,\"Oslo, NL, more\r\n", {Geo(one, two, "Oslo, NL, more")}},
-          {"never closed, cut at the width", "1,2,\"" + sixty + ",x", {Geo(one, two, sixty.substr(0, 50))}},
-          {"delimiter inside an open value", "1,2,Os\"lo,x\"y", {Geo(one, two, "Os\"lo", "x\"y")}},
-          {"long values cut", "1,2," + sixty + ",abcdefghijkl",
-           {Geo(one, two, sixty.substr(0, 50), "abcdefghij")}},
-          {"empty values", ",,,", {Geo(kZero, kZero)}},
-          {"empty delimited values", "\"\",\"\",\"\",\"\"", {Geo(kZero, kZero)}},
-          {"decimal commas split a number", "52,37,4,89", {Geo("  52.00000", "  37.00000", "4", "89")}},
-          {"delimited decimal comma is one value", "\"52,37\",1", {Geo("  52.00000", one)}},
-          {"delimited number, bytes after", "\"52.5\" junk,7", {Geo("  52.50000", "   7.00000")}},
-          // Past its width a delimited number is dropped up to the next separator, even inside the
-          // delimiters.
-          {"delimited number past the width", "\"1234567890123,4\",x",
-           {Geo("**********", "   4.00000", "x")}},
-          {"spaces before values", "  1,  2,   \"  Oslo \" ,  x", {Geo(one, two, "  Oslo ", "x")}},
-          {"spaces after an undelimited value", "1,2,Oslo  ,x  ", {Geo(one, two, "Oslo  ", "x  ")}},
-          {"tab before a character value", "1,2,\tOslo,\t\"x\"", {Geo(one, two, "\tOslo", "\t\"x\"")}},
-          {"0x1A inside values", "1,2,a\x1A" "b,\x1A\r\n", {Geo(one, two, "a\x1A" "b", "\x1A")}},
-          {"0x1A before a line end", "1,2,a\x1A\n", {Geo(one, two, "a\x1A")}},
-          {"NUL and high bytes", std::string("1,2,") + '\0' + "\x80\xFF\xE9,\xC3\xA9",
-           {Geo(one, two, std::string("\0\x80\xFF\xE9", 4), "\xC3\xA9")}},
+      {"comma inside delimiters",
+       "52.37,4.89,\"Den Haag, NL\",x",
+       {Geo("  52.37000", "   4.89000", "Den Haag, NL", "x")}},
+      {"bytes after a closing delimiter", "1,2,\"Oslo\" xyz,abc", {Geo(one, two, "Oslo", "abc")}},
+      {"doubled delimiter is no escape", "1,2,\"Oslo\"\"s\",x", {Geo(one, two, "Oslo", "x")}},
+      {"delimiter never closed", "1,2,\"Oslo, NL, more\r\n", {Geo(one, two, "Oslo, NL, more")}},
+      {"never closed, cut at the width", "1,2,\"" + sixty + ",x", {Geo(one, two, sixty.substr(0, 50))}},
+      {"delimiter inside an open value", "1,2,Os\"lo,x\"y", {Geo(one, two, "Os\"lo", "x\"y")}},
+      {"long values cut",
+       "1,2," + sixty + ",abcdefghijkl",
+       {Geo(one, two, sixty.substr(0, 50), "abcdefghij")}},
+      {"empty values", ",,,", {Geo(kZero, kZero)}},
+      {"empty delimited values", "\"\",\"\",\"\",\"\"", {Geo(kZero, kZero)}},
+      {"decimal commas split a number", "52,37,4,89", {Geo("  52.00000", "  37.00000", "4", "89")}},
+      {"delimited decimal comma is one value", "\"52,37\",1", {Geo("  52.00000", one)}},
+      {"delimited number, bytes after", "\"52.5\" junk,7", {Geo("  52.50000", "   7.00000")}},
+      // Past its width a delimited number is dropped up to the next separator, even inside the
+      // delimiters.
+      {"delimited number past the width", "\"1234567890123,4\",x", {Geo("**********", "   4.00000", "x")}},
+      {"spaces before values", "  1,  2,   \"  Oslo \" ,  x", {Geo(one, two, "  Oslo ", "x")}},
+      {"spaces after an undelimited value", "1,2,Oslo  ,x  ", {Geo(one, two, "Oslo  ", "x  ")}},
+      {"tab before a character value", "1,2,\tOslo,\t\"x\"", {Geo(one, two, "\tOslo", "\t\"x\"")}},
+      {"0x1A inside values",
+       "1,2,a\x1A"
+       "b,\x1A\r\n",
+       {Geo(one, two,
+            "a\x1A"
+            "b",
+            "\x1A")}},
+      {"0x1A before a line end", "1,2,a\x1A\n", {Geo(one, two, "a\x1A")}},
+      {"NUL and high bytes",
+       std::string("1,2,") + '\0' + "\x80\xFF\xE9,\xC3\xA9",
+       {Geo(one, two, std::string("\0\x80\xFF\xE9", 4), "\xC3\xA9")}},
   };
 }
 
@@ -221,16 +230,22 @@ TEST(DelimitedParser, SourceFailureEndsTheText) {
   while (parser.Next()) images.push_back(parser.Image());
   EXPECT_TRUE(parser.SourceFailed());
   EXPECT_EQ(images, (std::vector<std::string>{Geo("   1.00000", "   2.00000", "a"),
-                                               Geo("   3.00000", "   4.00000", "b")}));
+                                              Geo("   3.00000", "   4.00000", "b")}));
 }
-
 
 TEST(DelimitedFileName, DefaultExtension) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"geo", "geo.txt"},         {"geo.txt", "geo.txt"},         {"geo.", "geo."},
-      {".txt", ".txt.txt"},       {"", ".txt"},                   {"data\\geo", "data\\geo.txt"},
-      {"data/geo", "data/geo.txt"}, {"c:geo", "c:geo.txt"},       {"dir.d/geo", "dir.d/geo.txt"},
-      {"dir/geo.csv", "dir/geo.csv"}, {"a/.b", "a/.b.txt"},
+      {"geo", "geo.txt"},
+      {"geo.txt", "geo.txt"},
+      {"geo.", "geo."},
+      {".txt", ".txt.txt"},
+      {"", ".txt"},
+      {"data\\geo", "data\\geo.txt"},
+      {"data/geo", "data/geo.txt"},
+      {"c:geo", "c:geo.txt"},
+      {"dir.d/geo", "dir.d/geo.txt"},
+      {"dir/geo.csv", "dir/geo.csv"},
+      {"a/.b", "a/.b.txt"},
   };
   for (const auto& [name, resolved] : cases) EXPECT_EQ(DelimitedFileName(name), resolved) << name;
 }
@@ -312,10 +327,10 @@ TEST_F(DelimitedImportTest, StandsOnTheLastRecordAndLeavesNoTraceOfTheSource) {
   testing::WriteFile("empty.txt", "\x1A");
   EXPECT_TRUE(ImportDelimited(workspace_, "empty"));
   EXPECT_EQ(geo->RecordNumber(), 2);
-  EXPECT_EQ(StoredRecords(), (std::vector<std::string>{Geo("   9.00000", "", "before"),
-                                                        Geo("   1.00000", "   1.00000", "a"),
-                                                        Geo("   2.00000", "   2.00000", "b"),
-                                                        Geo("   3.00000", "   3.00000", "c")}));
+  EXPECT_EQ(
+      StoredRecords(),
+      (std::vector<std::string>{Geo("   9.00000", "", "before"), Geo("   1.00000", "   1.00000", "a"),
+                                Geo("   2.00000", "   2.00000", "b"), Geo("   3.00000", "   3.00000", "c")}));
 }
 
 TEST_F(DelimitedImportTest, OpenFailureNamesTheResolvedFile) {
@@ -323,18 +338,17 @@ TEST_F(DelimitedImportTest, OpenFailureNamesTheResolvedFile) {
     std::string typed;
     std::string shown;
   };
-  for (const Case& c : std::vector<Case>{{"geo", "Error DELIM/1001  Open error: geo.txt;(DOS Error 2)"},
-                                         {"", "Error DELIM/1001  Open error: .txt;(DOS Error 2)"},
-                                         {"nodir/geo.txt",
-                                          "Error DELIM/1001  Open error: nodir/geo.txt;(DOS Error 3)"}}) {
+  for (const Case& c :
+       std::vector<Case>{{"geo", "Error DELIM/1001  Open error: geo.txt;(DOS Error 2)"},
+                         {"", "Error DELIM/1001  Open error: .txt;(DOS Error 2)"},
+                         {"nodir/geo.txt", "Error DELIM/1001  Open error: nodir/geo.txt;(DOS Error 3)"}}) {
     SCOPED_TRACE(c.typed);
     faults_.alert.shown.clear();
     faults_.alert.offered.clear();
     faults_.alert.Answer("Default");
     EXPECT_FALSE(ImportDelimited(workspace_, c.typed));
     EXPECT_EQ(faults_.alert.shown, std::vector<std::string>{c.shown});
-    EXPECT_EQ(faults_.alert.offered,
-              (std::vector<std::vector<std::string>>{{"Quit", "Retry", "Default"}}));
+    EXPECT_EQ(faults_.alert.offered, (std::vector<std::vector<std::string>>{{"Quit", "Retry", "Default"}}));
     EXPECT_EQ(workspace_.Current(), 3);
   }
   EXPECT_EQ(StoredRecords(), std::vector<std::string>{});
@@ -357,9 +371,9 @@ TEST(DelimitedImport, RetryOpensAgain) {
   std::string errors;
   Faults faults(alert, [&](std::string_view text) { errors.append(text); });
   Workspace workspace(faults);
-  ASSERT_TRUE(CreateTable(workspace, "geo",
-                          {{Value("LATIT"), Value("N"), Value(Number::Integer(10)), Value(Number::Integer(5))}},
-                          "GEO"));
+  ASSERT_TRUE(CreateTable(
+      workspace, "geo", {{Value("LATIT"), Value("N"), Value(Number::Integer(10)), Value(Number::Integer(5))}},
+      "GEO"));
   EXPECT_TRUE(ImportDelimited(workspace, "geo"));
   EXPECT_EQ(alert.shown, 1);
   EXPECT_EQ(workspace.CurrentTable()->RecordCount(), 1);
