@@ -1,0 +1,430 @@
+#include "console/console.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "console/cancel_request.h"
+#include "console/memory_backend.h"
+#include "support/scratch_dir.h"
+#include "support/scripted_alert.h"
+#include "value/termination.h"
+
+namespace tambrix {
+namespace {
+
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::TestFaults;
+
+class ConsoleTest : public ::testing::Test {
+ protected:
+  ConsoleTest() { console.AttachFaults(faults.faults); }
+
+  // The text of a row of the model with its trailing spaces removed.
+  std::string Row(int row) const {
+    std::string text(console.GetScreen().RowText(row));
+    return text.erase(text.find_last_not_of(' ') + 1);
+  }
+
+  ScratchDir scratch;
+  TestFaults faults;
+  MemoryBackend backend{25, 80};
+  Console console{backend};
+};
+
+TEST_F(ConsoleTest, AlternateFileHoldsLineBreaksBeforeEachLineAndTheEndOfFileByte) {
+  console.SetAlternateFile("temp.txt");
+  console.SetAlternate("on");
+  console.QOut("a");
+  console.QQOut();
+  console.QOut("");
+  console.QOut("b");
+  console.QOut();
+  console.SetAlternateFile("");
+  console.SetAlternate("off");
+  EXPECT_EQ(ReadFile("temp.txt"), "\r\na\r\n\r\nb\r\n\x1a");
+  EXPECT_EQ(console.AlternateName(), "");
+  // The second close at the end of the run changes nothing.
+  console.SetAlternate("OFF");
+  console.SetAlternateFile("");
+  EXPECT_TRUE(console.CloseAlternate());
+  EXPECT_EQ(ReadFile("temp.txt"), "\r\na\r\n\r\nb\r\n\x1a");
+  EXPECT_EQ(faults.errors, "");
+}
+
+TEST_F(ConsoleTest, AlternateFileNamesAndClosing) {
+  console.SetAlternateFile("");  // nothing open: nothing written, nothing created
+  EXPECT_TRUE(std::filesystem::is_empty(scratch.Path()));
+
+  EXPECT_EQ(console.SetAlternateFile("first"), "");
+  EXPECT_EQ(console.AlternateName(), "first.txt");
+  console.SetAlternate("on");
+  console.QOut("1");
+  testing::WriteFile("second.log", "old content");
+  EXPECT_EQ(console.SetAlternateFile("second.log"), "first.txt");
+  EXPECT_EQ(ReadFile("first.txt"), "\r\n1\x1a");  // closed with its byte before the new one exists
+  EXPECT_EQ(ReadFile("second.log"), "");           // created empty, replacing what was there
+  console.QOut("2");
+  std::filesystem::create_directory("dir.d");
+  console.SetAlternateFile("dir.d/third");
+  EXPECT_EQ(console.AlternateName(), "dir.d/third.txt");
+  console.QOut("3");
+  EXPECT_TRUE(console.CloseAlternate());  // the end of the program after a failure
+  EXPECT_EQ(ReadFile("second.log"), "\r\n2\x1a");
+  EXPECT_EQ(ReadFile("dir.d/third.txt"), "\r\n3\x1a");
+  EXPECT_EQ(faults.errors, "");
+}
+
+TEST_F(ConsoleTest, LineOutputReachesTheFileOnlyWhileOnAndOpen) {
+  console.SetAlternate("on");
+  console.QOut("no file yet");
+  console.SetAlternateFile("temp.txt");
+  console.SetAlternate("off");
+  console.QOut("switched off");
+  console.SetAlternate("on");
+  console.QOut("kept");
+  console.SetAlternateFile("");
+  console.QOut("closed");
+  EXPECT_EQ(ReadFile("temp.txt"), "\r\nkept\x1a");
+  EXPECT_EQ(Row(4), "closed");  // every line reached the screen
+}
+
+TEST_F(ConsoleTest, SwitchValuesByPrefix) {
+  struct SwitchCase {
+    const char* value;
+    bool from_off;
+    bool from_on;
+  };
+  const SwitchCase cases[] = {
+      {"ON", true, true},     {"On", true, true},   {"on", true, true},  {"onward", true, true},
+      {"OFF", false, false},  {"off", false, false}, {"Offline", false, false},
+      {"of", false, true},    {"o", false, true},   {"yes", false, true}, {"", false, true},
+  };
+  for (const SwitchCase& c : cases) {
+    SCOPED_TRACE(c.value);
+    console.SetAlternate("off");
+    EXPECT_FALSE(console.SetAlternate(c.value));
+    EXPECT_EQ(console.AlternateOn(), c.from_off);
+    console.SetAlternate("on");
+    EXPECT_TRUE(console.SetAlternate(c.value));
+    EXPECT_EQ(console.AlternateOn(), c.from_on);
+  }
+}
+
+TEST_F(ConsoleTest, CreateFailureOffersRetryAndDefault) {
+  std::filesystem::create_directory("temp.txt");  // a folder of that name cannot be created as a file
+  faults.alert.Answer("Retry");
+  faults.alert.Answer("Default");
+  faults.faults.Calls().Push("TAMBRIX", 68);
+  console.SetAlternateFile("temp");
+  ASSERT_EQ(faults.alert.shown.size(), 2u);
+  EXPECT_EQ(faults.alert.shown[0], "Error TERM/2013  Create error: temp.txt;(DOS Error 5)");
+  EXPECT_EQ(faults.alert.offered[0], (std::vector<std::string>{"Quit", "Retry", "Default"}));
+  EXPECT_EQ(console.AlternateName(), "");  // default: no file, no name; line output reaches the screen only
+  console.SetAlternate("on");
+  console.QOut("screen only");
+  EXPECT_EQ(Row(1), "screen only");
+
+  // Retry repeats the creation, which succeeds once the way is clear.
+  std::filesystem::remove("temp.txt");
+  std::filesystem::create_directory("temp.txt");
+  faults.alert.Answer("Retry");
+  backend.Action([] {});
+  struct RemoveOnShow : Alert {
+    int Show(std::string_view, const std::vector<std::string>&) override {
+      std::filesystem::remove("temp.txt");
+      return 2;  // Retry
+    }
+  } remover;
+  Faults retrying(remover, [](std::string_view) {});
+  retrying.Calls().Push("TAMBRIX", 68);
+  console.AttachFaults(retrying);
+  console.SetAlternateFile("temp.txt");
+  EXPECT_EQ(console.AlternateName(), "temp.txt");
+
+  // Quit ends the program with the SET level in the trace.
+  console.AttachFaults(faults.faults);
+  console.SetAlternateFile("");
+  std::filesystem::remove("temp.txt");
+  std::filesystem::create_directory("temp.txt");
+  faults.errors.clear();
+  try {
+    console.SetAlternateFile("temp.txt");
+    FAIL() << "Quit must end the program";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 1);
+  }
+  EXPECT_EQ(faults.errors,
+            "\r\nError TERM/2013  Create error: temp.txt (DOS Error 5)\r\nCalled from SET(0)  \r\nCalled from TAMBRIX(68)  ");
+}
+
+// A write that fails (here: the file-size limit, as on a full disk) is not ignored: "Write error" with the
+// file name and the system's code, Quit the only choice. Run in a child so the limit binds nothing else.
+TEST_F(ConsoleTest, FailedWriteToTheAlternateFileRaisesWriteError) {
+  auto run = [this] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{10, 10};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    console.SetAlternateFile("temp.txt");
+    console.SetAlternate("on");
+    console.QOut("0123456789abcdef");
+    int status = -1;
+    try {
+      console.Flush();
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    const std::string shown = faults.alert.shown.empty() ? "" : faults.alert.shown[0];
+    bool good = status == 1 && shown == "Error TERM/2014  Write error: temp.txt;(DOS Error 27)" &&
+                faults.alert.offered[0] == std::vector<std::string>{"Quit"};
+    console.CloseAlternate();  // the end of the program: nothing more is raised
+    good = good && ReadFile("temp.txt").size() <= 10;
+    if (!good) std::cerr << "status " << status << ", shown " << shown;
+    std::exit(good ? 0 : 3);
+  };
+  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ConsoleTest, LongLinesWrapOnTheScreenWhileTheFileGetsEveryByte) {
+  console.SetAlternateFile("temp.txt");
+  console.SetAlternate("on");
+  const std::string line84 = std::string(80, 'x') + "tail";
+  console.QOut(line84);
+  EXPECT_EQ(Row(1), std::string(80, 'x'));
+  EXPECT_EQ(Row(2), "tail");
+  EXPECT_EQ(console.Row(), 2);
+  EXPECT_EQ(console.Col(), 4);
+
+  // Exactly 80 bytes leave the cursor at column 0 of the next row: one empty row before the next line.
+  console.QOut(std::string(80, 'y'));
+  console.QOut("after");
+  EXPECT_EQ(Row(3), std::string(80, 'y'));
+  EXPECT_EQ(Row(4), "");
+  EXPECT_EQ(Row(5), "after");
+
+  // Control bytes move the screen's cursor and reach the file unchanged.
+  console.QOut("ab\rc\nd\x08" "e\a");
+  EXPECT_EQ(Row(6), "cb");
+  EXPECT_EQ(Row(7), "e");
+  EXPECT_EQ(backend.Bells(), 1);
+  console.SetAlternateFile("");
+  EXPECT_EQ(ReadFile("temp.txt"), "\r\n" + line84 + "\r\n" + std::string(80, 'y') + "\r\nafter\r\nab\rc\nd\be\a\x1a");
+}
+
+TEST_F(ConsoleTest, OutputAtTheBottomScrollsTheScreen) {
+  console.SetAlternateFile("temp.txt");
+  console.SetAlternate("on");
+  std::string expected;
+  for (int i = 1; i <= 30; ++i) {
+    console.QOut("line " + std::to_string(i));
+    expected += "\r\nline " + std::to_string(i);
+  }
+  // Line i went to row i until the bottom; from then on each line output scrolled by one row.
+  EXPECT_EQ(Row(24), "line 30");
+  EXPECT_EQ(Row(0), "line 6");
+  EXPECT_EQ(console.Row(), 24);
+  // A wrap in the bottom row scrolls as well.
+  console.QOut(std::string(85, 'z'));
+  EXPECT_EQ(Row(23), std::string(80, 'z'));
+  EXPECT_EQ(Row(24), "zzzzz");
+  EXPECT_EQ(Row(22), "line 30");
+  expected += "\r\n" + std::string(85, 'z');
+  console.SetAlternateFile("");
+  EXPECT_EQ(ReadFile("temp.txt"), expected + "\x1a");
+  for (int column = 0; column < 80; ++column) EXPECT_EQ(console.GetScreen().At(20, column).attribute, kStandardColour);
+}
+
+TEST_F(ConsoleTest, TextWriterBringsTheCursorOntoTheScreenAndBacksUpOverRows) {
+  console.SetPos(40, 200);  // nothing clipped when set
+  EXPECT_EQ(console.Row(), 40);
+  EXPECT_EQ(console.Col(), 200);
+  console.WriteText("A");  // drawn in the last column of the bottom row, then wraps and scrolls
+  EXPECT_EQ(console.GetScreen().At(23, 79).byte, 'A');
+  EXPECT_EQ(console.Row(), 24);
+  EXPECT_EQ(console.Col(), 0);
+
+  console.SetPos(1, 0);
+  console.GetScreen().Put(0, 79, 'q', kStandardColour);
+  console.WriteText("\b");  // from column 0 back to the right edge of the row above, blanking it
+  EXPECT_EQ(console.Row(), 0);
+  EXPECT_EQ(console.Col(), 79);
+  EXPECT_EQ(console.GetScreen().At(0, 79).byte, ' ');
+  console.SetPos(0, 0);
+  console.WriteText("\b\b");  // at the top-left corner nothing happens
+  EXPECT_EQ(console.Row(), 0);
+  EXPECT_EQ(console.Col(), 0);
+}
+
+TEST_F(ConsoleTest, PositionedOutputIsCutAtTheRightEdge) {
+  console.DevPos(16, 1);
+  const std::string prompt(61, 'p');
+  console.DevOut(prompt);
+  EXPECT_EQ(console.Row(), 16);
+  EXPECT_EQ(console.Col(), 62);
+  console.DevPos(3, 75);
+  console.DevOut("abcdefghij");
+  EXPECT_EQ(Row(3), std::string(75, ' ') + "abcde");
+  EXPECT_EQ(console.Col(), 85);
+  console.DevOut("more");  // beyond the edge: nothing drawn, the column still grows
+  EXPECT_EQ(console.Col(), 89);
+  console.DevPos(30, 0);
+  console.DevOut("below");
+  EXPECT_EQ(console.Row(), 30);
+  console.DevPos(5, 0);
+  console.DevOut("a\r\nb");  // control bytes are drawn as characters
+  EXPECT_EQ(Row(5), "a\r\nb");
+}
+
+TEST_F(ConsoleTest, ClearScreenBlanksEveryCellAndKeepsTheShape) {
+  console.QOut("text");
+  console.GetScreen().Put(24, 79, 'x', 0x4F);
+  console.GetScreen().SetShape(CursorShape::kHidden);
+  console.ClearScreen();
+  for (int row = 0; row < 25; ++row) {
+    for (int column = 0; column < 80; ++column) {
+      ASSERT_EQ(console.GetScreen().At(row, column), (Cell{' ', kStandardColour}));
+    }
+  }
+  EXPECT_EQ(console.Row(), 0);
+  EXPECT_EQ(console.Col(), 0);
+  EXPECT_EQ(console.GetScreen().Shape(), CursorShape::kHidden);
+}
+
+// At the key wait the user sees the screen as it is and the alternate file holds every line so far.
+TEST_F(ConsoleTest, KeyWaitBringsScreenAndFileUpToDate) {
+  console.SetAlternateFile("temp.txt");
+  console.SetAlternate("on");
+  for (int i = 0; i < 40; ++i) console.QOut("line");
+  console.DevPos(3, 3);
+  console.DevOut("prompt");
+  std::string file_at_wait;
+  bool screen_matches = false;
+  backend.Action([&] {
+    file_at_wait = ReadFile("temp.txt");
+    screen_matches = true;
+    for (int row = 0; row < 25; ++row) {
+      screen_matches = screen_matches && backend.Shown().RowText(row) == console.GetScreen().RowText(row);
+    }
+    screen_matches = screen_matches && backend.Shown().CursorColumn() == 9;
+  });
+  backend.Text("k");
+  EXPECT_EQ(console.Wait().code, 'k');
+  EXPECT_TRUE(screen_matches);
+  std::string expected;
+  for (int i = 0; i < 40; ++i) expected += "\r\nline";
+  EXPECT_EQ(file_at_wait, expected);
+}
+
+TEST_F(ConsoleTest, KeyWaitDecodesKeysAndSkipsWhatMeansNothing) {
+  backend.Key(kKeyUp).Key(kKeyFunction).Text("\x82").Key(kKeyEscape).Text("x").Bytes("\x1b[1;5C\x7f");
+  EXPECT_EQ(console.Wait().code, kKeyUp);
+  EXPECT_EQ(console.Wait().code, 0x82);  // typed as UTF-8, returned as its code page byte
+  EXPECT_EQ(console.Wait().code, kKeyEscape);
+  EXPECT_EQ(console.Wait().code, 'x');
+  EXPECT_EQ(console.Wait().code, kKeyCtrlRight);
+  EXPECT_EQ(console.Wait().code, kKeyBackspace);
+  EXPECT_EQ(console.Wait().code, kKeyEndOfInput);
+  EXPECT_EQ(console.Wait().code, kKeyEndOfInput);
+}
+
+TEST(ConsoleScripted, LinefeedOrCarriageReturnLinefeedIsOneEnter) {
+  MemoryBackend backend(25, 80, InputKind::kScripted);
+  Console console(backend);
+  backend.Bytes("ab\r\ncd\ne\r");
+  std::string keys;
+  for (KeyEvent key = console.Wait(); key.code != kKeyEndOfInput; key = console.Wait()) {
+    keys += key.code == kKeyEnter ? '|' : static_cast<char>(key.code);
+  }
+  EXPECT_EQ(keys, "ab|cd|e|");
+}
+
+// Every way a key wait ends the program, with the report on standard error and the exit status.
+TEST(ConsoleEnd, CancelAbandonAndTermination) {
+  struct EndCase {
+    const char* what;
+    std::function<void(MemoryBackend&)> script;
+    bool abandon;
+    int status;
+    std::string backend_errors;
+    std::string faults_errors;
+  };
+  const std::string report = "\r\nCancelled at: READMODAL (0)\r\nTAMBRIX (51)\r\n";
+  const EndCase cases[] = {
+      {"Alt+c", [](MemoryBackend& b) { b.Text("a").Key(kKeyAltC); }, false, 0, report, ""},
+      {"Alt+C", [](MemoryBackend& b) { b.Text("a").Bytes("\x1b" "C"); }, false, 0, report, ""},
+      {"cancel request while waiting", [](MemoryBackend& b) { b.Text("a").Action([] { RequestCancel(); }); }, false, 0,
+       report, ""},
+      {"SIGTERM while waiting", [](MemoryBackend& b) { b.Text("a").Action([] { RequestTermination(15); }); }, false,
+       143, "", "\r\nTerminated by signal 15"},
+      {"SIGHUP while waiting", [](MemoryBackend& b) { b.Text("a").Action([] { RequestTermination(1); }); }, false, 129,
+       "", "\r\nTerminated by signal 1"},
+      {"scripted input ended", [](MemoryBackend& b) { b.Text("a"); }, true, 1, report, ""},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFaults faults;
+    MemoryBackend backend(25, 80);
+    Console console(backend);
+    console.AttachFaults(faults.faults);
+    CallGuard main_level(faults.faults.Calls(), "TAMBRIX", 51);
+    CallGuard entry_level(faults.faults.Calls(), "READMODAL");
+    c.script(backend);
+    int status = -1;
+    try {
+      EXPECT_EQ(console.Wait().code, 'a');
+      const KeyEvent key = console.Wait();
+      if (c.abandon && key.code == kKeyEndOfInput) console.Abandon();
+      ADD_FAILURE() << "the wait returned " << key.code;
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(backend.Errors(), c.backend_errors);
+    EXPECT_EQ(faults.errors, c.faults_errors);
+  }
+}
+
+TEST(ConsoleEnd, CancelRequestBeforeTheWaitIsRememberedUntilIt) {
+  TestFaults faults;
+  MemoryBackend backend(25, 80);
+  Console console(backend);
+  console.AttachFaults(faults.faults);
+  CallGuard main_level(faults.faults.Calls(), "TAMBRIX", 51);
+  RequestCancel();  // during the introduction
+  console.QOut("introduction");
+  backend.Text("x");
+  EXPECT_THROW(console.Wait(), ProgramEnd);
+  EXPECT_EQ(backend.Errors(), "\r\nCancelled at: TAMBRIX (51)\r\n");
+  EXPECT_EQ(backend.RemainingInput(), 1u);  // the key typed was never taken
+}
+
+TEST(ConsoleEnd, LineOutputLooksAtTheTerminationFlag) {
+  TestFaults faults;
+  MemoryBackend backend(25, 80);
+  Console console(backend);
+  console.AttachFaults(faults.faults);
+  console.QOut("before");
+  RequestTermination(15);
+  try {
+    console.QOut("after");
+    FAIL() << "termination must end the program";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 143);
+  }
+  EXPECT_EQ(faults.errors, "\r\nTerminated by signal 15");
+  EXPECT_EQ(std::string(console.GetScreen().RowText(2)).find("after"), std::string::npos);
+  console.Restore();
+  console.Restore();
+  EXPECT_EQ(backend.Restores(), 1);
+  EXPECT_EQ(backend.Shown().RowText(1).substr(0, 6), "before");
+}
+
+}  // namespace
+}  // namespace tambrix
