@@ -1,0 +1,330 @@
+#include "table/table_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "table/dbf_fixture.h"
+#include "table/names.h"
+#include "table/navigation.h"
+#include "table/table_creation.h"
+#include "table/table_test_support.h"
+
+namespace tambrix {
+namespace {
+
+using testing::DbfBytes;
+using testing::DbfOptions;
+using testing::FieldSpec;
+using testing::ReadFile;
+using testing::TableTest;
+using testing::WriteFile;
+
+const std::vector<FieldSpec> kGeoFields = {
+    {"LATIT", 'N', 10, 5}, {"LONGIT", 'N', 10, 5}, {"WORD", 'C', 50, 0}, {"VARNAME", 'C', 10, 0}};
+
+std::string GeoRecord(const std::string& latit, const std::string& longit, const std::string& word,
+                      const std::string& varname = "") {
+  auto pad = [](std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+  };
+  return " " + pad(latit, 10) + pad(longit, 10) + pad(word, 50) + pad(varname, 10);
+}
+
+TEST(TableFileNames, ExtensionAndBaseName) {
+  struct Case {
+    const char* name;
+    const char* file;
+    const char* base;
+  };
+  for (const Case& c : std::initializer_list<Case>{{"coocc", "coocc.dbf", "coocc"},
+                                                   {"geo.dbf", "geo.dbf", "geo"},
+                                                   {"data/geo", "data/geo.dbf", "geo"},
+                                                   {"dir.x\\geo", "dir.x\\geo.dbf", "geo"},
+                                                   {".hidden", ".hidden.dbf", ".hidden"},
+                                                   {"a.b.c", "a.b.c", "a.b"}}) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(TableFileName(c.name), c.file);
+    EXPECT_EQ(FileBaseName(TableFileName(c.name)), c.base);
+  }
+}
+
+TEST(TableFileOpen, CountFromFileSizeNotHeader) {
+  TableTest t;
+  std::vector<std::string> records;
+  for (int i = 1; i <= 12; ++i) records.push_back(GeoRecord(std::to_string(i), "", "w"));
+  std::string bytes = DbfBytes(kGeoFields, records, {.claimed_count = 10, .end_of_file = false});
+  bytes += GeoRecord("99", "", "partial").substr(0, 40) + "\x1A";
+  WriteFile("coocc.dbf", bytes);
+  ASSERT_TRUE(UseArea(t.workspace, "coocc"));
+  Table& table = *t.workspace.CurrentTable();
+  EXPECT_EQ(table.Alias(), "COOCC");
+  EXPECT_EQ(table.RecordCount(), 12);
+  EXPECT_EQ(table.RecordLength(), 81u);
+  Goto(t.workspace, 12);
+  EXPECT_EQ(ReadName(t.workspace, "LATIT").Num().AsDouble(), 12);
+  Skip(t.workspace, 1);
+  EXPECT_TRUE(Eof(t.workspace));
+  EXPECT_EQ(Recno(t.workspace), 13);
+}
+
+TEST(TableFileOpen, TerminatorOnlyHeaderAndLowerCaseNames) {
+  TableTest t;
+  const std::vector<FieldSpec> fields = {{std::string(" word\0x", 7), 'C', 5, 0}, {"n", 'N', 3, 0}};
+  WriteFile("short.dbf", DbfBytes(fields, {" hello 42"}, {.terminator_only = true}));
+  WriteFile("full.dbf", DbfBytes(fields, {" hello 42"}));
+  for (const char* name : {"short", "full"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(UseArea(t.workspace, name));
+    Table& table = *t.workspace.CurrentTable();
+    ASSERT_EQ(table.Fields().size(), 2u);
+    EXPECT_EQ(table.Fields()[0].name, "WORD");
+    EXPECT_EQ(table.Fields()[1].name, "N");
+    EXPECT_EQ(table.Fields()[1].offset, 6);
+    EXPECT_EQ(ReadName(t.workspace, "word").Str(), "hello");
+    EXPECT_EQ(ReadName(t.workspace, "N").Num().integer, 42);
+  }
+}
+
+TEST(TableFileRead, NumericAttributes) {
+  struct Case {
+    int width;
+    int decimals;
+    std::string bytes;
+    double value;
+    bool is_integer;
+    int shown_width;
+    int shown_decimals;
+  };
+  const std::vector<Case> cases = {
+      {10, 5, "  52.37020", 52.3702, false, 4, 5},
+      {10, 5, "-122.41941", -122.41941, false, 4, 5},
+      {10, 5, "          ", 0, false, 4, 5},
+      {10, 5, "**********", 0, false, 4, 5},
+      {5, 0, "   12", 12, true, 5, 0},
+      {5, 0, "  1.5", 1.5, false, 5, 0},
+      {3, 0, " 10", 10, true, 3, 0},
+      {3, 2, "1.5", 1.5, false, 10, 2},  // width 3 - 2 - 1 = 0: the default width
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("[" + c.bytes + "]");
+    TableTest t;
+    WriteFile("n.dbf", DbfBytes({{"V", 'N', c.width, c.decimals}}, {" " + c.bytes}));
+    ASSERT_TRUE(UseArea(t.workspace, "n"));
+    const Value value = ReadName(t.workspace, "V");
+    ASSERT_TRUE(value.IsNumber());
+    EXPECT_DOUBLE_EQ(value.Num().AsDouble(), c.value);
+    EXPECT_EQ(value.Num().is_integer, c.is_integer);
+    EXPECT_EQ(value.Num().width, c.shown_width);
+    EXPECT_EQ(value.Num().decimals, c.shown_decimals);
+  }
+}
+
+TEST(TableFileRead, LogicalAndCharacterBytes) {
+  TableTest t;
+  const std::string odd = std::string("\x01\xFF\0z", 4);
+  std::vector<std::string> records;
+  for (char flag : std::string("TtYyFN ?")) records.push_back(" " + std::string(1, flag) + odd);
+  WriteFile("l.dbf", DbfBytes({{"FLAG", 'L', 1, 0}, {"RAW", 'C', 4, 0}}, records));
+  ASSERT_TRUE(UseArea(t.workspace, "l"));
+  std::string seen;
+  while (!Eof(t.workspace)) {
+    seen += ReadName(t.workspace, "FLAG").Logical() ? '1' : '0';
+    EXPECT_EQ(ReadName(t.workspace, "RAW").Str(), odd);
+    Skip(t.workspace, 1);
+  }
+  EXPECT_EQ(seen, "11110000");
+}
+
+// Each failure of the open, as the user sees it, and what it leaves behind.
+TEST(TableFileOpen, FailureRows) {
+  struct Case {
+    const char* label;
+    std::string bytes;  // empty: no file at all
+    const char* name;
+    const char* shown;
+    std::vector<std::string> buttons;
+  };
+  const std::string good = DbfBytes({{"A", 'C', 2, 0}}, {" ab"});
+  std::string bad_version = good;
+  bad_version[0] = 0x02;
+  std::string cut_descriptors = good.substr(0, 40);
+  std::string bad_type = good;
+  bad_type[32 + 11] = 'X';
+  std::string empty_name = good;
+  empty_name.replace(32, 10, std::string("  \0", 3) + std::string(7, '\0'));
+  std::string memo = DbfBytes({{"NOTE", 'M', 10, 0}}, {" 0000000001"}, {.version = 0x83});
+  const std::vector<std::string> all = {"Quit", "Retry", "Default"};
+  const std::vector<std::string> only_default = {"Quit", "Default"};
+  const std::vector<Case> cases = {
+      {"missing", "", "coocc", "Error DBFNTX/1001  Open error: coocc.dbf;(DOS Error 2)", all},
+      {"short header", good.substr(0, 20), "t", "Error DBFNTX/1010  Read error: t.dbf", all},
+      {"version byte", bad_version, "t", "Error DBFNTX/1012  Corruption detected: t.dbf", all},
+      {"descriptors cut short", cut_descriptors, "t", "Error DBFNTX/1012  Corruption detected: t.dbf", all},
+      {"type letter", bad_type, "t", "Error DBFNTX/1012  Corruption detected: t.dbf", only_default},
+      {"empty name", empty_name, "t", "Error DBFNTX/1012  Corruption detected: t.dbf", only_default},
+      {"memo file missing", memo, "t", "Error DBFNTX/1002  Open error: t.dbt;(DOS Error 2)", all},
+      {"alias illegal", good, "1abc", "Error DBCMD/1010  Illegal characters in alias: 1ABC", only_default},
+      {"alias reserved", good, "m", "Error DBCMD/1011  Alias already in use: M", only_default},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TableTest t;
+    if (!c.bytes.empty()) WriteFile(TableFileName(c.name), c.bytes);
+    const int descriptors = testing::OpenDescriptorCount();
+    const bool retry = c.buttons.size() == 3;
+    if (retry) t.Answer("Retry");
+    t.Answer("Default");
+    EXPECT_FALSE(UseArea(t.workspace, c.name));
+    ASSERT_EQ(t.Alert().shown.size(), retry ? 2u : 1u);
+    EXPECT_EQ(t.Alert().shown[0], c.shown);
+    EXPECT_EQ(t.Alert().offered[0], c.buttons);
+    EXPECT_FALSE(Used(t.workspace));
+    EXPECT_EQ(testing::OpenDescriptorCount(), descriptors);
+    if (!c.bytes.empty()) {
+      EXPECT_EQ(ReadFile(TableFileName(c.name)), c.bytes);
+    }
+  }
+}
+
+TEST(TableFileOpen, AliasInUseByAnotherArea) {
+  TableTest t;
+  WriteFile("t.dbf", DbfBytes({{"A", 'C', 1, 0}}, {}));
+  std::filesystem::create_directory("sub");
+  WriteFile("sub/t.dbf", DbfBytes({{"A", 'C', 1, 0}}, {}));
+  ASSERT_TRUE(UseArea(t.workspace, "t"));
+  SelectArea(t.workspace, std::int64_t{2});
+  t.Answer("Default");
+  EXPECT_FALSE(UseArea(t.workspace, "sub/t"));
+  ASSERT_EQ(t.Alert().shown.size(), 1u);
+  EXPECT_EQ(t.Alert().shown[0], "Error DBCMD/1011  Alias already in use: T");
+  EXPECT_FALSE(Used(t.workspace));
+}
+
+TEST(TableFileOpen, MemoFileOpenedBesideTable) {
+  TableTest t;
+  WriteFile("t.dbf", DbfBytes({{"NOTE", 'M', 10, 0}}, {" 0000000001"}, {.version = 0xF5}));
+  WriteFile("t.fpt", std::string(512, '\0'));
+  ASSERT_TRUE(UseArea(t.workspace, "t"));
+  EXPECT_EQ(ReadName(t.workspace, "NOTE").Str(), "0000000001");
+}
+
+// Any bytes at all: every truncation and a few damaged headers open or fail, never crash, never read past
+// the end, and a file only read stays as it was.
+TEST(TableFileOpen, DamagedFilesNeverCrashOrChange) {
+  const std::string good = DbfBytes(kGeoFields, {GeoRecord("1", "2", "x"), GeoRecord("3", "4", "y")});
+  std::vector<std::string> inputs;
+  for (std::size_t size = 0; size <= good.size(); size += 7) inputs.push_back(good.substr(0, size));
+  auto patched = [&](std::size_t at, std::string bytes) {
+    std::string copy = good;
+    copy.replace(at, bytes.size(), bytes);
+    return copy;
+  };
+  inputs.push_back(patched(8, "\xFF\xFF"));                      // header length past the end
+  inputs.push_back(patched(8, std::string("\x20\x00", 2)));      // zero fields
+  inputs.push_back(patched(8, std::string("\x00\x00", 2)));      // header length below 32
+  inputs.push_back(patched(32 + 16, std::string("\0\0", 2)));    // a width of 0
+  inputs.push_back(patched(64 + 32 + 16, "\xFF\xFF"));           // a record longer than the file
+  inputs.push_back(patched(32, "\x01\x02\x03"));                 // control bytes in a name
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    SCOPED_TRACE(i);
+    TableTest t;
+    WriteFile("d.dbf", inputs[i]);
+    t.Answer("Default", 4);
+    if (UseArea(t.workspace, "d")) {
+      Table& table = *t.workspace.CurrentTable();
+      for (int pass = 0; pass < 2 && !Eof(t.workspace); ++pass) {
+        for (std::size_t f = 0; f < table.Fields().size(); ++f) table.ReadField(static_cast<int>(f));
+        Skip(t.workspace, 1);
+      }
+    }
+    CloseAll(t.workspace);
+    EXPECT_EQ(ReadFile("d.dbf"), inputs[i]);
+  }
+}
+
+TEST(TableFileClose, ReadOnlyUseWritesNothing) {
+  TableTest t;
+  const std::string bytes =
+      DbfBytes(kGeoFields, {GeoRecord("1", "2", "x"), GeoRecord("3", "4", "y")}, {.claimed_count = 7});
+  WriteFile("coocc.dbf", bytes);
+  struct stat before {};
+  ::stat("coocc.dbf", &before);
+  ASSERT_TRUE(UseArea(t.workspace, "coocc"));
+  while (!Eof(t.workspace)) {
+    ReadName(t.workspace, "WORD");
+    Skip(t.workspace, 1);
+  }
+  Goto(t.workspace, 1);
+  CloseAll(t.workspace);
+  struct stat after {};
+  ::stat("coocc.dbf", &after);
+  EXPECT_EQ(ReadFile("coocc.dbf"), bytes);
+  EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
+  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+}
+
+TEST(TableFileLock, HeldFileIsRefusedSilentlyAndHoldsOthersOff) {
+  TableTest t;
+  const std::string bytes = DbfBytes({{"A", 'C', 1, 0}}, {" a"});
+  WriteFile("coocc.dbf", bytes);
+  {
+    File other = File::OpenExclusive("coocc.dbf");
+    ASSERT_TRUE(other.IsOpen());
+    EXPECT_FALSE(UseArea(t.workspace, "coocc"));
+    EXPECT_TRUE(t.Alert().shown.empty());
+    EXPECT_FALSE(Used(t.workspace));
+  }
+  ASSERT_TRUE(UseArea(t.workspace, "coocc"));
+  File second = File::OpenExclusive("coocc.dbf");
+  EXPECT_FALSE(second.IsOpen());
+  EXPECT_EQ(second.LastError(), 32);
+  // Creating over a held file is refused before anything is cut.
+  SelectArea(t.workspace, std::int64_t{2});
+  t.Answer("Default");
+  EXPECT_FALSE(CreateStructureExtended(t.workspace, "coocc"));
+  ASSERT_EQ(t.Alert().shown.size(), 1u);
+  EXPECT_EQ(t.Alert().shown[0], "Error DBFNTX/1004  Create error: coocc.dbf;(DOS Error 32)");
+  EXPECT_FALSE(Used(t.workspace));
+  CloseAll(t.workspace);
+  EXPECT_EQ(ReadFile("coocc.dbf"), bytes);
+}
+
+// Root may write anything; the refusals of a read-only file are seen from a child that gave up root.
+TEST(TableFileLock, ReadOnlyFileAsUnprivilegedUser) {
+  testing::ScratchDir dir;
+  const std::string bytes = DbfBytes({{"A", 'C', 1, 0}}, {" a"});
+  WriteFile("ro.dbf", bytes);
+  ::chmod("ro.dbf", 0444);
+  ::chmod(dir.Path().c_str(), 0777);
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to change users";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int status = 0;
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(90);
+    testing::TestFaults faults;
+    Workspace workspace(faults.faults);
+    if (UseArea(workspace, "ro")) status |= 1;          // refused with 32: default without a word
+    if (!faults.alert.shown.empty()) status |= 2;
+    faults.alert.Answer("Default");
+    if (CreateStructureExtended(workspace, "ro")) status |= 4;  // a create failure is always shown
+    if (faults.alert.shown.size() != 1 ||
+        faults.alert.shown[0] != "Error DBFNTX/1004  Create error: ro.dbf;(DOS Error 5)") {
+      status |= 8;
+    }
+    ::_exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ReadFile("ro.dbf"), bytes);
+}
+
+}  // namespace
+}  // namespace tambrix
