@@ -1,0 +1,322 @@
+// Drives the real terminal backend in a pseudo-terminal: the program runs in a child whose standard
+// descriptors are the terminal's, and the test plays the terminal: it sends keys as a terminal sends them,
+// keeps a small picture of what the program drew, and looks at the terminal's settings after the end.
+
+#include "console/terminal_backend.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utmp.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/cancel_request.h"
+#include "console/console.h"
+#include "value/termination.h"
+
+namespace tambrix {
+namespace {
+
+constexpr int kRows = 25;
+constexpr int kColumns = 80;
+
+// The program in the child: shows where the terminal said its cursor was, then echoes every key's code
+// on row 2 until 'q'.
+[[noreturn]] void RunProgram() {
+  struct QuitAlert : Alert {
+    int Show(std::string_view, const std::vector<std::string>&) override { return 1; }
+  } alert;
+  TerminalBackend backend(0, 1, 2);
+  Console console(backend);
+  Faults faults(alert, [&console](std::string_view text) { console.WriteStandardError(text); });
+  console.AttachFaults(faults);
+  InstallTerminationHandlers();
+  InstallCancelHandler();
+  CallGuard main_level(faults.Calls(), "TAMBRIX", 51);
+  int status = 0;
+  try {
+    const std::string start = "start " + std::to_string(console.Row()) + "," + std::to_string(console.Col());
+    console.ClearScreen();
+    console.DevOut(start);
+    for (int count = 1;; ++count) {
+      const KeyEvent key = console.Wait();
+      if (key.code == kKeyEndOfInput) console.Abandon();
+      console.DevPos(2, 0);
+      console.DevOut("key " + std::to_string(count) + ": " + std::to_string(key.code) + "    ");
+      if (key.code == 'q') break;
+    }
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  }
+  console.Restore();
+  _exit(status);
+}
+
+// Just enough of a terminal to see what the program drew: cursor addressing and UTF-8 text; other
+// sequences are noted and skipped. Answers the cursor-position query with row 5, column 7.
+class TerminalPicture {
+ public:
+  TerminalPicture() : cells_(kRows, std::vector<std::string>(kColumns, " ")) {}
+
+  void Feed(std::string_view bytes, int master) {
+    raw_.append(bytes);
+    pending_.append(bytes);
+    std::size_t i = 0;
+    while (i < pending_.size()) {
+      const auto byte = static_cast<unsigned char>(pending_[i]);
+      if (byte == 0x1b) {
+        if (i + 1 >= pending_.size()) break;
+        if (pending_[i + 1] != '[') {
+          i += 2;
+          continue;
+        }
+        std::size_t end = i + 2;
+        while (end < pending_.size() && (static_cast<unsigned char>(pending_[end]) < 0x40 ||
+                                         static_cast<unsigned char>(pending_[end]) > 0x7e)) {
+          ++end;
+        }
+        if (end >= pending_.size()) break;
+        const std::string params = pending_.substr(i + 2, end - i - 2);
+        if (pending_[end] == 'H') {
+          int row = 1, column = 1;
+          std::sscanf(params.c_str(), "%d;%d", &row, &column);
+          row_ = row - 1;
+          column_ = column - 1;
+        } else if (pending_[end] == 'n' && params == "6") {
+          const ssize_t ignored = write(master, "\x1b[5;7R", 6);
+          (void)ignored;
+        }
+        i = end + 1;
+      } else if (byte == '\r') {
+        column_ = 0;
+        ++i;
+      } else if (byte == '\n') {
+        ++row_;
+        ++i;
+      } else if (byte < 0x20) {
+        ++i;
+      } else {
+        const std::size_t length = byte < 0x80 ? 1 : byte < 0xE0 ? 2 : byte < 0xF0 ? 3 : 4;
+        if (i + length > pending_.size()) break;
+        if (row_ >= 0 && row_ < kRows && column_ >= 0 && column_ < kColumns) {
+          cells_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(column_)] = pending_.substr(i, length);
+        }
+        ++column_;
+        i += length;
+      }
+    }
+    pending_.erase(0, i);
+  }
+
+  std::string Row(int row) const {
+    std::string text;
+    for (const std::string& cell : cells_[static_cast<std::size_t>(row)]) text += cell;
+    return text.erase(text.find_last_not_of(' ') + 1);
+  }
+  const std::string& Raw() const { return raw_; }
+  // The bytes written to standard error, as the program wrote them: the terminal's output processing
+  // (left on) turns each LF into CR LF, which is undone here.
+  std::string Written() const {
+    std::string text = raw_;
+    for (std::size_t at = text.find("\r\r\n"); at != std::string::npos; at = text.find("\r\r\n", at)) text.erase(at, 1);
+    return text;
+  }
+
+ private:
+  std::vector<std::vector<std::string>> cells_;
+  std::string pending_;
+  std::string raw_;
+  int row_ = 0;
+  int column_ = 0;
+};
+
+class PseudoTerminalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    winsize size{};
+    size.ws_row = kRows;
+    size.ws_col = kColumns;
+    ASSERT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(tcgetattr(slave_, &before_), 0);
+    child_ = fork();
+    ASSERT_GE(child_, 0);
+    if (child_ == 0) {
+      close(master_);
+      if (login_tty(slave_) != 0) _exit(99);
+      RunProgram();
+    }
+  }
+
+  void TearDown() override {
+    if (child_ > 0 && !ended_) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    close(master_);
+    close(slave_);
+  }
+
+  // Reads what the program writes until `done` holds or five seconds pass.
+  bool ReadUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      pollfd ready{master_, POLLIN, 0};
+      if (poll(&ready, 1, 20) > 0) {
+        char buffer[4096];
+        const ssize_t got = read(master_, buffer, sizeof buffer);
+        if (got > 0) picture_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)), master_);
+      }
+    }
+    return true;
+  }
+
+  void Send(std::string_view bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+
+  // Waits for the end of the program; its exit status, or -1.
+  int ExitStatus() {
+    int status = 0;
+    const bool exited = ReadUntil([&] { return waitpid(child_, &status, WNOHANG) == child_; });
+    ended_ = exited;
+    for (;;) {  // what is still on its way
+      pollfd ready{master_, POLLIN, 0};
+      char buffer[4096];
+      if (poll(&ready, 1, 100) <= 0) break;
+      const ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) break;
+      picture_.Feed(std::string_view(buffer, static_cast<std::size_t>(got)), master_);
+    }
+    return exited && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  void ExpectSettingsRestored() {
+    termios after{};
+    ASSERT_EQ(tcgetattr(slave_, &after), 0);
+    EXPECT_EQ(after.c_lflag, before_.c_lflag);
+    EXPECT_EQ(after.c_iflag, before_.c_iflag);
+    EXPECT_EQ(after.c_oflag, before_.c_oflag);
+    EXPECT_EQ(after.c_cc[VMIN], before_.c_cc[VMIN]);
+    const std::string& raw = picture_.Raw();
+    const std::size_t hidden = raw.rfind("\x1b[?25l");
+    const std::size_t leave = raw.rfind("\x1b[?1000l\x1b[?1006l\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h");
+    EXPECT_NE(leave, std::string::npos);
+    EXPECT_TRUE(hidden == std::string::npos || leave > hidden);
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  pid_t child_ = -1;
+  bool ended_ = false;
+  termios before_{};
+  TerminalPicture picture_;
+};
+
+TEST_F(PseudoTerminalTest, KeysArriveAsCodesAndTheScreenShowsTheModel) {
+  ASSERT_TRUE(ReadUntil([&] { return picture_.Row(0) == "start 4,6"; })) << picture_.Raw();
+  termios raw{};
+  ASSERT_EQ(tcgetattr(slave_, &raw), 0);
+  EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(raw.c_iflag & (IXON | ICRNL), 0u);
+
+  struct KeyCase {
+    const char* bytes;
+    int code;
+  };
+  const KeyCase keys[] = {
+      {"\x1b[A", kKeyUp},          {"\x1bOH", kKeyHome},      {"\x1b[1;5C", kKeyCtrlRight}, {"\x1b[3~", kKeyDelete},
+      {"\x7f", kKeyBackspace},     {"\x03", 3},               {"\x1a", 26},                 {"\x13", 19},
+      {"\x16", 22},                {"\r", kKeyEnter},         {"\xc3\xa4", 0x84},           {"\x1b", kKeyEscape},
+      {"\x1b[15~z", 'z'},          {"\x1b[Z", kKeyShiftTab},
+  };
+  int count = 0;
+  for (const KeyCase& key : keys) {
+    SCOPED_TRACE(testing::PrintToString(std::string(key.bytes)));
+    Send(key.bytes);
+    const std::string expected = "key " + std::to_string(++count) + ": " + std::to_string(key.code);
+    ASSERT_TRUE(ReadUntil([&] { return picture_.Row(2) == expected; })) << picture_.Row(2);
+  }
+  EXPECT_EQ(picture_.Row(0), "start 4,6");
+  Send("q");
+  EXPECT_EQ(ExitStatus(), 0);
+  ExpectSettingsRestored();
+}
+
+// Every end puts the terminal back: the program's own end, a cancel, and termination by signal.
+TEST_F(PseudoTerminalTest, SettingsAreRestoredAfterSigterm) {
+  ASSERT_TRUE(ReadUntil([&] { return picture_.Row(0) == "start 4,6"; })) << picture_.Raw();
+  kill(child_, SIGTERM);
+  EXPECT_EQ(ExitStatus(), 128 + SIGTERM);
+  EXPECT_NE(picture_.Written().find("\r\nTerminated by signal 15"), std::string::npos);
+  ExpectSettingsRestored();
+}
+
+TEST_F(PseudoTerminalTest, SigintCancelsWithTheReport) {
+  ASSERT_TRUE(ReadUntil([&] { return picture_.Row(0) == "start 4,6"; })) << picture_.Raw();
+  kill(child_, SIGINT);
+  EXPECT_EQ(ExitStatus(), 0);
+  EXPECT_NE(picture_.Written().find("\r\nCancelled at: TAMBRIX (51)\r\n"), std::string::npos);
+  ExpectSettingsRestored();
+}
+
+TEST_F(PseudoTerminalTest, AltCCancelsWithTheReport) {
+  ASSERT_TRUE(ReadUntil([&] { return picture_.Row(0) == "start 4,6"; })) << picture_.Raw();
+  Send("\x1b" "c");
+  EXPECT_EQ(ExitStatus(), 0);
+  EXPECT_NE(picture_.Written().find("\r\nCancelled at: TAMBRIX (51)\r\n"), std::string::npos);
+  ExpectSettingsRestored();
+}
+
+TEST(TerminalColours, SwapsBlueAndRedAndMarksBrightColours) {
+  struct ColourCase {
+    std::uint8_t attribute;
+    const char* sgr;
+  };
+  const ColourCase cases[] = {
+      {0x07, "0;37;40"},  // light grey on black
+      {0x70, "0;30;47"},  // black on light grey
+      {0x4F, "0;97;41"},  // bright white on red: console red (4) is terminal red (1)
+      {0x1F, "0;97;44"},  // bright white on blue: console blue (1) is terminal blue (4)
+      {0x2A, "0;92;42"},  // green stays green
+      {0xE3, "0;36;103"},  // cyan on bright yellow
+  };
+  for (const ColourCase& c : cases) EXPECT_EQ(TerminalColours(c.attribute), c.sgr) << int(c.attribute);
+}
+
+// With neither standard descriptor a terminal: an 80 x 25 model, nothing drawn, input bytes are the keys.
+TEST(TerminalBackendWithoutTerminal, ScriptedInputAndNoOutput) {
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  const std::string script = "ab\r\n\x1b[B";
+  ASSERT_EQ(write(input[1], script.data(), script.size()), ssize_t(script.size()));
+  close(input[1]);
+  {
+    TerminalBackend backend(input[0], output[1], output[1]);
+    EXPECT_EQ(backend.Rows(), 25);
+    EXPECT_EQ(backend.Columns(), 80);
+    EXPECT_EQ(backend.Input(), InputKind::kScripted);
+    Console console(backend);
+    console.QOut("not shown");
+    std::vector<int> codes;
+    for (KeyEvent key = console.Wait(); key.code != kKeyEndOfInput; key = console.Wait()) codes.push_back(key.code);
+    EXPECT_EQ(codes, (std::vector<int>{'a', 'b', kKeyEnter, kKeyDown}));
+    console.Restore();
+  }
+  close(output[1]);
+  char buffer[16];
+  EXPECT_EQ(read(output[0], buffer, sizeof buffer), 0);  // nothing was written
+  close(input[0]);
+  close(output[0]);
+}
+
+}  // namespace
+}  // namespace tambrix
