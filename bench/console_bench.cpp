@@ -1,0 +1,62 @@
+// Line output at the volume of a large KML document: a million lines through the console with the
+// alternate file on, with the in-memory device and with the terminal device writing to no terminal.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "console/console.h"
+#include "console/memory_backend.h"
+#include "console/terminal_backend.h"
+
+namespace tambrix {
+namespace {
+
+struct NoAlert : Alert {
+  int Show(std::string_view, const std::vector<std::string>&) override { return 1; }
+};
+
+void WriteLines(benchmark::State& state, Backend& backend) {
+  const std::string file = (std::filesystem::temp_directory_path() / "tambrix_console_bench.txt").string();
+  const std::string line = "          <coordinates>4.89520, 52.37020, 0</coordinates>";
+  const auto lines = state.range(0);
+  for (auto _ : state) {
+    NoAlert alert;
+    Console console(backend);
+    Faults faults(alert, [](std::string_view) {});
+    console.AttachFaults(faults);
+    console.SetAlternateFile(file);
+    console.SetAlternate("on");
+    for (std::int64_t i = 0; i < lines; ++i) console.QOut(line);
+    console.QOut();
+    console.SetAlternateFile("");
+    console.Restore();
+  }
+  std::filesystem::remove(file);
+  state.SetItemsProcessed(state.iterations() * lines);
+  state.SetBytesProcessed(state.iterations() * lines * static_cast<std::int64_t>(line.size() + 2));
+}
+
+void BM_LineOutputMemoryDevice(benchmark::State& state) {
+  MemoryBackend backend(25, 80);
+  WriteLines(state, backend);
+}
+BENCHMARK(BM_LineOutputMemoryDevice)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+void BM_LineOutputWithoutTerminal(benchmark::State& state) {
+  const int input = open("/dev/null", O_RDONLY);
+  const int output = open("/dev/null", O_WRONLY);
+  {
+    TerminalBackend backend(input, output, output);
+    WriteLines(state, backend);
+  }
+  close(input);
+  close(output);
+}
+BENCHMARK(BM_LineOutputWithoutTerminal)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tambrix
