@@ -70,6 +70,9 @@ TEST(FixedWidthReal, Cases) {
       {-9.6, 2, 0, "**"},
       {123.0, 3, 0, "123"},
       {1234.0, 3, 0, "***"},
+      // A 4 followed by nines rounds up only when the nines reach the seventeenth significant digit:
+      // 9.572705 is stored as 9.57270499999999991..., whose nines stop one digit short.
+      {-9.572705, 10, 5, "  -9.57270"},
       // Only 16 significant digits are produced; the rest are zeros.
       {1234567890123456789.0, 20, 0, " 1234567890123457000"},
       {0.1, 22, 20, "0.10000000000000000000"},
