@@ -1,0 +1,114 @@
+#include "table/names.h"
+
+#include <gtest/gtest.h>
+
+#include "table/dbf_fixture.h"
+#include "table/field_tally.h"
+#include "table/navigation.h"
+#include "table/table_test_support.h"
+
+namespace tambrix {
+namespace {
+
+using testing::DbfBytes;
+using testing::TableTest;
+using testing::WriteFile;
+
+// Work area 1: a co-occurrence table with columns COL7, WORD and a column literally named "123".
+void OpenCoocc(TableTest& t) {
+  WriteFile("coocc.dbf", DbfBytes({{"COL7", 'N', 4, 0}, {"WORD", 'C', 3, 0}, {"123", 'N', 2, 0}},
+                                  {"    5abc 9", "   12de  8"}));
+  SelectArea(t.workspace, std::int64_t{1});
+  ASSERT_TRUE(UseArea(t.workspace, "coocc"));
+}
+
+TEST(Names, FieldHidesVariableAndAssignmentGoesToVariable) {
+  TableTest t;
+  OpenCoocc(t);
+  AssignName(t.workspace, "word", Value("memory"));
+  EXPECT_EQ(ReadName(t.workspace, "Word").Str(), "abc");
+  EXPECT_EQ(t.workspace.Variables().Find("WORD")->Str(), "memory");
+  SelectArea(t.workspace, std::int64_t{4});
+  EXPECT_EQ(ReadName(t.workspace, "WORD").Str(), "memory");
+  EXPECT_TRUE(t.workspace.Variables().Find("GETLIST")->IsList());
+}
+
+TEST(Names, Macro) {
+  struct Case {
+    Value text;
+    std::string result;  // the number read, or the failure shown
+  };
+  const std::vector<Case> cases = {
+      {Value("col7"), "5"},
+      {Value("   COL7  "), "5"},
+      {Value("vrecno"), "42"},
+      {Value(""), "Error BASE/1449  Syntax error: &"},
+      {Value("   "), "Error BASE/1449  Syntax error: &"},
+      {Value("123"), "Error BASE/1449  Syntax error: &"},
+      {Value("col7+1"), "Error BASE/1449  Syntax error: &"},
+      {Value("a b"), "Error BASE/1449  Syntax error: &"},
+      {Value(Number::Integer(7)), "Error BASE/1065  Argument error: &"},
+      {Value("nosuch"), "Error BASE/1003  Variable does not exist: NOSUCH"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    TableTest t;
+    OpenCoocc(t);
+    AssignName(t.workspace, "VRECNO", Value(Number::Integer(42)));
+    try {
+      const Value value = Macro(t.workspace, c.text);
+      EXPECT_EQ(std::to_string(value.Num().integer), c.result);
+    } catch (const ProgramEnd&) {
+      ASSERT_EQ(t.Alert().shown.size(), 1u);
+      EXPECT_EQ(t.Alert().shown[0], c.result);
+      // No call level of its own: the failure is the statement's.
+      EXPECT_EQ(t.test_faults.errors, "\r\n" + c.result);
+    }
+  }
+}
+
+TEST(Names, AliasedReadsRestoreTheCurrentArea) {
+  TableTest t;
+  OpenCoocc(t);
+  SelectArea(t.workspace, std::int64_t{3});
+  EXPECT_EQ(ReadAliased(t.workspace, "a", "WORD").Str(), "abc");
+  EXPECT_EQ(ReadAliased(t.workspace, "coocc", "COL7").Num().integer, 5);
+  EXPECT_EQ(t.workspace.Current(), 3);
+  // Work area 2 is empty: the read fails, and area 3 is current all the same.
+  EXPECT_THROW(ReadAliased(t.workspace, "B", "VARNAME"), ProgramEnd);
+  EXPECT_EQ(t.Alert().shown.back(), "Error BASE/1003  Variable does not exist: VARNAME");
+  EXPECT_EQ(t.workspace.Current(), 3);
+  EXPECT_THROW(ReadAliased(t.workspace, "words", "VARNAME"), ProgramEnd);
+  EXPECT_EQ(t.Alert().shown.back(), "Error BASE/1002  Alias does not exist: words");
+  EXPECT_EQ(t.Alert().offered.back(), (std::vector<std::string>{"Quit", "Retry"}));
+  EXPECT_EQ(t.workspace.Current(), 3);
+}
+
+TEST(Names, ReplaceNeedsAField) {
+  TableTest t;
+  OpenCoocc(t);
+  t.Answer("Retry");
+  EXPECT_THROW(Replace(t.workspace, "varname", Value("x")), ProgramEnd);
+  ASSERT_EQ(t.Alert().shown.size(), 2u);
+  EXPECT_EQ(t.Alert().shown[1], "Error BASE/1003  Variable does not exist: VARNAME");
+}
+
+TEST(FieldTally, CountsTrimmedValuesWithoutMoving) {
+  TableTest t;
+  WriteFile("cs2.dbf", DbfBytes({{"COUNTRY", 'C', 6, 0}},
+                                {" Oslo  ", "*Oslo  ", " oslo  ", " Oslo x", "       "}));
+  SelectArea(t.workspace, std::int64_t{4});
+  ASSERT_TRUE(UseArea(t.workspace, "cs2"));
+  Goto(t.workspace, 3);
+  const auto counts = CountTrimmedEquals(t.workspace, "country");
+  ASSERT_TRUE(counts.has_value());
+  EXPECT_EQ(counts->at("Oslo"), 2);
+  EXPECT_EQ(counts->at("oslo"), 1);
+  EXPECT_EQ(counts->at("Oslo x"), 1);
+  EXPECT_EQ(counts->at(""), 1);
+  EXPECT_EQ(Recno(t.workspace), 3);
+  EXPECT_FALSE(CountTrimmedEquals(t.workspace, "NOSUCH").has_value());
+}
+
+}  // namespace
+}  // namespace tambrix
