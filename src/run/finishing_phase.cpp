@@ -1,0 +1,104 @@
+// The finishing phase: temp.txt copied into vorlaxen.txt through a 10-byte head block and 512-byte blocks,
+// without the line break that line output puts before the first line and without end-of-file bytes, then
+// renamed to vorlaxen.kml. The copy looks at every result it depends on: a file that cannot be opened or
+// created, a short write or a failed rename raises (Quit only) after vorlaxen.txt is erased, so no partial
+// result is left under either name.
+
+#include <string>
+
+#include "run/conversion_run.h"
+#include "run/statements.h"
+#include "value/string_ops.h"
+
+namespace tambrix::run {
+namespace {
+
+constexpr std::int64_t kHeadBlock = 10;
+constexpr std::int64_t kBodyBlock = 512;
+constexpr int kFinishingSubcode = 2020;
+const std::string kLineBreak = "\r\n";
+const std::string kEndOfFile = "\x1a";
+
+class Copy {
+ public:
+  explicit Copy(Runtime& runtime) : runtime_(runtime), files_(runtime.files) {}
+
+  void Run() {
+    const std::string input(kCapturedText);
+    const std::string output(kCopiedText);
+    At(runtime_, 153);
+    At(runtime_, 154);
+    At(runtime_, 155);
+    const int in = files_.Open(input);
+    if (in == FileOps::kNoFile) return Fail(kGenOpen, input);
+    At(runtime_, 156);
+    files_.Erase(output);
+    At(runtime_, 157);
+    const int out = files_.Create(output);
+    if (out == FileOps::kNoFile) return Fail(kGenCreate, output);
+
+    At(runtime_, 158);
+    std::string buffer(kHeadBlock, ' ');
+    At(runtime_, 159);
+    files_.Read(in, buffer, kHeadBlock);
+    At(runtime_, 160);
+    buffer = Replace(buffer, kLineBreak, "");
+    At(runtime_, 161);
+    if (!WriteUpToLastNonSpace(out, buffer)) return Fail(kGenWrite, output);
+
+    At(runtime_, 163);
+    buffer.assign(kBodyBlock, ' ');
+    At(runtime_, 164);
+    buffer = Replace(buffer, kEndOfFile, "");
+    for (;;) {
+      At(runtime_, 166);
+      const std::int64_t read = files_.Read(in, buffer, kBodyBlock);
+      At(runtime_, 167);
+      buffer = Replace(buffer, kEndOfFile, "");
+      At(runtime_, 168);
+      if (read < kBodyBlock) {
+        At(runtime_, 169);
+        if (!WriteUpToLastNonSpace(out, buffer)) return Fail(kGenWrite, output);
+        break;
+      }
+      At(runtime_, 173);
+      if (files_.Write(out, buffer) != static_cast<std::int64_t>(buffer.size())) {
+        return Fail(kGenWrite, output);
+      }
+      At(runtime_, 175);
+      buffer.assign(kBodyBlock, ' ');
+    }
+    At(runtime_, 177);
+    files_.Close(in);
+    At(runtime_, 178);
+    if (!files_.Close(out)) return Fail(kGenWrite, output);
+    At(runtime_, 180);
+    files_.Erase(std::string(kResultFile));
+    At(runtime_, 181);
+    if (files_.Rename(output, std::string(kResultFile)) != 0) return Fail(kGenWrite, std::string(kResultFile));
+  }
+
+ private:
+  // The buffer's bytes up to its last character that is not a space.
+  bool WriteUpToLastNonSpace(int out, const std::string& buffer) {
+    const std::int64_t count = static_cast<std::int64_t>(TrimRight(buffer).size());
+    return files_.Write(out, buffer, count) == count;
+  }
+
+  void Fail(int gencode, const std::string& name) {
+    RunError error = MakeError("BASE", gencode, kFinishingSubcode);
+    error.filename = name;
+    error.oscode = files_.LastError();
+    files_.Erase(std::string(kCopiedText));
+    runtime_.faults.Raise(std::move(error));
+  }
+
+  Runtime& runtime_;
+  FileOps& files_;
+};
+
+}  // namespace
+
+void FinishingPhase(Runtime& runtime) { Copy(runtime).Run(); }
+
+}  // namespace tambrix::run

@@ -1,0 +1,199 @@
+// The geocode phase: temp.dbf with the four field rows, geo.dbf from it, the introduction and the prompt,
+// the import of the user's geocoder file, the removal of rows that are no places, and the copy of each
+// place's matrix column name from the word table.
+
+#include <array>
+#include <string>
+
+#include "console/entry_field.h"
+#include "run/conversion_run.h"
+#include "run/statements.h"
+#include "table/delimited_import.h"
+#include "table/names.h"
+#include "table/navigation.h"
+#include "table/relations.h"
+#include "table/table_creation.h"
+#include "table/table_file.h"
+#include "value/compare.h"
+#include "value/string_ops.h"
+
+namespace tambrix::run {
+namespace {
+
+// One row of the structure-extended file: appended at `line`, its fields assigned on the lines after it.
+struct StructureRow {
+  int line;
+  const char* name;
+  const char* type;
+  std::int64_t width;
+  std::int64_t decimals;  // -1: never assigned, left blank
+};
+
+constexpr std::array<StructureRow, 4> kGeocodeStructure{{
+    {13, "latit", "n", 10, 5},
+    {18, "longit", "n", 10, 5},
+    {23, "word", "c", 50, -1},
+    {27, "varname", "c", 10, -1},
+}};
+
+constexpr int kPromptRow = 16;
+constexpr int kPromptColumn = 1;
+constexpr std::string_view kPrompt = "Provide the name of the file with coordinates (e.g, geo.txt) ";
+constexpr std::string_view kFileNameVariable = "VNAME";
+
+std::array<std::string, 11> IntroductionLines() {
+  return {
+      "",
+      "This program reads an output file of " + std::string(kGeocoderAddress) + ", ",
+      "both in the Yahoo and Google formats, and produces a file vorlaxen.kml which ",
+      "can be overlayed on Google Maps. ",
+      "",
+      "The file should be named \"geo.txt\" or similarly, using the DOS convention ",
+      "of not more than 8 characters, dot, \"txt\".",
+      "",
+      "The program presumes that the files words.dbf, cs2.dbf and coocc.dbf were generated ",
+      "running Vorlaxen.Exe (at " + std::string(kCompanionAddress) + ") first.",
+      "",
+  };
+}
+
+// The entry field's variable: a field of the current table of that name first, else the memory variable.
+VariableBinding BindVariable(Workspace& tables, std::string_view name) {
+  auto has_field = [&tables, name] {
+    const Table* table = tables.CurrentTable();
+    return table != nullptr && table->FieldIndex(name) >= 0;
+  };
+  return VariableBinding{
+      [&tables, name] { return ReadName(tables, name); },
+      [&tables, name, has_field](const Value& value) {
+        if (has_field()) {
+          Replace(tables, name, value);
+        } else {
+          AssignName(tables, name, value);
+        }
+      },
+  };
+}
+
+// Leading and trailing spaces removed, trailing first; only the space character counts.
+Value TrimBothSides(Faults& faults, const Value& name) {
+  Value trimmed = Trim(faults, name);
+  if (!trimmed.IsString()) return trimmed;
+  const std::string& text = trimmed.Str();
+  return Value(text.substr(std::min(text.find_first_not_of(' '), text.size())));
+}
+
+void BuildGeocodeTable(Runtime& runtime) {
+  Workspace& tables = runtime.tables;
+  At(runtime, 11);
+  runtime.files.Erase(std::string(kStructureFile));
+  At(runtime, 12);
+  CreateStructureExtended(tables, kStructureTable);
+  for (const StructureRow& row : kGeocodeStructure) {
+    At(runtime, row.line);
+    Append(tables);
+    At(runtime, row.line + 1);
+    Replace(tables, "FIELD_NAME", Value(row.name));
+    At(runtime, row.line + 2);
+    Replace(tables, "FIELD_TYPE", Value(row.type));
+    At(runtime, row.line + 3);
+    Replace(tables, "FIELD_LEN", Whole(row.width));
+    if (row.decimals >= 0) {
+      At(runtime, row.line + 4);
+      Replace(tables, "FIELD_DEC", Whole(row.decimals));
+    }
+  }
+  At(runtime, 31);
+  CreateFromStructureExtended(tables, kGeocodeTable, kStructureTable);
+}
+
+void AskForFileName(Runtime& runtime) {
+  Workspace& tables = runtime.tables;
+  Console& console = runtime.console;
+  At(runtime, 33);
+  AssignName(tables, kFileNameVariable, Space(runtime.faults, Whole(12)));
+  At(runtime, 34);
+  console.ClearScreen();
+  int line = 37;
+  for (const std::string& text : IntroductionLines()) {
+    At(runtime, line++);
+    console.QOut(text);
+  }
+  At(runtime, 48);
+  console.QQOut();
+
+  At(runtime, 50);
+  console.DevPos(kPromptRow, kPromptColumn);
+  console.DevOut(kPrompt);
+  console.SetPos(console.Row(), console.Col() + 1);
+  GetList fields;
+  fields.push_back(CreateGet(console.GetScreen(), "vname", BindVariable(tables, kFileNameVariable)));
+  DrawField(fields.back(), console.GetScreen());
+  At(runtime, 51);
+  ReadModal(fields, EntryContext{console.GetScreen(), console, console.InsertMode(), runtime.faults.Calls()});
+  fields.clear();
+
+  At(runtime, 53);
+  AssignName(tables, kFileNameVariable, TrimBothSides(runtime.faults, ReadName(tables, kFileNameVariable)));
+  At(runtime, 54);
+  console.ClearScreen();
+}
+
+void MarkDeleted(Runtime& runtime, int line, std::string text, std::function<Value()> condition) {
+  Workspace& tables = runtime.tables;
+  At(runtime, line);
+  Eval(tables, Stored(line, "dbdelete()", [&tables] {
+         Delete(tables);
+         return Value();
+       }),
+       Stored(line, std::move(text), std::move(condition)));
+}
+
+void ImportAndClean(Runtime& runtime) {
+  Workspace& tables = runtime.tables;
+  Faults& faults = runtime.faults;
+  At(runtime, 56);
+  const Value name = ReadName(tables, kFileNameVariable);
+  ImportDelimited(tables, name.IsString() ? name.Str() : std::string());
+  At(runtime, 57);
+  GoTop(tables);
+  // The geocoder's header line has the third value "name"; an exact comparison keeps places such as
+  // "namen" whose names merely begin with it.
+  MarkDeleted(runtime, 58, "trim(word) == \"name\"", [&tables, &faults] {
+    return ExactlyEqual(faults, Trim(faults, ReadName(tables, "WORD")), Value("name"));
+  });
+  MarkDeleted(runtime, 59, "longit = 0 .and. latit = 0", [&tables, &faults] {
+    return And(faults, Equal(faults, ReadName(tables, "LONGIT"), Whole(0)),
+               [&tables, &faults] { return Equal(faults, ReadName(tables, "LATIT"), Whole(0)); });
+  });
+  At(runtime, 60);
+  Pack(tables);
+  At(runtime, 61);
+  GoTop(tables);
+}
+
+void CopyColumnNames(Runtime& runtime) {
+  Workspace& tables = runtime.tables;
+  At(runtime, 62);
+  ClearRelation(tables);
+  SetRelation(tables, kWordTable, Stored(62, "recno()", [&tables] { return Whole(Recno(tables)); }), "recno()");
+  At(runtime, 63);
+  Eval(tables, Stored(63, "varname := b->varname", [&tables] {
+         Replace(tables, "VARNAME", ReadAliased(tables, "B", "VARNAME"));
+         return Value();
+       }),
+       nullptr);
+  At(runtime, 64);
+  GoTop(tables);
+}
+
+}  // namespace
+
+void GeocodePhase(Runtime& runtime) {
+  BuildGeocodeTable(runtime);
+  AskForFileName(runtime);
+  ImportAndClean(runtime);
+  CopyColumnNames(runtime);
+}
+
+}  // namespace tambrix::run

@@ -1,0 +1,238 @@
+// The KML phase: the document head, a point placemark per place with an icon scaled by the logarithm of its
+// mentions, a link placemark per co-occurring pair over the upper triangle of the matrix, and the tail, all
+// as line output captured in temp.txt.
+
+#include <optional>
+#include <string>
+
+#include "run/conversion_run.h"
+#include "run/kml_text.h"
+#include "run/statements.h"
+#include "table/field_tally.h"
+#include "table/names.h"
+#include "table/navigation.h"
+#include "table/relations.h"
+#include "table/table_file.h"
+#include "value/compare.h"
+#include "value/string_ops.h"
+
+namespace tambrix::run {
+namespace {
+
+// LTRIM(STR(value)): a coordinate with its five decimals, or a scale with two, without leading spaces.
+std::string NumberText(Faults& faults, const Value& number) {
+  const Value text = LTrim(faults, Str(faults, number));
+  return text.IsString() ? text.Str() : std::string();
+}
+
+std::string Text(const Value& value) { return value.IsString() ? value.Str() : std::string(); }
+
+// A record number as GO takes it: the whole part of a number; anything else goes nowhere (end of file).
+std::int64_t RecordNumber(const Value& value) {
+  if (!value.IsNumber()) return 0;
+  const Number& number = value.Num();
+  return number.is_integer ? number.integer : static_cast<std::int64_t>(number.real);
+}
+
+std::string TrimmedField(Runtime& runtime, const Value& field) {
+  return Text(Trim(runtime.faults, field));
+}
+
+class KmlWriter {
+ public:
+  explicit KmlWriter(Runtime& runtime) : runtime_(runtime), tables_(runtime.tables), faults_(runtime.faults) {}
+
+  void Write() {
+    At(runtime_, 66);
+    runtime_.files.Erase(std::string(kCapturedText));
+    At(runtime_, 67);
+    runtime_.files.Erase(std::string(kResultFile));
+    At(runtime_, 68);
+    runtime_.console.SetAlternateFile(kCapturedText, false);
+    At(runtime_, 69);
+    runtime_.console.SetAlternate("on");
+    Line(70, "<?xml version=\"1.0\" standalone=\"yes\"?>");
+    Line(71, "<kml xmlns=\"" + std::string(kKmlNamespace) + "\">");
+    Line(72, "  <Document>");
+    Line(73, "   <Folder>");
+    PointPlacemarks();
+    LinkPlacemarks();
+    Line(145, "    </Folder>");
+    Line(146, " </Document>");
+    Line(147, "</kml>");
+    At(runtime_, 148);
+    runtime_.console.QOut();
+    At(runtime_, 149);
+    runtime_.console.SetAlternateFile("");
+    At(runtime_, 150);
+    runtime_.console.SetAlternate("off");
+  }
+
+ private:
+  void Line(int line, std::string_view text) {
+    At(runtime_, line);
+    runtime_.console.QOut(text);
+  }
+
+  Value Read(std::string_view name) { return ReadName(tables_, name); }
+  Value ReadThroughC(std::string_view field) { return ReadAliased(tables_, "C", field); }
+
+  void PointPlacemarks() {
+    for (;;) {
+      At(runtime_, 75);
+      if (Eof(tables_)) break;
+      Line(76, "     <Placemark>");
+      Line(77, "       <Point>");
+      At(runtime_, 78);
+      Line(78, "         <coordinates>" + NumberText(faults_, Read("LONGIT")) + ", " +
+                   NumberText(faults_, Read("LATIT")) + "</coordinates>");
+      Line(79, "       </Point>");
+      At(runtime_, 80);
+      Line(80, "       <name>" + EscapeElementText(TrimmedField(runtime_, Read("WORD"))) + "</name>");
+      At(runtime_, 82);
+      AssignName(tables_, "VWORD", Trim(faults_, Read("WORD")));
+      Select(runtime_, 83, "4");
+      CountMentions();
+      At(runtime_, 85);
+      AssignName(tables_, "VCOUNT", Plus(faults_, Read("VCOUNT"), Whole(1)));
+      Select(runtime_, 86, "3");
+      Line(88, "       <Style>");
+      Line(89, "         <IconStyle>");
+      At(runtime_, 90);
+      Line(90, "         <scale>" + NumberText(faults_, Log(faults_, Read("VCOUNT"))) + "</scale>");
+      Line(91, "         <Icon>");
+      Line(92, "         <href>" + std::string(kIconAddress) + "</href>");
+      Line(93, "         </Icon></IconStyle>");
+      Line(94, "       </Style>");
+      Line(95, "     </Placemark>");
+      At(runtime_, 96);
+      Skip(tables_, 1);
+    }
+  }
+
+  // COUNT TO VCOUNT FOR TRIM(COUNTRY) == VWORD over the city-mention table. When that table has a character
+  // field COUNTRY and no field VWORD (so VWORD is the memory variable), a tally of every trimmed COUNTRY
+  // taken once gives the same counts as evaluating the condition per record and per place.
+  void CountMentions() {
+    At(runtime_, 84);
+    AssignName(tables_, "VCOUNT", Whole(0));
+    if (Table* mentions = tables_.CurrentTable(); mentions != nullptr && mentions->FieldIndex("VWORD") < 0) {
+      if (!tally_ || tally_table_ != mentions) {
+        tally_ = CountTrimmedEquals(tables_, "COUNTRY");
+        tally_table_ = mentions;
+      }
+      if (tally_) {
+        const Value word = Read("VWORD");
+        const auto found = tally_->find(Text(word));
+        AssignName(tables_, "VCOUNT", Whole(found == tally_->end() ? 0 : found->second));
+        GoToRecord(tables_, *mentions, mentions->RecordCount() + 1);  // where the count would leave it
+        return;
+      }
+    }
+    Eval(tables_, Stored(84, "vcount := vcount + 1", [this] {
+           AssignName(tables_, "VCOUNT", Plus(faults_, Read("VCOUNT"), Whole(1)));
+           return Value();
+         }),
+         Stored(84, "trim(country) == vword", [this] {
+           return ExactlyEqual(faults_, Trim(faults_, Read("COUNTRY")), Read("VWORD"));
+         }));
+  }
+
+  void LinkPlacemarks() {
+    At(runtime_, 98);
+    GoTop(tables_);
+    Select(runtime_, 100, "1");
+    At(runtime_, 101);
+    ClearRelation(tables_);
+    SetRelation(tables_, kGeocodeTable, Stored(101, "recno()", [this] { return Whole(Recno(tables_)); }),
+                "recno()");
+    Select(runtime_, 102, "3");
+    for (;;) {
+      At(runtime_, 103);
+      if (Eof(tables_)) break;
+      At(runtime_, 104);
+      AssignName(tables_, "H1", Trim(faults_, Read("VARNAME")));
+      At(runtime_, 105);
+      AssignName(tables_, "VWORD", Trim(faults_, Read("WORD")));
+      At(runtime_, 106);
+      AssignName(tables_, "VLATIT", LTrim(faults_, Str(faults_, Read("LATIT"))));
+      At(runtime_, 107);
+      AssignName(tables_, "VLONGIT", LTrim(faults_, Str(faults_, Read("LONGIT"))));
+      At(runtime_, 108);
+      AssignName(tables_, "VRECNO", Whole(Recno(tables_)));
+      At(runtime_, 109);
+      Skip(tables_, 1);
+      Select(runtime_, 110, "1");
+      LinksOfPlace();
+      Select(runtime_, 141, "3");
+      At(runtime_, 142);
+      Goto(tables_, RecordNumber(Read("VRECNO")));
+      At(runtime_, 143);
+      Skip(tables_, 1);
+    }
+  }
+
+  void LinksOfPlace() {
+    At(runtime_, 111);
+    Goto(tables_, RecordNumber(Plus(faults_, Read("VRECNO"), Whole(1))));
+    for (;;) {
+      At(runtime_, 112);
+      if (Eof(tables_)) break;
+      At(runtime_, 113);
+      const Value positive = Greater(faults_, Macro(tables_, Read("H1")), Whole(0));
+      if (positive.IsLogical() && positive.Logical()) {
+        At(runtime_, 114);
+        AssignName(tables_, "VWIDTH",
+                   LTrim(faults_, Str(faults_, Log(faults_, Plus(faults_, Macro(tables_, Read("H1")), Whole(1))))));
+        LinkPlacemark();
+      }
+      Select(runtime_, 136, "3");
+      At(runtime_, 137);
+      Skip(tables_, 1);
+      Select(runtime_, 138, "1");
+      At(runtime_, 139);
+      Skip(tables_, 1);
+    }
+  }
+
+  void LinkPlacemark() {
+    Line(115, "     <Placemark>");
+    Line(116, "       <visibility>1</visibility>");
+    Line(117, "       <open>0</open>");
+    Line(118, "       <description>");
+    At(runtime_, 119);
+    Line(119, "          <![CDATA[" + EscapeCdataText(Text(Read("VWORD"))) + "---" +
+                  EscapeCdataText(TrimmedField(runtime_, ReadThroughC("WORD"))) + "]]>");
+    Line(120, "       </description>");
+    Line(121, "       <Style>");
+    Line(122, "          <LineStyle>");
+    Line(123, "            <color>ffff55ff</color>");
+    At(runtime_, 124);
+    Line(124, "            <width>" + Text(Read("VWIDTH")) + "</width>");
+    Line(125, "          </LineStyle>");
+    Line(126, "        </Style>");
+    Line(127, "        <LineString>");
+    Line(128, "        <tessellate>1</tessellate>");
+    Line(129, "        <coordinates>");
+    At(runtime_, 130);
+    Line(130, "           " + Text(Read("VLONGIT")) + ", " + Text(Read("VLATIT")) + ", 0");
+    At(runtime_, 131);
+    Line(131, "           " + NumberText(faults_, ReadThroughC("LONGIT")) + ", " +
+                  NumberText(faults_, ReadThroughC("LATIT")) + ", 0");
+    Line(132, "        </coordinates>");
+    Line(133, "        </LineString>");
+    Line(134, "      </Placemark>");
+  }
+
+  Runtime& runtime_;
+  Workspace& tables_;
+  Faults& faults_;
+  std::optional<TrimmedCounts> tally_;
+  const Table* tally_table_ = nullptr;
+};
+
+}  // namespace
+
+void KmlPhase(Runtime& runtime) { KmlWriter(runtime).Write(); }
+
+}  // namespace tambrix::run

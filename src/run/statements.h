@@ -1,0 +1,33 @@
+#pragma once
+// What every statement of the run needs: the source line it executes at (shown in traces and cancel
+// reports), work-area selection by number, and the stored expressions it writes.
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "run/run_constants.h"
+#include "run/runtime.h"
+#include "table/work_areas.h"
+
+namespace tambrix::run {
+
+// Records `line` as the main procedure's current source line.
+inline void At(Runtime& runtime, int line) { runtime.faults.Calls().SetLine(line); }
+
+// SELECT n at `line`.
+inline void Select(Runtime& runtime, int line, std::string_view area) {
+  At(runtime, line);
+  SelectArea(runtime.tables, area);
+}
+
+// A condition or action written by the main procedure at `line`.
+inline Block Stored(int line, std::string text, std::function<Value()> body) {
+  return std::make_shared<const StoredExpression>(
+      StoredExpression{std::string(kProcedureName), line, std::move(text), std::move(body)});
+}
+
+// A literal whole number as the run writes it.
+inline Value Whole(std::int64_t value) { return Value(Number::Integer(value)); }
+
+}  // namespace tambrix::run
