@@ -22,6 +22,7 @@ std::optional<TrimmedCounts> CountTrimmedEquals(Workspace& workspace, std::strin
       counts.emplace(std::string(trimmed), 1);
     }
   });
+  table->ReleaseReadImage();  // a single pass: its pages need not stay resident
   return counts;
 }
 

@@ -12,8 +12,10 @@ namespace tambrix {
 
 class ReadImage {
  public:
-  // Bytes of resident image a table may keep before its pages are dropped.
-  static constexpr std::size_t kDefaultBudget = std::size_t{24} << 20;
+  // Bytes of resident image a table may keep before its pages are dropped: room for the widest
+  // co-occurrence table (2,000 records of up to 20 KB), which the map writer sweeps about n times and
+  // which must therefore stay resident; a larger table re-faults its pages from the page cache.
+  static constexpr std::size_t kDefaultBudget = std::size_t{48} << 20;
 
   ReadImage() = default;
   ~ReadImage() { Unmap(); }
@@ -34,6 +36,10 @@ class ReadImage {
   const char* At(std::uint64_t offset, std::size_t count) {
     Touch(offset, count);
     return base_ + offset;
+  }
+  // Lets go of the resident pages now (after a single pass over a large table, for instance).
+  void Release() {
+    if (base_ != nullptr) DropPages();
   }
 
  private:
