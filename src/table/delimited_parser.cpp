@@ -22,7 +22,7 @@ DelimitedParser::DelimitedParser(DelimitedLayout layout, ByteSource source, std:
       source_(std::move(source)),
       // Two bytes of look-ahead tell a CR LF from a lone CR and a last 0x1A from an inner one.
       capacity_(std::max<std::size_t>(buffer_size, 2)) {
-  buffer_ = std::make_unique<char[]>(capacity_);
+  buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
 }
 
 void DelimitedParser::Fill() {
