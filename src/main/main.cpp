@@ -14,14 +14,17 @@
 
 namespace {
 
-// Closing at the end raises nothing the user could still answer: a failure there ends as it began.
-int CloseEverything(tambrix::Workspace& tables, tambrix::Console& console, int status) {
+// Closes what the run left open (everything, after Quit, cancel or termination; nothing after a normal end).
+// No one is left to answer a failure here, so none is shown; one that happens still fails the exit status.
+int CloseEverything(tambrix::Faults& faults, tambrix::Workspace& tables, tambrix::Console& console, int status) {
+  faults.EndQuietly();
   try {
     tambrix::CloseAll(tables);
   } catch (const tambrix::ProgramEnd& end) {
     if (status == 0) status = end.status;
   }
-  if (!console.CloseAlternate() && status == 0) status = 1;
+  const bool alternate_closed = console.CloseAlternate();
+  if ((!alternate_closed || faults.QuietFailures() > 0) && status == 0) status = 1;
   return status;
 }
 
@@ -47,7 +50,7 @@ int main() {
   } catch (const tambrix::ProgramEnd& end) {
     status = end.status;
   }
-  status = CloseEverything(tables, console, status);
+  status = CloseEverything(faults, tables, console, status);
   console.Restore();
   return status;
 }

@@ -144,7 +144,9 @@ class KmlWriter {
     Select(runtime_, 100, "1");
     At(runtime_, 101);
     ClearRelation(tables_);
-    SetRelation(tables_, kGeocodeTable, Stored(101, "recno()", [this] { return Whole(Recno(tables_)); }),
+    // The relation outlives this writer (it is carried out at the final close), so it holds the tables only.
+    Workspace& tables = tables_;
+    SetRelation(tables_, kGeocodeTable, Stored(101, "recno()", [&tables] { return Whole(Recno(tables)); }),
                 "recno()");
     Select(runtime_, 102, "3");
     for (;;) {

@@ -2,7 +2,13 @@
 
 namespace tambrix {
 
-Reply Faults::Raise(RunError error) { return Handle(error); }
+Reply Faults::Raise(RunError error) {
+  if (ending_) {
+    ++quiet_failures_;
+    return {Answer::kDefault, {}};
+  }
+  return Handle(error);
+}
 
 Reply Faults::Handle(const RunError& error) {
   // The silent rules, in order.

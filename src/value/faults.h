@@ -89,6 +89,11 @@ class Faults {
   // Writes to standard error after the screen is brought up to date (cancel and termination reports).
   void WriteStandardError(std::string_view text);
 
+  // Once the program is ending (after Quit, cancel or termination, while main closes what is open), no one
+  // is left to answer: every later failure is answered default without a box, and only counted.
+  void EndQuietly() { ending_ = true; }
+  int QuietFailures() const { return quiet_failures_; }
+
  private:
   Reply Handle(const RunError& error);
   [[noreturn]] void Quit(const RunError& error);
@@ -96,6 +101,8 @@ class Faults {
   Alert& alert_;
   ErrorWriter write_stderr_;
   CallStack calls_;
+  bool ending_ = false;
+  int quiet_failures_ = 0;
 };
 
 // Runs `attempt` until it succeeds or the handler answers other than retry. `attempt` returns an empty
