@@ -158,10 +158,19 @@ void AlertBox::DrawButtons(const AlertLayout& layout, const std::vector<std::str
 
 int AlertBox::ShowBox(std::string_view text, const std::vector<std::string>& buttons) {
   const AlertLayout layout = LayOutAlert(text, buttons, screen_.Rows(), screen_.Columns());
-  const SavedRegion saved = screen_.Save(layout.top, layout.left, layout.bottom, layout.right);
-  const int cursor_row = screen_.CursorRow();
-  const int cursor_column = screen_.CursorColumn();
-  const CursorShape shape = screen_.Shape();
+  // Put back on every way out, also when a cancel or the end of scripted input unwinds from the key wait.
+  struct Restorer {
+    Screen& screen;
+    SavedRegion saved;
+    int row = screen.CursorRow();
+    int column = screen.CursorColumn();
+    CursorShape shape = screen.Shape();
+    ~Restorer() {
+      screen.Restore(saved);
+      screen.SetCursor(row, column);
+      screen.SetShape(shape);
+    }
+  } restorer{screen_, screen_.Save(layout.top, layout.left, layout.bottom, layout.right)};
   screen_.SetShape(CursorShape::kHidden);
 
   screen_.Fill(layout.top, layout.left, layout.bottom, layout.right, ' ', kAlertColour);
@@ -225,9 +234,6 @@ int AlertBox::ShowBox(std::string_view text, const std::vector<std::string>& but
     if (current != previous) DrawButtons(layout, buttons, current);
   }
 
-  screen_.Restore(saved);
-  screen_.SetCursor(cursor_row, cursor_column);
-  screen_.SetShape(shape);
   return answer;
 }
 

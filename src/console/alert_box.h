@@ -49,7 +49,8 @@ class AlertBox : public Alert {
 
   // Shows `text` with `buttons` and waits for a choice: the 1-based button, or 0 for Esc. When scripted
   // input ends, the answer is the button "Quit" (without one, KeyInput::Abandon ends the program).
-  // The box's rectangle, the cursor position and the cursor shape are put back before it returns.
+  // The box's rectangle, the cursor position and the cursor shape are put back before it returns, also
+  // when the key wait ends the program by throwing.
   int Show(std::string_view text, const std::vector<std::string>& buttons) override;
   void Flush() override;
 

@@ -301,6 +301,32 @@ TEST(AlertBoxTest, PlainFormOnTinyScreens) {
   }
 }
 
+TEST(AlertBoxTest, ScreenIsRestoredWhenTheKeyWaitEndsTheProgram) {
+  const struct {
+    const char* name;
+    std::vector<std::string> buttons;
+    bool cancel;
+    int want_status;
+  } cases[] = {
+      {"Alt+C at the box", kAllButtons, true, 0},
+      {"scripted input ends with no Quit to choose", {"Retry", "Default"}, false, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    AlertFixture alert;
+    const Screen before = alert.screen;
+    if (c.cancel) alert.keys.Key(kKeyAltC);
+    try {
+      alert.box.Show(kMissingTable, c.buttons);
+      ADD_FAILURE() << "the box answered";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.status, c.want_status);
+    }
+    EXPECT_TRUE(SameCells(alert.screen, before));
+    EXPECT_EQ(alert.screen.Shape(), CursorShape::kNormal);
+  }
+}
+
 TEST(AlertBoxTest, FlushReachesTheConsole) {
   AlertFixture alert;
   alert.box.Flush();
