@@ -46,8 +46,8 @@ void DelimitedParser::Ensure(std::size_t count) {
   while (end_ - pos_ < count && !exhausted_) Fill();
 }
 
-int DelimitedParser::Look() {
-  if (end_ - pos_ < 2) Ensure(2);
+int DelimitedParser::LookNearEnd() {
+  Ensure(2);
   const std::size_t available = end_ - pos_;
   if (available == 0) return kEnd;
   const char byte = buffer_[pos_];

@@ -68,7 +68,14 @@ class DelimitedParser {
   static constexpr int kEnd = -1;
   static constexpr int kLineEnd = -2;
 
-  int Look();
+  // The common case inline: two bytes in the buffer decide every question but the last byte's.
+  int Look() {
+    if (end_ - pos_ < 2) return LookNearEnd();
+    const char byte = buffer_[pos_];
+    if (byte == '\n' || (byte == '\r' && buffer_[pos_ + 1] == '\n')) return kLineEnd;
+    return static_cast<unsigned char>(byte);
+  }
+  int LookNearEnd();
   void Advance() { ++pos_; }
   void ConsumeLineEnd();
   // Moves to the next `stop`, LF or the end of the text without consuming it. Bytes passed over are
