@@ -33,12 +33,14 @@ Reply Faults::Handle(const RunError& error) {
 }
 
 void Faults::Quit(const RunError& error) {
-  std::string report = "\r\n" + ErrorMessage(error);
+  std::string report = "\r\n";
+  report.append(ErrorMessage(error));
   const std::string note = DosNote(error);
-  if (!note.empty()) report += " " + note;
+  if (!note.empty()) report.append(" ").append(note);
   const auto& levels = calls_.Levels();
   for (auto level = levels.rbegin(); level != levels.rend(); ++level) {
-    report += "\r\nCalled from " + level->name + "(" + std::to_string(level->line) + ")  ";
+    report.append("\r\nCalled from ").append(level->name);
+    report.append("(").append(std::to_string(level->line)).append(")  ");
   }
   WriteStandardError(report);
   throw ProgramEnd{1};

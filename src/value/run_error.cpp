@@ -40,20 +40,21 @@ RunError MakeError(std::string subsystem, int gencode, int subcode) {
 
 std::string ErrorMessage(const RunError& error) {
   std::string text = error.severity > kSeverityWarning ? "Error " : "Warning ";
-  text += error.subsystem;
-  text += "/" + std::to_string(error.subcode);
-  text += "  " + error.description;
+  text.append(error.subsystem).append("/").append(std::to_string(error.subcode));
+  text.append("  ").append(error.description);
   if (!IsBlank(error.filename)) {
-    text += ": " + error.filename;
+    text.append(": ").append(error.filename);
   } else if (!IsBlank(error.operation)) {
-    text += ": " + error.operation;
+    text.append(": ").append(error.operation);
   }
   return text;
 }
 
 std::string DosNote(const RunError& error) {
   if (error.oscode == 0) return {};
-  return "(DOS Error " + std::to_string(error.oscode) + ")";
+  std::string note = "(DOS Error ";
+  note.append(std::to_string(error.oscode)).append(")");
+  return note;
 }
 
 std::vector<std::string> ButtonsFor(const RunError& error) {
