@@ -306,6 +306,25 @@ TEST_F(DelimitedImportTest, StoresOneRecordPerLine) {
   EXPECT_TRUE(faults_.alert.shown.empty());
 }
 
+// Binary garbage is content like any other: one whole, unmarked record per line and nothing raised.
+TEST_F(DelimitedImportTest, BinaryGarbageAppendsWholeRecords) {
+  std::string garbage(256 * 1024, '\0');
+  std::uint32_t state = 12345;
+  std::size_t lines = 1;
+  for (char& byte : garbage) {
+    state = state * 1103515245u + 12345u;
+    byte = static_cast<char>(state >> 24);
+    lines += byte == '\n';
+  }
+  garbage.back() = 'x';  // so that the last line is a line
+  testing::WriteFile("garbage.bin", garbage);
+  EXPECT_TRUE(ImportDelimited(workspace_, "garbage.bin"));
+  const std::vector<std::string> records = StoredRecords();
+  EXPECT_EQ(records.size(), lines);
+  for (const std::string& record : records) ASSERT_EQ(record[0], ' ');
+  EXPECT_TRUE(faults_.alert.shown.empty());
+}
+
 TEST_F(DelimitedImportTest, StandsOnTheLastRecordAndLeavesNoTraceOfTheSource) {
   Table* geo = workspace_.CurrentTable();
   ASSERT_NE(geo, nullptr);
