@@ -69,6 +69,13 @@ void Console::SetPos(int row, int column) {
   MaybePresent();
 }
 
+namespace {
+
+// The bytes the console text writer acts on instead of drawing.
+bool IsWriterControl(char byte) { return byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a'; }
+
+}  // namespace
+
 void Console::WriteText(std::string_view bytes) {
   const int bottom = screen_.Rows() - 1;
   const int right = screen_.Columns() - 1;
@@ -109,10 +116,17 @@ void Console::WriteText(std::string_view bytes) {
         screen_.SetCursor(row, column);
         Bell();
         break;
-      default:
-        screen_.Put(row, column, byte, kStandardColour);
-        if (++column > right) next_row();
+      default: {
+        // A run of ordinary bytes goes onto the row at once, up to the right edge.
+        std::size_t end = i + 1;
+        const std::size_t room = static_cast<std::size_t>(right - column + 1);
+        while (end < bytes.size() && end - i < room && !IsWriterControl(bytes[end])) ++end;
+        screen_.PutText(row, column, bytes.substr(i, end - i), kStandardColour);
+        column += static_cast<int>(end - i);
+        i = end - 1;
+        if (column > right) next_row();
         break;
+      }
     }
   }
   screen_.SetCursor(row, column);

@@ -12,8 +12,7 @@ Screen::Screen(int rows, int columns)
       dirty_(static_cast<std::size_t>(rows_), 1) {}
 
 const Cell& Screen::At(int row, int column) const {
-  return cells_[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
-                static_cast<std::size_t>(column)];
+  return cells_[RowStart(row) + static_cast<std::size_t>(column)];
 }
 
 void Screen::Touch(int row) {
@@ -23,20 +22,27 @@ void Screen::Touch(int row) {
 
 void Screen::Put(int row, int column, std::uint8_t byte, std::uint8_t attribute) {
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
-  const std::size_t index =
-      static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) + static_cast<std::size_t>(column);
+  const std::size_t index = RowStart(row) + static_cast<std::size_t>(column);
   cells_[index] = Cell{byte, attribute};
   row_text_[index] = static_cast<char>(byte);
   Touch(row);
 }
 
 void Screen::PutText(int row, int column, std::string_view bytes, std::uint8_t attribute) {
-  if (row < 0 || row >= rows_) return;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const long target = static_cast<long>(column) + static_cast<long>(i);
-    if (target >= columns_) break;
-    if (target >= 0) Put(row, static_cast<int>(target), static_cast<std::uint8_t>(bytes[i]), attribute);
+  if (row < 0 || row >= rows_ || column >= columns_) return;
+  if (column < 0) {
+    const std::size_t skipped = std::min(bytes.size(), static_cast<std::size_t>(-static_cast<long>(column)));
+    bytes.remove_prefix(skipped);
+    column = 0;
   }
+  const std::size_t count = std::min(bytes.size(), static_cast<std::size_t>(columns_ - column));
+  if (count == 0) return;
+  const std::size_t start = RowStart(row) + static_cast<std::size_t>(column);
+  for (std::size_t i = 0; i < count; ++i) {
+    cells_[start + i] = Cell{static_cast<std::uint8_t>(bytes[i]), attribute};
+  }
+  std::copy_n(bytes.data(), count, row_text_.data() + start);
+  Touch(row);
 }
 
 void Screen::Fill(int top, int left, int bottom, int right, std::uint8_t byte, std::uint8_t attribute) {
@@ -52,12 +58,13 @@ void Screen::Fill(int top, int left, int bottom, int right, std::uint8_t byte, s
 void Screen::ScrollUp(int count) {
   if (count <= 0) return;
   count = std::min(count, rows_);
+  top_ = (top_ + count) % rows_;
   const std::size_t width = static_cast<std::size_t>(columns_);
-  const std::size_t shift = static_cast<std::size_t>(count) * width;
-  std::move(cells_.begin() + static_cast<long>(shift), cells_.end(), cells_.begin());
-  std::move(row_text_.begin() + static_cast<long>(shift), row_text_.end(), row_text_.begin());
-  std::fill(cells_.end() - static_cast<long>(shift), cells_.end(), Cell{});
-  std::fill(row_text_.end() - static_cast<long>(shift), row_text_.end(), ' ');
+  for (int row = rows_ - count; row < rows_; ++row) {
+    const std::size_t start = RowStart(row);
+    std::fill_n(cells_.begin() + static_cast<long>(start), width, Cell{});
+    std::fill_n(row_text_.begin() + static_cast<long>(start), width, ' ');
+  }
   for (int row = 0; row < rows_; ++row) Touch(row);
 }
 
@@ -86,8 +93,7 @@ void Screen::MarkPresented() {
 }
 
 std::string_view Screen::RowText(int row) const {
-  return {row_text_.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_),
-          static_cast<std::size_t>(columns_)};
+  return {row_text_.data() + RowStart(row), static_cast<std::size_t>(columns_)};
 }
 
 }  // namespace tambrix

@@ -70,6 +70,10 @@ class Screen {
 
  private:
   void Touch(int row);
+  // Rows are kept as a ring, so scrolling moves an index instead of every cell.
+  std::size_t RowStart(int row) const {
+    return static_cast<std::size_t>((row + top_) % rows_) * static_cast<std::size_t>(columns_);
+  }
 
   int rows_;
   int columns_;
@@ -77,6 +81,7 @@ class Screen {
   std::vector<char> row_text_;  // the byte of every cell, kept beside the cells for RowText
   std::vector<std::uint8_t> dirty_;
   bool any_dirty_ = true;
+  int top_ = 0;  // the stored row that shows as row 0
   int cursor_row_ = 0;
   int cursor_column_ = 0;
   CursorShape shape_ = CursorShape::kNormal;
