@@ -340,7 +340,7 @@ Project GeneratedProject(std::size_t places, std::size_t mentions, double densit
     used.push_back(name);
     const double latitude = -60.0 + 130.0 * random.Unit();
     const double longitude = -180.0 + 360.0 * random.Unit();
-    char varname[16];
+    char varname[24];  // "P" and up to twenty digits of a size_t
     std::snprintf(varname, sizeof varname, "P%04zu", i + 1);
     project.places.push_back({name, name + ", XX", Decimal(latitude, 7), Decimal(longitude, 7), varname});
   }
