@@ -222,6 +222,14 @@ std::int64_t File::Position() {
   return position;
 }
 
+bool File::Seek(std::uint64_t position) {
+  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
+    Fail(errno);
+    return false;
+  }
+  return true;
+}
+
 bool File::Truncate(std::uint64_t length) {
   if (Retrying([&] { return ::ftruncate(fd_, static_cast<off_t>(length)); }) != 0) {
     Fail(errno);

@@ -50,6 +50,8 @@ class File {
   std::int64_t Size();
   // The current position, or -1.
   std::int64_t Position();
+  // Moves the current position; false with LastError() set when it could not.
+  bool Seek(std::uint64_t position);
   bool Truncate(std::uint64_t length);
   bool Sync();
   void Close();

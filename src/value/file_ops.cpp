@@ -1,15 +1,17 @@
 #include "value/file_ops.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace tambrix {
 namespace {
 
 constexpr int kDosInvalidHandle = 6;
+constexpr std::size_t kBufferSize = 64 * 1024;
 
 }  // namespace
 
-File* FileOps::Find(int handle) {
+FileOps::Handle* FileOps::Find(int handle) {
   const auto found = files_.find(handle);
   if (found == files_.end()) {
     last_error_ = kDosInvalidHandle;
@@ -18,7 +20,7 @@ File* FileOps::Find(int handle) {
   return &found->second;
 }
 
-int FileOps::Keep(File file) {
+int FileOps::Keep(File file, bool writable) {
   if (!file.IsOpen()) {
     last_error_ = file.LastError();
     return kNoFile;
@@ -26,52 +28,106 @@ int FileOps::Keep(File file) {
   last_error_ = 0;
   // The descriptor is unique among open files, so it serves as the handle.
   const int handle = file.Descriptor();
-  files_.insert_or_assign(handle, std::move(file));
+  files_.insert_or_assign(handle, Handle{std::move(file), {}, 0, {}, false, writable});
   return handle;
 }
 
-int FileOps::Open(const std::string& name) { return Keep(File::OpenShared(name)); }
+FileOps::~FileOps() {
+  for (auto& [number, handle] : files_) FlushWrites(handle);
+}
 
-int FileOps::Create(const std::string& name) { return Keep(File::CreateExclusive(name)); }
+int FileOps::Open(const std::string& name) { return Keep(File::OpenShared(name), false); }
 
-std::int64_t FileOps::Read(int handle, std::string& buffer, std::int64_t count) {
-  File* file = Find(handle);
-  if (file == nullptr) return 0;
+int FileOps::Create(const std::string& name) { return Keep(File::CreateExclusive(name), true); }
+
+bool FileOps::FlushWrites(Handle& handle) {
+  if (handle.write_behind.empty()) return !handle.write_failed;
+  const ssize_t put = handle.file.Write(handle.write_behind.data(), handle.write_behind.size());
+  const bool whole = put == static_cast<ssize_t>(handle.write_behind.size());
+  handle.write_behind.clear();
+  if (!whole) {
+    handle.write_failed = true;
+    last_error_ = handle.file.LastError();
+  }
+  return whole;
+}
+
+bool FileOps::DropReadAhead(Handle& handle) {
+  const std::size_t unread = handle.read_ahead.size() - handle.read_next;
+  handle.read_ahead.clear();
+  handle.read_next = 0;
+  if (unread == 0) return true;
+  const std::int64_t position = handle.file.Position();
+  if (position < 0 || !handle.file.Seek(static_cast<std::uint64_t>(position) - unread)) {
+    last_error_ = handle.file.LastError();
+    return false;
+  }
+  return true;
+}
+
+std::int64_t FileOps::Read(int handle_number, std::string& buffer, std::int64_t count) {
+  Handle* handle = Find(handle_number);
+  if (handle == nullptr) return 0;
   last_error_ = 0;
   if (count <= 0 || static_cast<std::uint64_t>(count) > buffer.size()) return 0;
-  const ssize_t got = file->Read(buffer.data(), static_cast<std::size_t>(count));
-  if (got < 0) {
-    last_error_ = file->LastError();
-    return 0;
+  if (!FlushWrites(*handle)) return 0;
+  const std::size_t wanted = static_cast<std::size_t>(count);
+  std::size_t done = 0;
+  while (done < wanted) {
+    if (handle->read_next == handle->read_ahead.size()) {
+      handle->read_ahead.resize(kBufferSize);
+      handle->read_next = 0;
+      const ssize_t got = handle->file.Read(handle->read_ahead.data(), kBufferSize);
+      handle->read_ahead.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+      if (got < 0) last_error_ = handle->file.LastError();
+      if (got <= 0) break;
+    }
+    const std::size_t take = std::min(wanted - done, handle->read_ahead.size() - handle->read_next);
+    std::copy_n(handle->read_ahead.data() + handle->read_next, take, buffer.data() + done);
+    handle->read_next += take;
+    done += take;
   }
-  return got;
+  return static_cast<std::int64_t>(done);
 }
 
 std::int64_t FileOps::Write(int handle, std::string_view bytes) {
   return Write(handle, bytes, static_cast<std::int64_t>(bytes.size()));
 }
 
-std::int64_t FileOps::Write(int handle, std::string_view bytes, std::int64_t count) {
-  File* file = Find(handle);
-  if (file == nullptr) return 0;
+std::int64_t FileOps::Write(int handle_number, std::string_view bytes, std::int64_t count) {
+  Handle* handle = Find(handle_number);
+  if (handle == nullptr) return 0;
   last_error_ = 0;
   if (count < 0) return 0;
-  if (count == 0) {
-    const std::int64_t position = file->Position();
-    if (position < 0 || !file->Truncate(static_cast<std::uint64_t>(position))) last_error_ = file->LastError();
+  if (!handle->writable) {
+    last_error_ = DosError(EBADF, false);
     return 0;
   }
+  if (!DropReadAhead(*handle)) return 0;
+  if (count == 0) {
+    if (!FlushWrites(*handle)) return 0;
+    const std::int64_t position = handle->file.Position();
+    if (position < 0 || !handle->file.Truncate(static_cast<std::uint64_t>(position))) {
+      last_error_ = handle->file.LastError();
+    }
+    return 0;
+  }
+  if (handle->write_failed) return 0;
   const std::size_t wanted = std::min(static_cast<std::uint64_t>(count), static_cast<std::uint64_t>(bytes.size()));
-  const ssize_t put = file->Write(bytes.data(), wanted);
-  if (put < 0 || static_cast<std::size_t>(put) < wanted) last_error_ = file->LastError();
-  return put < 0 ? 0 : put;
+  handle->write_behind.append(bytes.substr(0, wanted));
+  if (handle->write_behind.size() >= kBufferSize && !FlushWrites(*handle)) return 0;
+  return static_cast<std::int64_t>(wanted);
 }
 
-bool FileOps::Close(int handle) {
-  if (Find(handle) == nullptr) return false;
-  files_.erase(handle);  // the File closes its descriptor
+bool FileOps::Close(int handle_number) {
+  Handle* handle = Find(handle_number);
+  if (handle == nullptr) return false;
   last_error_ = 0;
-  return true;
+  const bool written = FlushWrites(*handle);
+  const int error = last_error_;
+  files_.erase(handle_number);  // the File closes its descriptor
+  last_error_ = error;
+  return written;
 }
 
 int FileOps::Erase(const std::string& name) {

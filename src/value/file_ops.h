@@ -7,9 +7,15 @@
 // One FileOps object owns every file these operations open; a handle is a small non-negative number that
 // stays valid until FCLOSE or until the object is destroyed, which closes whatever is still open.
 // -1 stands for no file; any handle the object did not hand out, or has closed, is a bad handle.
+//
+// Reads and writes go through a buffer of each handle, so that a copy in small blocks costs few system
+// calls; every result is as if each call went to the file. Written bytes reach the file when the buffer
+// fills, before a read or a cut, and at FCLOSE. A write the file refuses shows as a short count from then
+// on, or as a false FCLOSE when it is the last bytes that could not be written.
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <string>
 #include <string_view>
 
@@ -22,6 +28,8 @@ class FileOps {
   static constexpr int kNoFile = -1;
 
   FileOps() = default;
+  // Writes out what is still buffered and closes every open file.
+  ~FileOps();
   FileOps(const FileOps&) = delete;
   FileOps& operator=(const FileOps&) = delete;
 
@@ -43,7 +51,7 @@ class FileOps {
   std::int64_t Write(int handle, std::string_view bytes);
   std::int64_t Write(int handle, std::string_view bytes, std::int64_t count);
 
-  // FCLOSE: true when the handle was open and is now closed.
+  // FCLOSE: true when the handle was open and is now closed with every byte written to it in the file.
   bool Close(int handle);
 
   // FERASE: 0 when the file was deleted, -1 otherwise.
@@ -57,10 +65,23 @@ class FileOps {
   int LastError() const { return last_error_; }
 
  private:
-  File* Find(int handle);
-  int Keep(File file);
+  struct Handle {
+    File file;
+    std::string read_ahead;     // bytes read from the file that FREAD has not handed out yet
+    std::size_t read_next = 0;  // the first of them
+    std::string write_behind;   // bytes FWRITE took that are not in the file yet
+    bool write_failed = false;  // the file refused buffered bytes: every later write is short
+    bool writable = false;      // opened by FCREATE; FOPEN's files take no writes
+  };
 
-  std::map<int, File> files_;
+  Handle* Find(int handle);
+  int Keep(File file, bool writable);
+  // Writes the buffered bytes out; false (LastError set) when the file took fewer.
+  bool FlushWrites(Handle& handle);
+  // Gives unread buffered bytes back to the file, so its position is where FREAD stopped.
+  bool DropReadAhead(Handle& handle);
+
+  std::map<int, Handle> files_;
   int last_error_ = 0;
 };
 

@@ -1,5 +1,10 @@
 #include "value/file_ops.h"
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -63,6 +68,9 @@ TEST(FileOps, WriteOfCountZeroCutsTheFile) {
   FileOps files;
   const int handle = files.Create("cut.txt");
   EXPECT_EQ(files.Write(handle, "abcdef"), 6);
+  // Written bytes may wait in the handle's buffer; a cut puts them in the file first.
+  EXPECT_EQ(files.Write(handle, "", 0), 0);
+  EXPECT_EQ(ReadFile("cut.txt"), "abcdef");
   {
     // Another writer grows the file behind the handle's position (the lock is advisory).
     std::ofstream grow("cut.txt", std::ios::binary | std::ios::app);
@@ -137,6 +145,29 @@ TEST(FileOps, OpenIsReadOnlyAndNamesAreTakenAsGiven) {
   EXPECT_EQ(files.Write(handle, "x"), 0);
   EXPECT_EQ(ReadFile("geo"), "no extension added");
   EXPECT_EQ(files.Open(" geo"), FileOps::kNoFile);  // no trimming
+}
+
+// A file the disk refuses part of: the buffered copy must still report it, as a short count or a false
+// close, never as a complete write.
+TEST(FileOps, RefusedWritesShowAsShortCountsOrAFailedClose) {
+  ScratchDir dir;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100000, 100000};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    FileOps files;
+    const int handle = files.Create("big.txt");
+    const std::string block(512, 'x');
+    bool short_write = false;
+    for (int i = 0; i < 1000 && !short_write; ++i) short_write = files.Write(handle, block) != 512;
+    const bool closed_whole = files.Close(handle);
+    _exit(short_write || !closed_whole ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a refused write went unreported";
 }
 
 }  // namespace
