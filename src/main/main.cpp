@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/terminal_backend.h"
 #include "run/conversion_run.h"
+#include "table/table_file.h"
 #include "table/work_areas.h"
 #include "value/faults.h"
 #include "value/file_ops.h"
@@ -22,6 +23,13 @@ int CloseEverything(tambrix::Faults& faults, tambrix::Workspace& tables, tambrix
     tambrix::CloseAll(tables);
   } catch (const tambrix::ProgramEnd& end) {
     if (status == 0) status = end.status;
+    // One table could not be written; the others are still closed, each on its own.
+    for (tambrix::Table* table : tables.OpenTables()) {
+      try {
+        tables.CloseArea(table->Area());
+      } catch (const tambrix::ProgramEnd&) {
+      }
+    }
   }
   const bool alternate_closed = console.CloseAlternate();
   if ((!alternate_closed || faults.QuietFailures() > 0) && status == 0) status = 1;

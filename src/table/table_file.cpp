@@ -287,7 +287,7 @@ std::unique_ptr<Table> Table::Create(Faults& faults, const std::string& file_nam
 }
 
 int Table::FieldIndex(std::string_view upper_name) const {
-  const auto found = field_index_.find(std::string(upper_name));
+  const auto found = field_index_.find(upper_name);
   return found == field_index_.end() ? -1 : found->second;
 }
 
@@ -305,8 +305,40 @@ void Table::MoveTo(std::int64_t number) {
   }
 }
 
+void Table::LoadShadow() {
+  const std::uint64_t size = static_cast<std::uint64_t>(record_count_) * record_length_;
+  if (size > kShadowBudget) {
+    shadow_state_ = Shadow::kTooLarge;
+    return;
+  }
+  std::string records(static_cast<std::size_t>(size), ' ');
+  if (file_.ReadAt(records.data(), records.size(), header_length_) != static_cast<ssize_t>(records.size())) {
+    return;  // reads go to the file, which reports its own failure
+  }
+  shadow_ = std::move(records);
+  shadow_state_ = Shadow::kLoaded;
+}
+
+void Table::ShadowWritten(std::uint64_t offset, const char* bytes, std::size_t count) {
+  if (shadow_state_ != Shadow::kLoaded || offset < header_length_) return;
+  const std::uint64_t at = offset - header_length_;
+  if (at + count > kShadowBudget) {
+    shadow_.clear();
+    shadow_.shrink_to_fit();
+    shadow_state_ = Shadow::kTooLarge;
+    return;
+  }
+  if (shadow_.size() < at + count) shadow_.resize(static_cast<std::size_t>(at + count), ' ');
+  shadow_.replace(static_cast<std::size_t>(at), count, bytes, count);
+}
+
 bool Table::ReadRecordAt(std::int64_t number, char* into) {
   const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(number - 1) * record_length_;
+  if (written_ && shadow_state_ == Shadow::kNotLoaded) LoadShadow();
+  if (shadow_state_ == Shadow::kLoaded && offset - header_length_ + record_length_ <= shadow_.size()) {
+    std::copy_n(shadow_.data() + (offset - header_length_), record_length_, into);
+    return true;
+  }
   const ssize_t got = file_.ReadAt(into, record_length_, offset);
   if (got == static_cast<ssize_t>(record_length_)) return true;
   RaiseIo(23, 1010);
@@ -422,6 +454,7 @@ void Table::WriteBack() {
   if (file_.WriteAt(record_, record_length_, offset) != static_cast<ssize_t>(record_length_)) {
     RaiseIo(24, 1011);
   }
+  ShadowWritten(offset, record_, record_length_);
 }
 
 void Table::WriteHeader() {
@@ -433,6 +466,9 @@ void Table::WriteHeader() {
   }
   const std::uint64_t end = header_length_ + static_cast<std::uint64_t>(record_count_) * record_length_;
   if (file_.WriteAt(&kEndOfFile, 1, end) != 1 || !file_.Truncate(end + 1)) RaiseIo(24, 1011);
+  if (shadow_state_ == Shadow::kLoaded && shadow_.size() > end - header_length_) {
+    shadow_.resize(static_cast<std::size_t>(end - header_length_));
+  }
 }
 
 void Table::Pack() {
@@ -459,6 +495,7 @@ void Table::Pack() {
     StopImage();
     const std::uint64_t to = header_length_ + static_cast<std::uint64_t>(kept - 1) * record_length_;
     if (file_.WriteAt(bytes, record_length_, to) != static_cast<ssize_t>(record_length_)) RaiseIo(24, 1011);
+    ShadowWritten(to, bytes, record_length_);
   }
   if (kept != record_count_) {
     record_count_ = kept;

@@ -151,9 +151,21 @@ class Table {
   File memo_;
   ReadImage image_;  // the mapped file while the table is only read
   bool written_ = false;
+  // Once the table is written, a copy of its records as they stand in the file (the file is held
+  // exclusively, so only this table changes it), kept while it stays under kShadowBudget: reading a record
+  // of a written table then costs no system call either.
+  static constexpr std::size_t kShadowBudget = std::size_t{16} << 20;
+  std::string shadow_;
+  enum class Shadow { kNotLoaded, kLoaded, kTooLarge } shadow_state_ = Shadow::kNotLoaded;
+  void LoadShadow();
+  void ShadowWritten(std::uint64_t offset, const char* bytes, std::size_t count);
 
   std::vector<Field> fields_;
-  std::unordered_map<std::string, int> field_index_;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  std::unordered_map<std::string, int, NameHash, std::equal_to<>> field_index_;
   std::size_t header_length_ = 0;
   std::size_t record_length_ = 1;
   std::int64_t record_count_ = 0;
