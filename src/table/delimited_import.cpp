@@ -4,6 +4,7 @@
 #include "value/faults.h"
 #include "value/file.h"
 #include "value/run_error.h"
+#include "value/termination.h"
 
 namespace tambrix {
 namespace {
@@ -82,7 +83,10 @@ bool ImportDelimited(Workspace& workspace, std::string_view name) {
   DelimitedParser parser(ImportLayout(*target), [&source](char* into, std::size_t count) -> std::ptrdiff_t {
     return source.Read(into, count);
   });
-  while (parser.Next()) AppendRecordImage(workspace, parser.Image());
+  while (parser.Next()) {
+    CheckTermination(workspace.GetFaults());  // a long import still ends promptly on SIGTERM or SIGHUP
+    AppendRecordImage(workspace, parser.Image());
+  }
   return !parser.SourceFailed();
 }
 

@@ -1,5 +1,7 @@
 #include "table/navigation.h"
 
+#include "value/termination.h"
+
 #include <limits>
 
 #include "table/relations.h"
@@ -40,6 +42,7 @@ void GoTop(Workspace& workspace) {
 
 void Skip(Workspace& workspace, std::int64_t count) {
   CallGuard level(workspace.GetFaults().Calls(), "DBSKIP");
+  CheckTermination(workspace.GetFaults());  // every record step of a walk looks at SIGTERM and SIGHUP
   Table* table = RequireTable(workspace, "DBSKIP");
   if (table == nullptr) return;
   Settle(workspace, *table);

@@ -97,12 +97,13 @@ def sigterm_during_kml(scratch):
 
 def sighup_during_import(scratch):
     scratch.copy_example()
-    scratch.write("geo.txt", b"52.1,4.2,Long" + b"x" * (200 << 20) + b"\r\n")
+    # Enough lines that the import is still running when the signal comes.
+    scratch.write("geo.txt", b"52.1,4.2,Somewhere,x\r\n" * 3_000_000)
     before = scratch.checksums()
     program = Program(scratch.path)
     program.wait_prompt()
     program.send(b"geo.txt\r")
-    time.sleep(0.2)
+    time.sleep(0.5)
     os.kill(program.pid(), signal.SIGHUP)
     settled(scratch, program, program.finish(), before, 128 + 1, b"\r\nTerminated by signal 1")
 
