@@ -15,6 +15,7 @@ constexpr auto kPresentInterval = std::chrono::milliseconds(50);
 constexpr int kEscapeWaitMs = 50;
 // The alternate file's buffer is written out when it grows past this, between the forced flushes.
 constexpr std::size_t kAlternateBufferLimit = 64 * 1024;
+constexpr int kOperationsPerClockCheck = 32;
 constexpr char kEndOfFileByte = 26;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
@@ -55,6 +56,9 @@ void Console::Present() {
 }
 
 void Console::MaybePresent() {
+  // Reading the clock costs more than most screen operations, so only every few of them look at it.
+  if (++operations_since_clock_ < kOperationsPerClockCheck) return;
+  operations_since_clock_ = 0;
   if (std::chrono::steady_clock::now() - last_present_ >= kPresentInterval) Present();
 }
 
@@ -160,10 +164,10 @@ void Console::Append(std::string_view bytes) {
 
 void Console::FlushAlternate() {
   if (alternate_buffer_.empty() || !alternate_file_.IsOpen()) return;
-  std::string bytes;
-  bytes.swap(alternate_buffer_);
-  const ssize_t written = alternate_file_.Write(bytes.data(), bytes.size());
-  if (written == static_cast<ssize_t>(bytes.size())) return;
+  const ssize_t written = alternate_file_.Write(alternate_buffer_.data(), alternate_buffer_.size());
+  const bool whole = written == static_cast<ssize_t>(alternate_buffer_.size());
+  alternate_buffer_.clear();  // keeps its room for the next lines
+  if (whole) return;
   alternate_broken_ = true;
   RunError error = MakeError("TERM", kGenWrite, 2014);
   error.filename = alternate_name_;

@@ -108,6 +108,7 @@ class Console : public KeyInput {
   Faults* faults_ = nullptr;
   bool insert_mode_ = false;
   std::chrono::steady_clock::time_point last_present_{};
+  int operations_since_clock_ = 0;
   std::string pending_input_;
   bool input_ended_ = false;
   bool restored_ = false;

@@ -55,17 +55,14 @@ std::string TrimLeft(std::string_view text) {
 
 std::string Replace(std::string_view text, std::string_view find, std::string_view repl) {
   if (find.empty() || find.size() > text.size()) return std::string(text);
+  // The leftmost match from each start, then on after it: the same as trying every start position in turn.
   std::string result;
   result.reserve(text.size());
   std::size_t at = 0;
-  while (text.size() - at >= find.size()) {
-    if (text.compare(at, find.size(), find) == 0) {
-      result.append(repl);
-      at += find.size();
-    } else {
-      result.push_back(text[at]);
-      ++at;
-    }
+  for (std::size_t found = text.find(find); found != std::string_view::npos; found = text.find(find, at)) {
+    result.append(text.substr(at, found - at));
+    result.append(repl);
+    at = found + find.size();
   }
   result.append(text.substr(at));
   return result;
