@@ -250,8 +250,18 @@ NumericText ParseNumericText(std::string_view bytes) {
   if (result.digits == 0) return result;
 
   // The integer of all digits, rounded once to a double, then scaled: the same double as the decimal text.
-  double value = whole_exact ? static_cast<double>(whole) : std::strtod(all_digits.c_str(), nullptr);
-  if (after_point > 0) value /= std::pow(10.0, after_point);
+  // Past 64 bits, or past the powers of ten a double holds exactly, the digits and their scale go to strtod
+  // together: scaling apart would overflow both (a long fraction would read as infinity over infinity).
+  constexpr int kExactPowers = 22;
+  double value = 0.0;
+  if (whole_exact && after_point <= kExactPowers) {
+    value = static_cast<double>(whole);
+    if (after_point > 0) value /= std::pow(10.0, after_point);
+  } else {
+    if (whole_exact) all_digits = std::to_string(whole);
+    all_digits += "e-" + std::to_string(after_point);
+    value = std::strtod(all_digits.c_str(), nullptr);
+  }
   result.value = negative ? -value : value;
 
   const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;

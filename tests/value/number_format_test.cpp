@@ -175,6 +175,16 @@ TEST(ParseNumericText, IntegerRange) {
   EXPECT_EQ(ParseNumericText("1.5").integer, 0);  // a point: no integer value
 }
 
+TEST(ParseNumericText, LongDigitRunsKeepTheirValue) {
+  // More digits than a double's range has powers of ten: the value is still that of the decimal text.
+  const std::string long_fraction = "0." + std::string(95, '0') + "4" + std::string(340, '0');
+  EXPECT_DOUBLE_EQ(ParseNumericText(long_fraction).value, 4e-96);
+  const std::string long_number = "-1" + std::string(300, '0') + "." + std::string(40, '0');
+  EXPECT_DOUBLE_EQ(ParseNumericText(long_number).value, -1e300);
+  EXPECT_DOUBLE_EQ(ParseNumericText("0." + std::string(30, '0') + "25").value, 2.5e-31);
+  EXPECT_EQ(ParseNumericText("1" + std::string(400, '0')).value, HUGE_VAL);
+}
+
 TEST(DefaultWidth, MagnitudeRule) {
   EXPECT_EQ(DefaultWidth(0.0), 10);
   EXPECT_EQ(DefaultWidth(9999999999.0), 10);
