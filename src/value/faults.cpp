@@ -2,6 +2,16 @@
 
 namespace tambrix {
 
+const std::vector<CallLevel>& CallStack::Levels() const {
+  spelled_.clear();
+  for (const Level& level : levels_) {
+    std::string name(level.prefix);
+    name.append(level.name);
+    spelled_.push_back({std::move(name), level.line});
+  }
+  return spelled_;
+}
+
 Reply Faults::Raise(RunError error) {
   if (ending_) {
     ++quiet_failures_;
@@ -47,7 +57,7 @@ void Faults::Quit(const RunError& error) {
 }
 
 Value Faults::Evaluate(const Block& block) {
-  CallGuard level(calls_, "(b)" + block->procedure, block->line);
+  CallGuard level(calls_, "(b)", block->procedure, block->line);
   return block->body();
 }
 

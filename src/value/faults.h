@@ -36,25 +36,45 @@ struct CallLevel {
 
 // The active call levels, outermost first: the main procedure, built-in operations (line 0) and stored
 // expressions ("(b)" and the writing procedure's name, at the line that created them).
+//
+// Every built-in pushes a level, millions of times in a long walk, while the names are read only when a
+// failure or a report needs them; so a level holds views of its name and they are spelled out on demand.
 class CallStack {
  public:
-  void Push(std::string name, int line) { levels_.push_back({std::move(name), line}); }
+  // Pushes the level `prefix` + `name`; both must stay valid until the level is popped (a literal, or text
+  // owned by whoever pops it).
+  void Push(std::string_view name, int line, std::string_view prefix = {}) {
+    levels_.push_back({prefix, name, line});
+  }
   void Pop() { levels_.pop_back(); }
   // The main procedure records the source line of the statement it is executing.
   void SetLine(int line) {
     if (!levels_.empty()) levels_.back().line = line;
   }
-  const std::vector<CallLevel>& Levels() const { return levels_; }
+  // The levels with their names spelled out; valid until the next call.
+  const std::vector<CallLevel>& Levels() const;
 
  private:
-  std::vector<CallLevel> levels_;
+  struct Level {
+    std::string_view prefix;
+    std::string_view name;
+    int line = 0;
+  };
+  std::vector<Level> levels_;
+  mutable std::vector<CallLevel> spelled_;
 };
 
-// Pushes a call level for its lifetime.
+// Pushes a call level for its lifetime. A built-in names itself with a literal; a name made at run time is
+// kept by the guard.
 class CallGuard {
  public:
-  CallGuard(CallStack& stack, std::string name, int line = 0) : stack_(stack) {
-    stack_.Push(std::move(name), line);
+  CallGuard(CallStack& stack, const char* name, int line = 0) : stack_(stack) { stack_.Push(name, line); }
+  CallGuard(CallStack& stack, std::string name, int line = 0) : stack_(stack), owned_(std::move(name)) {
+    stack_.Push(owned_, line);
+  }
+  // The level `prefix` + `name`, neither copied: both must outlive the guard.
+  CallGuard(CallStack& stack, std::string_view prefix, std::string_view name, int line) : stack_(stack) {
+    stack_.Push(name, line, prefix);
   }
   ~CallGuard() { stack_.Pop(); }
   CallGuard(const CallGuard&) = delete;
@@ -62,6 +82,7 @@ class CallGuard {
 
  private:
   CallStack& stack_;
+  std::string owned_;
 };
 
 enum class Answer { kRetry, kDefault, kSubstitute };
