@@ -89,7 +89,8 @@ void ReadAll(Workspace& workspace, const std::string& bytes) {
   const std::size_t header_length = table->HeaderLength();
   const std::int64_t count = table->RecordCount();
   Check(record_length == end && count >= 0);
-  Check(header_length + static_cast<std::size_t>(count) * record_length <= bytes.size());
+  // A header longer than the file is read as a table without records.
+  Check(count == 0 || header_length + static_cast<std::size_t>(count) * record_length <= bytes.size());
 
   GoTop(workspace);
   std::int64_t expected = 1;
