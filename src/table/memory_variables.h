@@ -24,10 +24,25 @@ class MemoryVariables {
   void Clear() { variables_.clear(); }
 
  private:
-  std::map<std::string, Value, std::less<>> variables_;
+  std::map<std::string, Value, std::less<>> variables_;  // keyed by the upper-case name
 };
 
 // `text` in upper case (ASCII letters only; other bytes unchanged).
 std::string UpperCase(std::string_view text);
+
+// A name in upper case, as UpperCase gives it. The names the program writes are upper case already and are
+// looked up on every record, so only a name with a lower-case letter is copied.
+class UpperName {
+ public:
+  explicit UpperName(std::string_view name);
+  UpperName(const UpperName&) = delete;
+  UpperName& operator=(const UpperName&) = delete;
+  std::string_view View() const { return view_; }
+  operator std::string_view() const { return view_; }
+
+ private:
+  std::string copy_;
+  std::string_view view_;
+};
 
 }  // namespace tambrix

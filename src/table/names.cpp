@@ -23,7 +23,7 @@ bool NameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 bool NamePart(char c) { return NameStart(c) || (c >= '0' && c <= '9'); }
 
 // The field `upper` of the current table, settled and ready; nullptr when there is none.
-Table* FieldTable(Workspace& workspace, const std::string& upper, int& index) {
+Table* FieldTable(Workspace& workspace, std::string_view upper, int& index) {
   Table* table = workspace.CurrentTable();
   if (table == nullptr) return nullptr;
   index = table->FieldIndex(upper);
@@ -35,7 +35,7 @@ Table* FieldTable(Workspace& workspace, const std::string& upper, int& index) {
 }  // namespace
 
 Value ReadName(Workspace& workspace, std::string_view name) {
-  const std::string upper = UpperCase(name);
+  const UpperName upper(name);
   for (;;) {
     int index = -1;
     if (Table* table = FieldTable(workspace, upper, index)) return table->ReadField(index);
@@ -49,7 +49,7 @@ void AssignName(Workspace& workspace, std::string_view name, Value value) {
 }
 
 Value ReadField(Workspace& workspace, std::string_view field) {
-  const std::string upper = UpperCase(field);
+  const UpperName upper(field);
   for (;;) {
     int index = -1;
     if (Table* table = FieldTable(workspace, upper, index)) return table->ReadField(index);
@@ -58,7 +58,7 @@ Value ReadField(Workspace& workspace, std::string_view field) {
 }
 
 void Replace(Workspace& workspace, std::string_view field, const Value& value) {
-  const std::string upper = UpperCase(field);
+  const UpperName upper(field);
   for (;;) {
     int index = -1;
     if (Table* table = FieldTable(workspace, upper, index)) {

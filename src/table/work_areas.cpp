@@ -7,10 +7,10 @@
 namespace tambrix {
 namespace {
 
-std::string TrimRight(std::string_view text) {
+std::string_view TrimRight(std::string_view text) {
   std::size_t end = text.size();
   while (end > 0 && text[end - 1] == ' ') --end;
-  return std::string(text.substr(0, end));
+  return text.substr(0, end);
 }
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -82,7 +82,7 @@ int Workspace::LowestEmptyArea() const {
 }
 
 int Workspace::AreaOfAlias(std::string_view alias) const {
-  const auto found = aliases_.find(UpperCase(TrimRight(alias)));
+  const auto found = aliases_.find(UpperName(TrimRight(alias)).View());
   return found == aliases_.end() ? 0 : found->second;
 }
 
@@ -163,7 +163,7 @@ int AreaOfString(Workspace& workspace, std::string_view which) {
 int AreaOfWrittenAlias(Workspace& workspace, std::string_view alias) {
   for (;;) {
     if (const int area = workspace.AreaOfAlias(alias); area != 0) return area;
-    const std::string name = TrimRight(alias);
+    const std::string_view name = TrimRight(alias);
     if (name.size() == 1) {
       if (const int area = LetterArea(name[0]); area != 0) return area;
     }
