@@ -52,7 +52,7 @@ class KmlWriter {
     At(runtime_, 69);
     runtime_.console.SetAlternate("on");
     Line(70, "<?xml version=\"1.0\" standalone=\"yes\"?>");
-    Line(71, "<kml xmlns=\"" + std::string(kKmlNamespace) + "\">");
+    Line(71, "<kml xmlns=\"", kKmlNamespace, "\">");
     Line(72, "  <Document>");
     Line(73, "   <Folder>");
     PointPlacemarks();
@@ -69,9 +69,14 @@ class KmlWriter {
   }
 
  private:
-  void Line(int line, std::string_view text) {
+  // One line output of the parts joined, built in a buffer kept for the whole document: the link walk writes
+  // millions of lines. The parts are evaluated by the caller, in order, before the line is joined.
+  template <typename... Parts>
+  void Line(int line, const Parts&... parts) {
+    line_.clear();
+    (line_.append(parts), ...);
     At(runtime_, line);
-    runtime_.console.QOut(text);
+    runtime_.console.QOut(line_);
   }
 
   Value Read(std::string_view name) { return ReadName(tables_, name); }
@@ -84,11 +89,12 @@ class KmlWriter {
       Line(76, "     <Placemark>");
       Line(77, "       <Point>");
       At(runtime_, 78);
-      Line(78, "         <coordinates>" + NumberText(faults_, Read("LONGIT")) + ", " +
-                   NumberText(faults_, Read("LATIT")) + "</coordinates>");
+      const std::string longitude = NumberText(faults_, Read("LONGIT"));
+      const std::string latitude = NumberText(faults_, Read("LATIT"));
+      Line(78, "         <coordinates>", longitude, ", ", latitude, "</coordinates>");
       Line(79, "       </Point>");
       At(runtime_, 80);
-      Line(80, "       <name>" + EscapeElementText(TrimmedField(runtime_, Read("WORD"))) + "</name>");
+      Line(80, "       <name>", EscapeElementText(TrimmedField(runtime_, Read("WORD"))), "</name>");
       At(runtime_, 82);
       AssignName(tables_, "VWORD", Trim(faults_, Read("WORD")));
       Select(runtime_, 83, "4");
@@ -99,9 +105,9 @@ class KmlWriter {
       Line(88, "       <Style>");
       Line(89, "         <IconStyle>");
       At(runtime_, 90);
-      Line(90, "         <scale>" + NumberText(faults_, Log(faults_, Read("VCOUNT"))) + "</scale>");
+      Line(90, "         <scale>", NumberText(faults_, Log(faults_, Read("VCOUNT"))), "</scale>");
       Line(91, "         <Icon>");
-      Line(92, "         <href>" + std::string(kIconAddress) + "</href>");
+      Line(92, "         <href>", kIconAddress, "</href>");
       Line(93, "         </Icon></IconStyle>");
       Line(94, "       </Style>");
       Line(95, "     </Placemark>");
@@ -203,24 +209,28 @@ class KmlWriter {
     Line(117, "       <open>0</open>");
     Line(118, "       <description>");
     At(runtime_, 119);
-    Line(119, "          <![CDATA[" + EscapeCdataText(Text(Read("VWORD"))) + "---" +
-                  EscapeCdataText(TrimmedField(runtime_, ReadThroughC("WORD"))) + "]]>");
+    const std::string word = EscapeCdataText(Text(Read("VWORD")));
+    const std::string other_word = EscapeCdataText(TrimmedField(runtime_, ReadThroughC("WORD")));
+    Line(119, "          <![CDATA[", word, "---", other_word, "]]>");
     Line(120, "       </description>");
     Line(121, "       <Style>");
     Line(122, "          <LineStyle>");
     Line(123, "            <color>ffff55ff</color>");
     At(runtime_, 124);
-    Line(124, "            <width>" + Text(Read("VWIDTH")) + "</width>");
+    Line(124, "            <width>", Text(Read("VWIDTH")), "</width>");
     Line(125, "          </LineStyle>");
     Line(126, "        </Style>");
     Line(127, "        <LineString>");
     Line(128, "        <tessellate>1</tessellate>");
     Line(129, "        <coordinates>");
     At(runtime_, 130);
-    Line(130, "           " + Text(Read("VLONGIT")) + ", " + Text(Read("VLATIT")) + ", 0");
+    const std::string longitude = Text(Read("VLONGIT"));
+    const std::string latitude = Text(Read("VLATIT"));
+    Line(130, "           ", longitude, ", ", latitude, ", 0");
     At(runtime_, 131);
-    Line(131, "           " + NumberText(faults_, ReadThroughC("LONGIT")) + ", " +
-                  NumberText(faults_, ReadThroughC("LATIT")) + ", 0");
+    const std::string other_longitude = NumberText(faults_, ReadThroughC("LONGIT"));
+    const std::string other_latitude = NumberText(faults_, ReadThroughC("LATIT"));
+    Line(131, "           ", other_longitude, ", ", other_latitude, ", 0");
     Line(132, "        </coordinates>");
     Line(133, "        </LineString>");
     Line(134, "      </Placemark>");
@@ -231,6 +241,7 @@ class KmlWriter {
   Faults& faults_;
   std::optional<TrimmedCounts> tally_;
   const Table* tally_table_ = nullptr;
+  std::string line_;
 };
 
 }  // namespace
