@@ -237,7 +237,10 @@ NumericText ParseNumericText(std::string_view bytes) {
     const auto digit = static_cast<std::uint64_t>(byte - '0');
     ++result.digits;
     if (result.had_point) ++after_point;
-    if (whole_exact && whole > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+    // whole * 10 + digit would pass the 64-bit maximum (the bound is folded into constants: a division per
+    // digit showed in every numeric field read).
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    if (whole_exact && (whole > kMax / 10 || (whole == kMax / 10 && digit > kMax % 10))) {
       whole_exact = false;
       all_digits = std::to_string(whole);
     }

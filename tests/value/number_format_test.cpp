@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -172,6 +173,12 @@ TEST(ParseNumericText, IntegerRange) {
   const NumericText huge = ParseNumericText("123456789012345678901234567890");
   EXPECT_FALSE(huge.fits_integer);
   EXPECT_EQ(huge.value, 123456789012345678901234567890.0);
+  // Around the largest 64-bit value the last digit decides whether the digits still fit; none may wrap.
+  for (const char* digits : {"18446744073709551615", "18446744073709551616", "18446744073709551625"}) {
+    SCOPED_TRACE(digits);
+    EXPECT_EQ(ParseNumericText(digits).value, std::strtod(digits, nullptr));
+    EXPECT_FALSE(ParseNumericText(digits).fits_integer);
+  }
   EXPECT_EQ(ParseNumericText("1.5").integer, 0);  // a point: no integer value
 }
 
