@@ -1,6 +1,8 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 
 #include "console/cancel_report.h"
@@ -78,6 +80,33 @@ namespace {
 // The bytes the console text writer acts on instead of drawing.
 bool IsWriterControl(char byte) { return byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a'; }
 
+// True when one of the eight bytes of `word` is below 14. Every control byte of the writer is, so a word
+// without such a byte is ordinary throughout. (Subtracting 14 from each byte borrows into its high bit only
+// for a byte below 14; `~word` keeps out the bytes whose high bit was set already.)
+bool AnyByteBelow14(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  return ((word - kOnes * 14) & ~word & kHighBits) != 0;
+}
+
+// The length of the run of ordinary bytes `bytes` starts with, passing over eight at a time where it can:
+// the lines of a long document are drawn byte by byte otherwise.
+std::size_t OrdinaryRun(std::string_view bytes) {
+  std::size_t length = 0;
+  while (length < bytes.size()) {
+    if (std::uint64_t word = 0; length + sizeof word <= bytes.size()) {
+      std::memcpy(&word, bytes.data() + length, sizeof word);
+      if (!AnyByteBelow14(word)) {
+        length += sizeof word;
+        continue;
+      }
+    }
+    if (IsWriterControl(bytes[length])) break;
+    ++length;
+  }
+  return length;
+}
+
 }  // namespace
 
 void Console::WriteText(std::string_view bytes) {
@@ -122,12 +151,11 @@ void Console::WriteText(std::string_view bytes) {
         break;
       default: {
         // A run of ordinary bytes goes onto the row at once, up to the right edge.
-        std::size_t end = i + 1;
         const std::size_t room = static_cast<std::size_t>(right - column + 1);
-        while (end < bytes.size() && end - i < room && !IsWriterControl(bytes[end])) ++end;
-        screen_.PutText(row, column, bytes.substr(i, end - i), kStandardColour);
-        column += static_cast<int>(end - i);
-        i = end - 1;
+        const std::size_t length = OrdinaryRun(bytes.substr(i, room));
+        screen_.PutText(row, column, bytes.substr(i, length), kStandardColour);
+        column += static_cast<int>(length);
+        i += length - 1;
         if (column > right) next_row();
         break;
       }

@@ -262,6 +262,25 @@ TEST_F(ConsoleTest, TextWriterBringsTheCursorOntoTheScreenAndBacksUpOverRows) {
   EXPECT_EQ(console.Col(), 0);
 }
 
+TEST_F(ConsoleTest, TextWriterFindsAControlByteAtAnyOffsetOfARun) {
+  // A carriage return after k ordinary bytes: the byte after it overwrites column 0 and nothing else.
+  for (std::size_t k = 1; k <= 20; ++k) {
+    SCOPED_TRACE(k);
+    console.ClearScreen();
+    console.WriteText(std::string(k, 'x') + "\rZ");
+    EXPECT_EQ(Row(0), "Z" + std::string(k - 1, 'x'));
+    EXPECT_EQ(console.Col(), 1);
+  }
+  // Other bytes below 14, NUL and bytes above 127 are drawn as they are, also within a long run.
+  console.ClearScreen();
+  const std::string drawn("ab\x01\x0c\t\0\x80\xff" "cdefghij", 16);
+  console.WriteText(drawn + "\nk");
+  for (std::size_t column = 0; column < drawn.size(); ++column) {
+    EXPECT_EQ(console.GetScreen().At(0, static_cast<int>(column)).byte, static_cast<unsigned char>(drawn[column]));
+  }
+  EXPECT_EQ(Row(1), "k");
+}
+
 TEST_F(ConsoleTest, PositionedOutputIsCutAtTheRightEdge) {
   console.DevPos(16, 1);
   const std::string prompt(61, 'p');
