@@ -65,7 +65,8 @@ void Screen::ScrollUp(int count) {
     std::fill_n(cells_.begin() + static_cast<long>(start), width, Cell{});
     std::fill_n(row_text_.begin() + static_cast<long>(start), width, ' ');
   }
-  for (int row = 0; row < rows_; ++row) Touch(row);
+  std::fill(dirty_.begin(), dirty_.end(), 1);
+  any_dirty_ = true;
 }
 
 SavedRegion Screen::Save(int top, int left, int bottom, int right) const {
