@@ -80,6 +80,13 @@ bool DecodeField(const unsigned char* descriptor, Field& field) {
   return !field.name.empty();
 }
 
+// FNV-1a: field names are at most ten bytes, too short to pay for a stronger hash.
+std::size_t NameHash(std::string_view name) {
+  std::uint64_t hash = 0xcbf29ce484222325;
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+  return static_cast<std::size_t>(hash);
+}
+
 std::uint16_t WidthOrDefault(int width, double value) {
   if (width < 1 || width > 99) return DefaultWidth(value);
   return static_cast<std::uint16_t>(width);
@@ -213,10 +220,10 @@ std::unique_ptr<Table> Table::Open(Faults& faults, const std::string& file_name)
     field.offset = static_cast<int>(offset);
     offset += static_cast<std::size_t>(field.width);
     has_memo = has_memo || field.kind == FieldKind::kMemo;
-    t.field_index_.emplace(field.name, static_cast<int>(t.fields_.size()));
     t.fields_.push_back(std::move(field));
   }
   t.record_length_ = offset;
+  t.IndexFields();
 
   if (has_memo) {
     const std::size_t base_end = LastComponentStart(file_name) + FileBaseName(file_name).size();
@@ -272,11 +279,11 @@ std::unique_ptr<Table> Table::Create(Faults& faults, const std::string& file_nam
     field.name = UpperCase(field.name);
     field.offset = static_cast<int>(offset);
     offset += static_cast<std::size_t>(field.width);
-    t.field_index_.emplace(field.name, static_cast<int>(i));
   }
   descriptors[descriptors.size() - 2] = kTerminator;
   t.fields_ = std::move(fields);
   t.record_length_ = offset;
+  t.IndexFields();
   if (t.file_.WriteAt(descriptors.data(), descriptors.size(), kHeaderSize) !=
       static_cast<ssize_t>(descriptors.size())) {
     t.RaiseIo(24, 1011);
@@ -286,9 +293,28 @@ std::unique_ptr<Table> Table::Create(Faults& faults, const std::string& file_nam
   return table;
 }
 
+void Table::IndexFields() {
+  std::size_t slots = 8;
+  while (slots < 2 * fields_.size()) slots *= 2;
+  field_slots_.assign(slots, 0);
+  for (std::size_t i = 0; i < fields_.size(); ++i) {
+    const std::string& name = fields_[i].name;
+    std::size_t at = NameHash(name) & (slots - 1);
+    while (field_slots_[at] != 0 && fields_[static_cast<std::size_t>(field_slots_[at] - 1)].name != name) {
+      at = (at + 1) & (slots - 1);
+    }
+    if (field_slots_[at] == 0) field_slots_[at] = static_cast<std::int32_t>(i + 1);
+  }
+}
+
 int Table::FieldIndex(std::string_view upper_name) const {
-  const auto found = field_index_.find(upper_name);
-  return found == field_index_.end() ? -1 : found->second;
+  if (field_slots_.empty()) return -1;
+  const std::size_t mask = field_slots_.size() - 1;
+  for (std::size_t at = NameHash(upper_name) & mask;; at = (at + 1) & mask) {
+    const std::int32_t slot = field_slots_[at];
+    if (slot == 0) return -1;
+    if (fields_[static_cast<std::size_t>(slot - 1)].name == upper_name) return slot - 1;
+  }
 }
 
 void Table::MoveTo(std::int64_t number) {

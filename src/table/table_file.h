@@ -11,7 +11,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "table/read_image.h"
@@ -161,11 +160,11 @@ class Table {
   void ShadowWritten(std::uint64_t offset, const char* bytes, std::size_t count);
 
   std::vector<Field> fields_;
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-  };
-  std::unordered_map<std::string, int, NameHash, std::equal_to<>> field_index_;
+  // The field positions by name, for the name reads of every record: open addressing over a power-of-two
+  // number of slots, each holding a field position + 1 (0 for an empty slot). The first of two fields with
+  // the same name is the one found.
+  std::vector<std::int32_t> field_slots_;
+  void IndexFields();
   std::size_t header_length_ = 0;
   std::size_t record_length_ = 1;
   std::int64_t record_count_ = 0;

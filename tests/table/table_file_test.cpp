@@ -72,6 +72,27 @@ TEST(TableFileOpen, CountFromFileSizeNotHeader) {
   EXPECT_EQ(Recno(t.workspace), 13);
 }
 
+TEST(TableFileOpen, EveryFieldOfAWideTableIsFoundByName) {
+  TableTest t;
+  // Hundreds of names share the slots of the name index; a repeated name finds its first field.
+  std::vector<FieldSpec> fields;
+  std::string record = " ";
+  for (int i = 0; i < 300; ++i) {
+    fields.push_back({"C" + std::to_string(i), 'N', 4, 0});
+    record += "   " + std::to_string(i % 10);
+  }
+  fields.push_back({"C7", 'C', 2, 0});
+  record += "xx";
+  WriteFile("wide.dbf", DbfBytes(fields, {record}));
+  ASSERT_TRUE(UseArea(t.workspace, "wide"));
+  const Table& table = *t.workspace.CurrentTable();
+  for (int i = 0; i < 300; ++i) EXPECT_EQ(table.FieldIndex("C" + std::to_string(i)), i);
+  for (const char* missing : {"C300", "C", "", "c1", "C01", "WORD"}) {
+    EXPECT_EQ(table.FieldIndex(missing), -1) << missing;
+  }
+  EXPECT_EQ(ReadName(t.workspace, "c123").Num().integer, 3);
+}
+
 TEST(TableFileOpen, TerminatorOnlyHeaderAndLowerCaseNames) {
   TableTest t;
   const std::vector<FieldSpec> fields = {{std::string(" word\0x", 7), 'C', 5, 0}, {"n", 'N', 3, 0}};
