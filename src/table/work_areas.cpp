@@ -68,8 +68,8 @@ Workspace::Workspace(Faults& faults) : faults_(faults) {}
 Workspace::~Workspace() = default;
 
 Table* Workspace::TableIn(int area) const {
-  const auto found = areas_.find(area);
-  return found == areas_.end() ? nullptr : found->second.get();
+  return area >= 0 && static_cast<std::size_t>(area) < by_area_.size() ? by_area_[static_cast<std::size_t>(area)]
+                                                                        : nullptr;
 }
 
 int Workspace::LowestEmptyArea() const {
@@ -110,6 +110,8 @@ bool Workspace::Place(int area, std::unique_ptr<Table> table, std::string_view a
   }
   table->SetAlias(name);
   table->SetArea(area);
+  if (by_area_.size() <= static_cast<std::size_t>(area)) by_area_.resize(static_cast<std::size_t>(area) + 1);
+  by_area_[static_cast<std::size_t>(area)] = table.get();
   areas_[area] = std::move(table);
   return true;
 }
@@ -120,6 +122,7 @@ void Workspace::CloseArea(int area) {
   DetachRelations(*this, *found->second);
   std::unique_ptr<Table> table = std::move(found->second);
   areas_.erase(found);
+  by_area_[static_cast<std::size_t>(area)] = nullptr;
   if (!table->Alias().empty()) aliases_.erase(table->Alias());
   table->Close();
 }

@@ -56,6 +56,9 @@ class Workspace {
   Faults& faults_;
   int current_ = 1;
   std::map<int, std::unique_ptr<Table>> areas_;
+  // The same tables indexed by work area (nullptr where empty, up to the highest area used): every name
+  // read and record step of a walk asks for the current table.
+  std::vector<Table*> by_area_;
   std::map<std::string, int, std::less<>> aliases_;
   MemoryVariables variables_;
 };
