@@ -3,9 +3,10 @@
 // expression. Names are compared without regard to case and held in upper case. `GETLIST` exists from the
 // start, holding an empty list (the list of entry fields).
 
-#include <map>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "value/value.h"
 
@@ -24,7 +25,12 @@ class MemoryVariables {
   void Clear() { variables_.clear(); }
 
  private:
-  std::map<std::string, Value, std::less<>> variables_;  // keyed by the upper-case name
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  };
+  // Keyed by the upper-case name; looked up by name without building a key.
+  std::unordered_map<std::string, Value, NameHash, std::equal_to<>> variables_;
 };
 
 // `text` in upper case (ASCII letters only; other bytes unchanged).
