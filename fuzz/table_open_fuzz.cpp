@@ -124,8 +124,10 @@ void ReadAll(Workspace& workspace, const std::string& bytes) {
     });
     Check(number == count);
   }
-  for (const Field& field : fields) {
-    if (field.kind != FieldKind::kCharacter) continue;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const Field& field = fields[i];
+    // A name is found as its first field; a later field of the same name is not counted by name.
+    if (field.kind != FieldKind::kCharacter || table->FieldIndex(field.name) != static_cast<int>(i)) continue;
     const auto counts = CountTrimmedEquals(workspace, field.name);
     Check(counts.has_value());
     std::int64_t total = 0;
