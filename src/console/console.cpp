@@ -167,12 +167,18 @@ void Console::WriteText(std::string_view bytes) {
 
 void Console::QOut(std::string_view text) {
   if (faults_ != nullptr) CheckTermination(*faults_);
-  WriteText("\r\n");
-  const bool to_file = alternate_on_ && alternate_file_.IsOpen();
-  if (to_file) Append("\r\n");
-  if (!text.empty()) {
-    WriteText(text);
-    if (to_file) Append(text);
+  // A line of ordinary bytes at the bottom row is queued by the screen, which draws only those still on it
+  // when it is next looked at; it counts as the same screen operations as drawing it here.
+  if (OrdinaryRun(text) == text.size() && screen_.AddLineAtBottom(text)) {
+    MaybePresent();
+    if (!text.empty()) MaybePresent();
+  } else {
+    WriteText("\r\n");
+    if (!text.empty()) WriteText(text);
+  }
+  if (alternate_on_ && alternate_file_.IsOpen()) {
+    Append("\r\n");
+    Append(text);
   }
   if (alternate_buffer_.size() >= kAlternateBufferLimit) FlushAlternate();
 }

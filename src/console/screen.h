@@ -1,8 +1,13 @@
 #pragma once
 // The screen model: R x C cells of a character byte and a colour attribute, the cursor and its shape.
 // It knows nothing of terminals; a backend shows it.
+//
+// Lines written at the bottom row (AddLineAtBottom) are queued and drawn only when the screen is next read
+// or changed in any other way, so that of a long run of lines only those still on the screen are drawn.
+// Every accessor sees the screen as if each line had been drawn at once.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -46,14 +51,26 @@ class Screen {
   void Fill(int top, int left, int bottom, int right, std::uint8_t byte, std::uint8_t attribute);
   // Moves rows top..bottom of the whole width up by `count`, blanking the rows that come in at the bottom.
   void ScrollUp(int count);
+  // The console's line output at the bottom row: a new row (the screen scrolls up by one), then `text` from
+  // column 0 in the standard colour, a new row each time the right edge is passed; the cursor ends on the
+  // bottom row after the text. `text` holds no byte the text writer acts on (CR, LF, BS, BEL). Returns false,
+  // doing nothing, when the cursor is above the bottom row.
+  bool AddLineAtBottom(std::string_view text);
 
   SavedRegion Save(int top, int left, int bottom, int right) const;
   void Restore(const SavedRegion& region);
 
   // The stored cursor position; it may lie beyond the right edge or below the bottom.
-  int CursorRow() const { return cursor_row_; }
-  int CursorColumn() const { return cursor_column_; }
+  int CursorRow() const {
+    DrawQueuedLines();
+    return cursor_row_;
+  }
+  int CursorColumn() const {
+    DrawQueuedLines();
+    return cursor_column_;
+  }
   void SetCursor(int row, int column) {
+    DrawQueuedLines();
     cursor_row_ = row;
     cursor_column_ = column;
   }
@@ -61,14 +78,37 @@ class Screen {
   void SetShape(CursorShape shape) { shape_ = shape; }
 
   // Rows touched since the last MarkPresented; a backend redraws only these.
-  bool RowDirty(int row) const { return dirty_[static_cast<std::size_t>(row)] != 0; }
-  bool AnyDirty() const { return any_dirty_; }
+  bool RowDirty(int row) const {
+    DrawQueuedLines();
+    return dirty_[static_cast<std::size_t>(row)] != 0;
+  }
+  bool AnyDirty() const {
+    DrawQueuedLines();
+    return any_dirty_;
+  }
   void MarkPresented();
 
   // The bytes of one row, for tests and diagnostics.
   std::string_view RowText(int row) const;
 
  private:
+  // A queued line: its bytes in queued_text_ and the rows it scrolls the screen by.
+  struct QueuedLine {
+    std::size_t offset;
+    std::size_t length;
+    int scrolls;
+  };
+  // Drawing the queued lines changes how the screen is held, not what it shows, so readers may do it.
+  void DrawQueuedLines() const {
+    if (!queued_lines_.empty()) const_cast<Screen*>(this)->DrawQueue();
+  }
+  void DrawQueue();
+  // Drops the queued lines whose every row the later ones scroll off the screen.
+  void DropHiddenLines();
+  void DrawLineAtBottom(std::string_view text);
+  // The drawing primitives, on the cells as they are held.
+  void PlaceText(int row, int column, std::string_view bytes, std::uint8_t attribute);
+  void ScrollRows(int count);
   void Touch(int row);
   // Rows are kept as a ring, so scrolling moves an index instead of every cell.
   std::size_t RowStart(int row) const {
@@ -85,6 +125,8 @@ class Screen {
   int cursor_row_ = 0;
   int cursor_column_ = 0;
   CursorShape shape_ = CursorShape::kNormal;
+  std::string queued_text_;
+  std::vector<QueuedLine> queued_lines_;
 };
 
 }  // namespace tambrix

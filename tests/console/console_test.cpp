@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "console/cancel_request.h"
 #include "console/memory_backend.h"
@@ -239,6 +240,65 @@ TEST_F(ConsoleTest, OutputAtTheBottomScrollsTheScreen) {
   console.SetAlternateFile("");
   EXPECT_EQ(ReadFile("temp.txt"), expected + "\x1a");
   for (int column = 0; column < 80; ++column) EXPECT_EQ(console.GetScreen().At(20, column).attribute, kStandardColour);
+}
+
+// Line output at the bottom row is drawn lazily, only the lines still on the screen when it is looked at.
+// Whenever it is looked at, the screen and the cursor must be what drawing every line at once gives.
+TEST(ConsoleLineOutput, LinesDrawnLaterLeaveTheScreenAsDrawingEachAtOnce) {
+  struct Case {
+    const char* what;
+    int start_row;
+    std::vector<std::size_t> lengths;  // repeated `repeat` times
+    int repeat;
+    int look_every;  // lines between looks at the screen; 0 looks only at the end
+  };
+  const Case cases[] = {
+      {"from the top, past the bottom", 0, {5, 0, 12}, 20, 0},
+      {"from the middle over old rows", 10, {3, 90}, 12, 0},
+      {"widths around the edge", 24, {80, 160, 81, 79, 0}, 15, 0},
+      {"a line taller than the screen", 24, {3, 2100, 7}, 2, 0},
+      {"cursor stored below the bottom", 40, {10}, 30, 0},
+      {"long run past the queue bounds", 24, {70, 0, 150, 1}, 800, 0},
+      {"looked at now and then", 24, {70, 0, 150, 1, 80}, 60, 37},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    MemoryBackend lazy_device{25, 80};
+    MemoryBackend direct_device{25, 80};
+    Console lazy{lazy_device};
+    Console direct{direct_device};
+    for (Console* console : {&lazy, &direct}) {
+      for (int row = 0; row < 25; ++row) {
+        console->DevPos(row, 0);
+        console->DevOut("old row " + std::to_string(row) + std::string(60, '#'));
+      }
+      console->SetPos(test.start_row, 7);
+    }
+    auto same = [&] {
+      const Screen& a = lazy.GetScreen();
+      const Screen& b = direct.GetScreen();
+      for (int row = 0; row < 25; ++row) {
+        ASSERT_EQ(a.RowText(row), b.RowText(row)) << "row " << row;
+        for (int column = 0; column < 80; ++column) ASSERT_EQ(a.At(row, column), b.At(row, column));
+      }
+      ASSERT_EQ(a.CursorRow(), b.CursorRow());
+      ASSERT_EQ(a.CursorColumn(), b.CursorColumn());
+    };
+    int line = 0;
+    for (int round = 0; round < test.repeat; ++round) {
+      for (std::size_t length : test.lengths) {
+        std::string text(length, ' ');
+        for (std::size_t k = 0; k < length; ++k) text[k] = static_cast<char>('0' + (line * 7 + k) % 75);
+        lazy.QOut(text);
+        direct.WriteText("\r\n");
+        if (!text.empty()) direct.WriteText(text);
+        ++line;
+        if (test.look_every > 0 && line % test.look_every == 0) same();
+      }
+    }
+    same();
+    for (int row = 0; row < 25; ++row) EXPECT_TRUE(lazy.GetScreen().RowDirty(row)) << row;
+  }
 }
 
 TEST_F(ConsoleTest, TextWriterBringsTheCursorOntoTheScreenAndBacksUpOverRows) {
