@@ -1,7 +1,5 @@
 #include "table/work_areas.h"
 
-#include <optional>
-
 #include "table/relations.h"
 
 namespace tambrix {
@@ -39,8 +37,13 @@ bool RetryAliasMissing(Faults& faults, std::string_view operation) {
   return faults.Raise(std::move(error)).answer == Answer::kRetry;
 }
 
-// The area number a string names, before the out-of-range rule; nothing when the alias was not found.
-std::optional<int> ParseAreaString(Workspace& workspace, std::string_view which) {
+// What ParseAreaString answers for an alias that was never found.
+constexpr int kAliasNotFound = -2;
+
+// The area number a string names, before the out-of-range rule (-1 for a number past the last area);
+// kAliasNotFound when the alias was not found. A plain int, not an optional: the area is selected twice for
+// every record pair of the link walk, and an optional's two parts read back as one cost a stall each time.
+int ParseAreaString(Workspace& workspace, std::string_view which) {
   std::size_t start = 0;
   while (start < which.size() && which[start] == ' ') ++start;
   const std::string_view rest = which.substr(start);
@@ -57,7 +60,7 @@ std::optional<int> ParseAreaString(Workspace& workspace, std::string_view which)
   }
   for (;;) {
     if (const int area = workspace.AreaOfAlias(rest); area != 0) return area;
-    if (!RetryAliasMissing(workspace.GetFaults(), which)) return std::nullopt;
+    if (!RetryAliasMissing(workspace.GetFaults(), which)) return kAliasNotFound;
   }
 }
 
@@ -146,9 +149,9 @@ bool UseArea(Workspace& workspace, std::string_view name) {
 
 void SelectArea(Workspace& workspace, std::string_view which) {
   CallGuard level(workspace.GetFaults().Calls(), "DBSELECTAREA");
-  const std::optional<int> area = ParseAreaString(workspace, which);
-  if (!area) return;  // an alias that was never found: nothing is selected
-  workspace.SetCurrent(*area >= 1 && *area <= kLastWorkArea ? *area : workspace.LowestEmptyArea());
+  const int area = ParseAreaString(workspace, which);
+  if (area == kAliasNotFound) return;  // nothing is selected
+  workspace.SetCurrent(area >= 1 && area <= kLastWorkArea ? area : workspace.LowestEmptyArea());
 }
 
 void SelectArea(Workspace& workspace, std::int64_t number) {
@@ -158,9 +161,9 @@ void SelectArea(Workspace& workspace, std::int64_t number) {
 }
 
 int AreaOfString(Workspace& workspace, std::string_view which) {
-  const std::optional<int> area = ParseAreaString(workspace, which);
-  if (!area) return 0;
-  return *area >= 1 && *area <= kPseudoWorkArea ? *area : workspace.LowestEmptyArea();
+  const int area = ParseAreaString(workspace, which);
+  if (area == kAliasNotFound) return 0;
+  return area >= 1 && area <= kPseudoWorkArea ? area : workspace.LowestEmptyArea();
 }
 
 int AreaOfWrittenAlias(Workspace& workspace, std::string_view alias) {
