@@ -9,6 +9,7 @@
 #include "run/kml_text.h"
 #include "run/statements.h"
 #include "table/field_tally.h"
+#include "table/memory_variables.h"
 #include "table/names.h"
 #include "table/navigation.h"
 #include "table/relations.h"
@@ -180,18 +181,43 @@ class KmlWriter {
     }
   }
 
+  // The field &h1 reads in the co-occurrence table, when it can be found once for the walk of a place.
+  struct Column {
+    Table* table = nullptr;
+    int index = -1;
+  };
+
+  // Nothing in the walk of a place assigns H1 or opens or closes a table. So when the current table has no
+  // field H1 (H1 is then the variable) and the variable names one of its fields, &h1 reads that field at
+  // every record; in any other case each read is evaluated as written, with its failures.
+  Column FindColumn() {
+    Table* table = tables_.CurrentTable();
+    if (table == nullptr || table->FieldIndex("H1") >= 0) return {};
+    const Value* h1 = tables_.Variables().Find("H1");
+    if (h1 == nullptr) return {};
+    return {table, MacroFieldIndex(tables_, *h1)};
+  }
+
+  // &h1 at the current record.
+  Value ColumnValue(const Column& column) {
+    Table* table = tables_.CurrentTable();
+    if (column.index >= 0 && table == column.table) return ReadFieldAt(tables_, *table, column.index);
+    return Macro(tables_, Read("H1"));
+  }
+
   void LinksOfPlace() {
     At(runtime_, 111);
     Goto(tables_, RecordNumber(Plus(faults_, Read("VRECNO"), Whole(1))));
+    const Column column = FindColumn();
     for (;;) {
       At(runtime_, 112);
       if (Eof(tables_)) break;
       At(runtime_, 113);
-      const Value positive = Greater(faults_, Macro(tables_, Read("H1")), Whole(0));
+      const Value positive = Greater(faults_, ColumnValue(column), Whole(0));
       if (positive.IsLogical() && positive.Logical()) {
         At(runtime_, 114);
         AssignName(tables_, "VWIDTH",
-                   LTrim(faults_, Str(faults_, Log(faults_, Plus(faults_, Macro(tables_, Read("H1")), Whole(1))))));
+                   LTrim(faults_, Str(faults_, Log(faults_, Plus(faults_, ColumnValue(column), Whole(1))))));
         LinkPlacemark();
       }
       Select(runtime_, 136, "3");

@@ -82,13 +82,11 @@ Value ReadAliased(Workspace& workspace, std::string_view alias, std::string_view
   return ReadField(workspace, field);
 }
 
-Value Macro(Workspace& workspace, const Value& value) {
-  Faults& faults = workspace.GetFaults();
-  if (!value.IsString()) {
-    RaiseMacro(faults, kGenArgument, 1065);
-    return {};
-  }
-  const std::string& text = value.Str();
+namespace {
+
+// The name a `&` string holds: one name after leading spaces, trailing spaces allowed; empty for anything
+// else. Only a single name is read: a column named "123" or "a+b" must never become a number or a sum.
+std::string_view MacroName(std::string_view text) {
   std::size_t begin = 0;
   while (begin < text.size() && text[begin] == ' ') ++begin;
   std::size_t end = begin;
@@ -97,12 +95,37 @@ Value Macro(Workspace& workspace, const Value& value) {
   }
   std::size_t rest = end;
   while (rest < text.size() && text[rest] == ' ') ++rest;
-  // Only a single name is read: a column named "123" or "a+b" must never become a number or a sum.
-  if (end == begin || rest != text.size()) {
+  if (rest != text.size()) return {};
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+Value Macro(Workspace& workspace, const Value& value) {
+  Faults& faults = workspace.GetFaults();
+  if (!value.IsString()) {
+    RaiseMacro(faults, kGenArgument, 1065);
+    return {};
+  }
+  const std::string_view name = MacroName(value.Str());
+  if (name.empty()) {
     RaiseMacro(faults, kGenSyntax, 1449);
     return {};
   }
-  return ReadName(workspace, std::string_view(text).substr(begin, end - begin));
+  return ReadName(workspace, name);
+}
+
+int MacroFieldIndex(Workspace& workspace, const Value& value) {
+  Table* table = workspace.CurrentTable();
+  if (table == nullptr || !value.IsString()) return -1;
+  const std::string_view name = MacroName(value.Str());
+  if (name.empty()) return -1;
+  return table->FieldIndex(UpperName(name));
+}
+
+Value ReadFieldAt(Workspace& workspace, Table& table, int index) {
+  Settle(workspace, table);
+  return table.ReadField(index);
 }
 
 }  // namespace tambrix

@@ -30,4 +30,14 @@ Value ReadAliased(Workspace& workspace, std::string_view alias, std::string_view
 // operation "&", neither retry nor default (nil is returned only if a handler lets them pass).
 Value Macro(Workspace& workspace, const Value& value);
 
+// For a walk that reads `&value` at every record of one table: the index of the field of the current table
+// that Macro would read, or -1 when `value` is not a single name or names no field of that table (Macro then
+// reads a variable or fails). Raises nothing. The table's fields never change while it is open, so the
+// index stays right for as long as the same table is current and `value` the same.
+int MacroFieldIndex(Workspace& workspace, const Value& value);
+
+// The field `index` of `table` read as a plain name read of it reads it: its pending relation carried out
+// first.
+Value ReadFieldAt(Workspace& workspace, Table& table, int index);
+
 }  // namespace tambrix

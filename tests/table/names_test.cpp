@@ -37,24 +37,30 @@ TEST(Names, Macro) {
   struct Case {
     Value text;
     std::string result;  // the number read, or the failure shown
+    int field;           // the field found for reading at every record, -1 where Macro reads no field
   };
   const std::vector<Case> cases = {
-      {Value("col7"), "5"},
-      {Value("   COL7  "), "5"},
-      {Value("vrecno"), "42"},
-      {Value(""), "Error BASE/1449  Syntax error: &"},
-      {Value("   "), "Error BASE/1449  Syntax error: &"},
-      {Value("123"), "Error BASE/1449  Syntax error: &"},
-      {Value("col7+1"), "Error BASE/1449  Syntax error: &"},
-      {Value("a b"), "Error BASE/1449  Syntax error: &"},
-      {Value(Number::Integer(7)), "Error BASE/1065  Argument error: &"},
-      {Value("nosuch"), "Error BASE/1003  Variable does not exist: NOSUCH"},
+      {Value("col7"), "5", 0},
+      {Value("   COL7  "), "5", 0},
+      {Value("vrecno"), "42", -1},
+      {Value(""), "Error BASE/1449  Syntax error: &", -1},
+      {Value("   "), "Error BASE/1449  Syntax error: &", -1},
+      {Value("123"), "Error BASE/1449  Syntax error: &", -1},
+      {Value("col7+1"), "Error BASE/1449  Syntax error: &", -1},
+      {Value("a b"), "Error BASE/1449  Syntax error: &", -1},
+      {Value(Number::Integer(7)), "Error BASE/1065  Argument error: &", -1},
+      {Value("nosuch"), "Error BASE/1003  Variable does not exist: NOSUCH", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
     TableTest t;
     OpenCoocc(t);
     AssignName(t.workspace, "VRECNO", Value(Number::Integer(42)));
+    const int field = MacroFieldIndex(t.workspace, c.text);
+    EXPECT_EQ(field, c.field);
+    if (field >= 0) {
+      EXPECT_EQ(std::to_string(ReadFieldAt(t.workspace, *t.workspace.CurrentTable(), field).Num().integer), c.result);
+    }
     try {
       const Value value = Macro(t.workspace, c.text);
       EXPECT_EQ(std::to_string(value.Num().integer), c.result);
