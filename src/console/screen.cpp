@@ -93,8 +93,10 @@ void Screen::ScrollRows(int count) {
 bool Screen::AddLineAtBottom(std::string_view text) {
   // Once a line is queued the cursor stands on the bottom row, so only the first one needs to look.
   if (queued_lines_.empty() && cursor_row_ < rows_ - 1) return false;
-  // A line of a screenful of rows or more hides all before it; counting further changes nothing.
-  const std::size_t wraps = std::min(text.size() / static_cast<std::size_t>(columns_), static_cast<std::size_t>(rows_));
+  // A line of a screenful of rows or more hides all before it; counting further changes nothing. Most lines
+  // are narrower than the screen, and they are spared the division.
+  const std::size_t width = static_cast<std::size_t>(columns_);
+  const std::size_t wraps = text.size() < width ? 0 : std::min(text.size() / width, static_cast<std::size_t>(rows_));
   queued_lines_.push_back(QueuedLine{queued_text_.size(), text.size(), 1 + static_cast<int>(wraps)});
   queued_text_.append(text);
   if (queued_text_.size() >= kQueuedBytesLimit || queued_lines_.size() >= kQueuedLinesLimit) DropHiddenLines();
