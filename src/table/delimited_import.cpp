@@ -12,19 +12,6 @@ namespace {
 constexpr int kNoWorkareaSubcode = 2001;
 constexpr int kOpenSubcode = 1001;
 
-// Makes the work area that was current at the call current again, however the import ends.
-class CurrentAreaGuard {
- public:
-  explicit CurrentAreaGuard(Workspace& workspace) : workspace_(workspace), area_(workspace.Current()) {}
-  ~CurrentAreaGuard() { workspace_.SetCurrent(area_); }
-  CurrentAreaGuard(const CurrentAreaGuard&) = delete;
-  CurrentAreaGuard& operator=(const CurrentAreaGuard&) = delete;
-
- private:
-  Workspace& workspace_;
-  int area_;
-};
-
 // Opens the source, asking the handler again after each failure; a closed File when it gave up.
 File OpenSource(Faults& faults, const std::string& file_name) {
   File file;

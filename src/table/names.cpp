@@ -70,12 +70,7 @@ void Replace(Workspace& workspace, std::string_view field, const Value& value) {
 }
 
 Value ReadAliased(Workspace& workspace, std::string_view alias, std::string_view field) {
-  const int saved = workspace.Current();
-  struct Restore {
-    Workspace& workspace;
-    int area;
-    ~Restore() { workspace.SetCurrent(area); }
-  } restore{workspace, saved};
+  const CurrentAreaGuard restore(workspace);
   const int area = AreaOfWrittenAlias(workspace, alias);
   if (area == 0) return {};
   workspace.SetCurrent(area);

@@ -1,26 +1,12 @@
 #include "table/navigation.h"
 
-#include "value/termination.h"
-
 #include <limits>
 
 #include "table/relations.h"
+#include "value/termination.h"
 
 namespace tambrix {
 namespace {
-
-// Restores the current work area when an operation that evaluated expressions returns or unwinds.
-class AreaRestore {
- public:
-  explicit AreaRestore(Workspace& workspace) : workspace_(workspace), area_(workspace.Current()) {}
-  ~AreaRestore() { workspace_.SetCurrent(area_); }
-  AreaRestore(const AreaRestore&) = delete;
-  AreaRestore& operator=(const AreaRestore&) = delete;
-
- private:
-  Workspace& workspace_;
-  int area_;
-};
 
 std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
   if (b > 0 && a > std::numeric_limits<std::int64_t>::max() - b) return std::numeric_limits<std::int64_t>::max();
@@ -94,7 +80,7 @@ void Eval(Workspace& workspace, const Block& action, const Block& condition) {
   CallGuard level(faults.Calls(), "DBEVAL");
   Table* table = RequireTable(workspace, "DBEVAL");
   if (table == nullptr) return;
-  AreaRestore restore(workspace);
+  CurrentAreaGuard restore(workspace);
   const int area = table->Area();
   GoToRecord(workspace, *table, 1);
   for (;;) {

@@ -29,12 +29,7 @@ void SettleAt(Workspace& workspace, Table& table, int depth) {
   if (depth < kMaxRelationDepth) SettleAt(workspace, parent, depth + 1);
   std::int64_t target = 0;
   if (!parent.AtEof()) {
-    const int saved = workspace.Current();
-    struct Restore {
-      Workspace& workspace;
-      int area;
-      ~Restore() { workspace.SetCurrent(area); }
-    } restore{workspace, saved};
+    const CurrentAreaGuard restore(workspace);
     workspace.SetCurrent(parent.Area());
     const Value result = workspace.GetFaults().Evaluate(relation->expression);
     if (result.IsNumber()) {

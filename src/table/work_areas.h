@@ -63,6 +63,20 @@ class Workspace {
   MemoryVariables variables_;
 };
 
+// Makes the work area that was current at its construction current again when it goes, however the
+// operation that evaluated expressions or read another work area returns or unwinds.
+class CurrentAreaGuard {
+ public:
+  explicit CurrentAreaGuard(Workspace& workspace) : workspace_(workspace), area_(workspace.Current()) {}
+  ~CurrentAreaGuard() { workspace_.SetCurrent(area_); }
+  CurrentAreaGuard(const CurrentAreaGuard&) = delete;
+  CurrentAreaGuard& operator=(const CurrentAreaGuard&) = delete;
+
+ private:
+  Workspace& workspace_;
+  int area_;
+};
+
 // DBUSEAREA: closes the current area's table, then opens `name` (".dbf" added by the file-name rule) under
 // the alias taken from the file name. True when the table is open afterwards; after any failure the area
 // is empty and no descriptor stays open.
