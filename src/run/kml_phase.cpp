@@ -137,7 +137,9 @@ class KmlWriter {
       }
     }
     Eval(tables_, Stored(84, "vcount := vcount + 1", [this] {
-           AssignName(tables_, "VCOUNT", Plus(faults_, Read("VCOUNT"), Whole(1)));
+           // COUNT adds to the memory variable itself, even where the table has a field of that name.
+           const Value* count = tables_.Variables().Find("VCOUNT");
+           AssignName(tables_, "VCOUNT", Plus(faults_, count != nullptr ? *count : Whole(0), Whole(1)));
            return Value();
          }),
          Stored(84, "trim(country) == vword", [this] {

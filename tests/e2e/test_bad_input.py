@@ -117,6 +117,19 @@ def mentions_with(fields, row):
     return setup
 
 
+def mention_field_named_vword(scratch):
+    # With a field VWORD the one-pass tally does not apply and the count is evaluated record by record:
+    # TRIM(COUNTRY) == VWORD then compares each record with itself, so every place counts all 5 records.
+    mentions_with([Field("COUNTRY", "C", 5), Field("VWORD", "C", 5)], lambda k: ["Paris", "Paris"])(scratch)
+    before = scratch.checksums()
+    program, status = harness.run_to_end(scratch)
+    check(status == 0, f"exit status {status}, stderr {program.stderr()!r}")
+    scales = [line for line in (scratch.path / "vorlaxen.kml").read_bytes().split(b"\r\n") if b"<scale>" in line]
+    check(scales and all(line.strip() == b"<scale>1.79</scale>" for line in scales), f"scales {scales!r}")
+    check(scratch.checksums() == before, "a companion table changed")
+    check(program.terminal_restored(), "terminal settings not restored")
+
+
 def zero_field_mentions(scratch):
     write_project(scratch, EUROPE, symmetric)
     scratch.write("cs2.dbf", dbf_bytes([], []))
@@ -148,6 +161,7 @@ RUN_CASES = [
     ("coocc_cut_inside_record", run_case(damage("coocc.dbf", cut_inside_last_record))),
     ("cs2_cut_inside_record", run_case(damage("cs2.dbf", cut_inside_last_record))),
     ("zero_fields_in_mentions", run_case(zero_field_mentions)),
+    ("mention_field_named_vword", mention_field_named_vword),
     ("varname_character_column", run_case(character_column)),
     ("varname_names_nothing", run_case(project(varnames=["nosuch", "C002", "C003", "C004", "C005", "C006"]))),
     ("varname_memory_variable", run_case(project(varnames=["vrecno", "C002", "C003", "C004", "C005", "C006"]))),
