@@ -24,10 +24,9 @@ class Copy {
   explicit Copy(Runtime& runtime) : runtime_(runtime), files_(runtime.files) {}
 
   void Run() {
+    // Lines 153 and 154 name the two files; nothing there can fail.
     const std::string input(kCapturedText);
     const std::string output(kCopiedText);
-    At(runtime_, 153);
-    At(runtime_, 154);
     At(runtime_, 155);
     const int in = files_.Open(input);
     if (in == FileOps::kNoFile) return Fail(kGenOpen, input);
