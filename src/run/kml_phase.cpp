@@ -98,11 +98,11 @@ class KmlWriter {
       Line(80, "       <name>", EscapeElementText(TrimmedField(runtime_, Read("WORD"))), "</name>");
       At(runtime_, 82);
       AssignName(tables_, "VWORD", Trim(faults_, Read("WORD")));
-      Select(runtime_, 83, "4");
+      Select(runtime_, 83, 4);
       CountMentions();
       At(runtime_, 85);
       AssignName(tables_, "VCOUNT", Plus(faults_, Read("VCOUNT"), Whole(1)));
-      Select(runtime_, 86, "3");
+      Select(runtime_, 86, 3);
       Line(88, "       <Style>");
       Line(89, "         <IconStyle>");
       At(runtime_, 90);
@@ -150,14 +150,14 @@ class KmlWriter {
   void LinkPlacemarks() {
     At(runtime_, 98);
     GoTop(tables_);
-    Select(runtime_, 100, "1");
+    Select(runtime_, 100, 1);
     At(runtime_, 101);
     ClearRelation(tables_);
     // The relation outlives this writer (it is carried out at the final close), so it holds the tables only.
     Workspace& tables = tables_;
     SetRelation(tables_, kGeocodeTable, Stored(101, "recno()", [&tables] { return Whole(Recno(tables)); }),
                 "recno()");
-    Select(runtime_, 102, "3");
+    Select(runtime_, 102, 3);
     for (;;) {
       At(runtime_, 103);
       if (Eof(tables_)) break;
@@ -173,9 +173,9 @@ class KmlWriter {
       AssignName(tables_, "VRECNO", Whole(Recno(tables_)));
       At(runtime_, 109);
       Skip(tables_, 1);
-      Select(runtime_, 110, "1");
+      Select(runtime_, 110, 1);
       LinksOfPlace();
-      Select(runtime_, 141, "3");
+      Select(runtime_, 141, 3);
       At(runtime_, 142);
       Goto(tables_, RecordNumber(Read("VRECNO")));
       At(runtime_, 143);
@@ -222,10 +222,10 @@ class KmlWriter {
                    LTrim(faults_, Str(faults_, Log(faults_, Plus(faults_, ColumnValue(column), Whole(1))))));
         LinkPlacemark();
       }
-      Select(runtime_, 136, "3");
+      Select(runtime_, 136, 3);
       At(runtime_, 137);
       Skip(tables_, 1);
-      Select(runtime_, 138, "1");
+      Select(runtime_, 138, 1);
       At(runtime_, 139);
       Skip(tables_, 1);
     }

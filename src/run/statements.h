@@ -15,10 +15,11 @@ namespace tambrix::run {
 // Records `line` as the main procedure's current source line.
 inline void At(Runtime& runtime, int line) { runtime.faults.Calls().SetLine(line); }
 
-// SELECT n at `line`.
-inline void Select(Runtime& runtime, int line, std::string_view area) {
+// SELECT n at `line`: the number written in the source, selected as a number (the link walk selects twice
+// for every record pair, and a number needs no reading).
+inline void Select(Runtime& runtime, int line, int area) {
   At(runtime, line);
-  SelectArea(runtime.tables, area);
+  SelectArea(runtime.tables, std::int64_t{area});
 }
 
 // A condition or action written by the main procedure at `line`.

@@ -13,7 +13,7 @@ bool ReadImage::Map(int fd, std::uint64_t size, std::size_t budget) {
   if (base == MAP_FAILED) return false;
   base_ = static_cast<const char*>(base);
   size_ = size;
-  touched_.assign(static_cast<std::size_t>((size >> kWindowShift) + 1), false);
+  touched_.assign(static_cast<std::size_t>((size >> kWindowShift) + 1), 0);
   touched_count_ = 0;
   window_budget_ = std::max<std::size_t>(1, budget >> kWindowShift);
   return true;
@@ -33,7 +33,7 @@ void ReadImage::Touch(std::uint64_t offset, std::size_t count) {
   for (std::size_t window = first; window <= last; ++window) {
     if (touched_[window]) continue;
     if (touched_count_ >= window_budget_) DropPages();
-    touched_[window] = true;
+    touched_[window] = 1;
     ++touched_count_;
   }
 }
@@ -41,7 +41,7 @@ void ReadImage::Touch(std::uint64_t offset, std::size_t count) {
 // The pages are clean file pages: dropping them costs nothing but a page-cache fault on the next touch.
 void ReadImage::DropPages() {
   ::madvise(const_cast<char*>(base_), size_, MADV_DONTNEED);
-  std::fill(touched_.begin(), touched_.end(), false);
+  std::fill(touched_.begin(), touched_.end(), 0);
   touched_count_ = 0;
 }
 

@@ -34,7 +34,8 @@ class ReadImage {
   }
   // The bytes at `offset`; requires Holds(offset, count).
   const char* At(std::uint64_t offset, std::size_t count) {
-    Touch(offset, count);
+    // A record is shorter than a window, so it lies in at most two; both touched is the common case.
+    if (!touched_[offset >> kWindowShift] || !touched_[(offset + count) >> kWindowShift]) Touch(offset, count);
     return base_ + offset;
   }
   // Lets go of the resident pages now (after a single pass over a large table, for instance).
@@ -50,7 +51,7 @@ class ReadImage {
 
   const char* base_ = nullptr;
   std::uint64_t size_ = 0;
-  std::vector<bool> touched_;
+  std::vector<unsigned char> touched_;  // bytes, not bits: looked at on every record read
   std::size_t touched_count_ = 0;
   std::size_t window_budget_ = 0;
 };

@@ -16,15 +16,16 @@ void MarkWaiting(Workspace& workspace, Table& parent, int depth) {
   for (const std::shared_ptr<Relation>& relation : parent.Links().as_parent) {
     Table& child = *relation->child;
     child.WriteBack();
-    child.Links().pending = relation;
+    child.Links().pending = relation.get();
     MarkWaiting(workspace, child, depth + 1);
   }
 }
 
 void SettleAt(Workspace& workspace, Table& table, int depth) {
-  std::shared_ptr<Relation> relation = std::move(table.Links().pending);
-  table.Links().pending.reset();
-  if (!relation) return;
+  if (table.Links().pending == nullptr) return;
+  // Held while its expression runs, which could in principle clear the very relation it belongs to.
+  const std::shared_ptr<const Relation> relation = table.Links().pending->shared_from_this();
+  table.Links().pending = nullptr;
   Table& parent = *relation->parent;
   if (depth < kMaxRelationDepth) SettleAt(workspace, parent, depth + 1);
   std::int64_t target = 0;
@@ -54,11 +55,15 @@ void SetRelation(Workspace& workspace, std::string_view target, Block expression
     faults.Raise(MakeError("BASE", kGenNoAlias, 1002));
     return;
   }
-  auto relation = std::make_shared<Relation>(Relation{parent, child, std::move(expression), std::move(text)});
+  auto relation = std::make_shared<Relation>();
+  relation->parent = parent;
+  relation->child = child;
+  relation->expression = std::move(expression);
+  relation->text = std::move(text);
   parent->Links().as_parent.push_back(relation);
   ++child->Links().as_child;
   child->WriteBack();
-  child->Links().pending = relation;
+  child->Links().pending = relation.get();
   MarkWaiting(workspace, *child, 1);
 }
 
@@ -70,13 +75,13 @@ void ClearRelation(Workspace& workspace) {
   parent->Links().as_parent.clear();
   for (const std::shared_ptr<Relation>& relation : relations) {
     Table& child = *relation->child;
-    if (child.Links().pending == relation) SettleAt(workspace, child, 0);
+    if (child.Links().pending == relation.get()) SettleAt(workspace, child, 0);
     --child.Links().as_child;
   }
 }
 
 void Settle(Workspace& workspace, Table& table) {
-  if (table.Links().pending) SettleAt(workspace, table, 0);
+  if (table.Links().pending != nullptr) SettleAt(workspace, table, 0);
 }
 
 void MarkChildrenWaiting(Workspace& workspace, Table& parent) {
@@ -84,13 +89,13 @@ void MarkChildrenWaiting(Workspace& workspace, Table& parent) {
 }
 
 void DetachRelations(Workspace& workspace, Table& table) {
-  table.Links().pending.reset();
+  table.Links().pending = nullptr;
   std::vector<std::shared_ptr<Relation>> relations = std::move(table.Links().as_parent);
   table.Links().as_parent.clear();
   for (const std::shared_ptr<Relation>& relation : relations) {
     Table& child = *relation->child;
     if (&child == &table) continue;
-    if (child.Links().pending == relation) SettleAt(workspace, child, 0);
+    if (child.Links().pending == relation.get()) SettleAt(workspace, child, 0);
     --child.Links().as_child;
   }
   if (table.Links().as_child == 0) return;

@@ -319,7 +319,7 @@ int Table::FieldIndex(std::string_view upper_name) const {
 
 void Table::MoveTo(std::int64_t number) {
   WriteBack();
-  links_.pending.reset();
+  links_.pending = nullptr;
   valid_ = false;
   record_ = nullptr;
   if (number >= 1 && number <= record_count_) {
@@ -458,7 +458,7 @@ void Table::MarkDeleted() {
 
 void Table::AppendRecord(std::string_view image) {
   WriteBack();
-  links_.pending.reset();
+  links_.pending = nullptr;
   StopImage();
   ++record_count_;
   record_number_ = record_count_;
@@ -530,10 +530,11 @@ void Table::Pack() {
   MoveTo(1);
 }
 
+// No commit to the disk here: the tables this program writes are rebuilt by every run, and a commit made the
+// end of a large run wait for every page the run had written to any file.
 void Table::Close() {
   WriteBack();
   if (header_pending_) WriteHeader();
-  if (written_) file_.Sync();
   image_.Unmap();
   memo_.Close();
   file_.Close();

@@ -45,7 +45,10 @@ std::string FileBaseName(std::string_view file_name);
 struct RelationLinks {
   std::vector<std::shared_ptr<Relation>> as_parent;  // in the order they were set
   int as_child = 0;                                   // relations in which this table is the child
-  std::shared_ptr<Relation> pending;                  // the relation this table waits on, if any
+  // The relation this table waits on, if any. Not an owner: a relation lives in its parent's list, and
+  // every way out of that list settles or drops a child still waiting on it first. A parent's every move
+  // marks its children, so this pointer is set once per record of a walk.
+  const Relation* pending = nullptr;
 };
 
 class Table {
@@ -120,7 +123,7 @@ class Table {
   // Writes the header (today's local date, count, lengths), the end-of-file byte, and cuts the file after it.
   void WriteHeader();
 
-  // Writes back, writes a pending header, commits and closes. A table only read is closed without any write.
+  // Writes back, writes a pending header and closes, leaving the flush to the disk to the system. A table only read is closed without any write.
   void Close();
 
   RelationLinks& Links() { return links_; }

@@ -238,14 +238,6 @@ bool File::Truncate(std::uint64_t length) {
   return true;
 }
 
-bool File::Sync() {
-  if (::fsync(fd_) != 0) {
-    Fail(errno);
-    return false;
-  }
-  return true;
-}
-
 void File::Close() {
   if (fd_ >= 0) {
     ::close(fd_);

@@ -53,7 +53,6 @@ class File {
   // Moves the current position; false with LastError() set when it could not.
   bool Seek(std::uint64_t position);
   bool Truncate(std::uint64_t length);
-  bool Sync();
   void Close();
 
  private:
