@@ -92,14 +92,20 @@ bool AnyByteBelow14(std::uint64_t word) {
 // The length of the run of ordinary bytes `bytes` starts with, passing over eight at a time where it can:
 // the lines of a long document are drawn byte by byte otherwise.
 std::size_t OrdinaryRun(std::string_view bytes) {
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
   std::size_t length = 0;
   while (length < bytes.size()) {
-    if (std::uint64_t word = 0; length + sizeof word <= bytes.size()) {
-      std::memcpy(&word, bytes.data() + length, sizeof word);
+    std::uint64_t word = 0;
+    if (length + kWord <= bytes.size()) {
+      std::memcpy(&word, bytes.data() + length, kWord);
       if (!AnyByteBelow14(word)) {
-        length += sizeof word;
+        length += kWord;
         continue;
       }
+    } else if (bytes.size() >= kWord) {
+      // The last few bytes: the word ending with them overlaps bytes already passed, which are ordinary.
+      std::memcpy(&word, bytes.data() + bytes.size() - kWord, kWord);
+      if (!AnyByteBelow14(word)) return bytes.size();
     }
     if (IsWriterControl(bytes[length])) break;
     ++length;

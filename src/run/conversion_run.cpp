@@ -6,7 +6,7 @@
 namespace tambrix::run {
 
 void RunTambrix(Runtime& runtime) {
-  CallGuard procedure(runtime.faults.Calls(), std::string(kProcedureName));
+  CallGuard procedure(runtime.faults.Calls(), kProcedureName);
   Workspace& tables = runtime.tables;
 
   Select(runtime, 3, 1);

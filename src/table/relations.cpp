@@ -17,7 +17,7 @@ void MarkWaiting(Workspace& workspace, Table& parent, int depth) {
     Table& child = *relation->child;
     child.WriteBack();
     child.Links().pending = relation.get();
-    MarkWaiting(workspace, child, depth + 1);
+    if (!child.Links().as_parent.empty()) MarkWaiting(workspace, child, depth + 1);
   }
 }
 
@@ -80,13 +80,9 @@ void ClearRelation(Workspace& workspace) {
   }
 }
 
-void Settle(Workspace& workspace, Table& table) {
-  if (table.Links().pending != nullptr) SettleAt(workspace, table, 0);
-}
+void CarryOutPending(Workspace& workspace, Table& table) { SettleAt(workspace, table, 0); }
 
-void MarkChildrenWaiting(Workspace& workspace, Table& parent) {
-  if (!parent.Links().as_parent.empty()) MarkWaiting(workspace, parent, 0);
-}
+void MarkEveryChildWaiting(Workspace& workspace, Table& parent) { MarkWaiting(workspace, parent, 0); }
 
 void DetachRelations(Workspace& workspace, Table& table) {
   table.Links().pending = nullptr;

@@ -32,12 +32,21 @@ void SetRelation(Workspace& workspace, std::string_view target, Block expression
 // child waiting on exactly one of them. Nothing for an empty work area.
 void ClearRelation(Workspace& workspace);
 
-// Carries out `table`'s pending relation, if any (the parent's own first), restoring the current work area.
-void Settle(Workspace& workspace, Table& table);
+// Carries out `table`'s pending relation (the parent's own first), restoring the current work area.
+void CarryOutPending(Workspace& workspace, Table& table);
+// Marks every child of `parent` as waiting on its relation; see MarkChildrenWaiting.
+void MarkEveryChildWaiting(Workspace& workspace, Table& parent);
+
+// Carries out `table`'s pending relation, if any. Inline: every record step of a walk asks.
+inline void Settle(Workspace& workspace, Table& table) {
+  if (table.Links().pending != nullptr) CarryOutPending(workspace, table);
+}
 
 // Marks every child of `parent` as waiting on its relation (after writing back the child's changed record),
 // and their children in turn.
-void MarkChildrenWaiting(Workspace& workspace, Table& parent);
+inline void MarkChildrenWaiting(Workspace& workspace, Table& parent) {
+  if (!parent.Links().as_parent.empty()) MarkEveryChildWaiting(workspace, parent);
+}
 
 // Before `table` closes: drops its own pending relation, removes every relation in which it is the parent
 // (a child still waiting on one is repositioned first) or the child.

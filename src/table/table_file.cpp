@@ -471,8 +471,7 @@ void Table::AppendRecord(std::string_view image) {
   header_pending_ = true;
 }
 
-void Table::WriteBack() {
-  if (!changed_) return;
+void Table::WriteChangedRecord() {
   changed_ = false;
   if (eof_ || !valid_) return;
   const std::uint64_t offset =

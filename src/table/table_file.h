@@ -118,7 +118,9 @@ class Table {
   void Pack();
 
   // Writes back a changed record ("Write error" when it cannot be written whole).
-  void WriteBack();
+  void WriteBack() {
+    if (changed_) WriteChangedRecord();
+  }
 
   // Writes the header (today's local date, count, lengths), the end-of-file byte, and cuts the file after it.
   void WriteHeader();
@@ -140,6 +142,7 @@ class Table {
  private:
   Table(Faults& faults, std::string file_name);
   void LoadRecord();
+  void WriteChangedRecord();
   bool ReadRecordAt(std::int64_t number, char* into);
   void StopImage();
   [[noreturn]] void RaiseIo(int gencode, int subcode);

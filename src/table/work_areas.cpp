@@ -70,11 +70,6 @@ Workspace::Workspace(Faults& faults) : faults_(faults) {}
 
 Workspace::~Workspace() = default;
 
-Table* Workspace::TableIn(int area) const {
-  return area >= 0 && static_cast<std::size_t>(area) < by_area_.size() ? by_area_[static_cast<std::size_t>(area)]
-                                                                        : nullptr;
-}
-
 int Workspace::LowestEmptyArea() const {
   int area = 1;
   for (const auto& [number, table] : areas_) {
@@ -177,8 +172,7 @@ int AreaOfWrittenAlias(Workspace& workspace, std::string_view alias) {
   }
 }
 
-Table* RequireTable(Workspace& workspace, std::string_view operation) {
-  if (Table* table = workspace.CurrentTable()) return table;
+Table* RaiseNoTable(Workspace& workspace, std::string_view operation) {
   RunError error = MakeError("DBCMD", kGenNoWorkarea, 2001);
   error.operation = std::string(operation);
   workspace.GetFaults().Raise(std::move(error));

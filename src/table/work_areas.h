@@ -35,8 +35,11 @@ class Workspace {
   // Makes `area` current as it is (1..65535); the selection rules are SelectArea's.
   void SetCurrent(int area) { current_ = area; }
 
-  // The table in `area`, or nullptr.
-  Table* TableIn(int area) const;
+  // The table in `area`, or nullptr. Inline: every field read and record step asks for the current table.
+  Table* TableIn(int area) const {
+    return area >= 0 && static_cast<std::size_t>(area) < by_area_.size() ? by_area_[static_cast<std::size_t>(area)]
+                                                                          : nullptr;
+  }
   Table* CurrentTable() const { return TableIn(current_); }
   // The lowest-numbered work area without a table.
   int LowestEmptyArea() const;
@@ -98,8 +101,12 @@ int AreaOfString(Workspace& workspace, std::string_view which);
 int AreaOfWrittenAlias(Workspace& workspace, std::string_view alias);
 
 // The current table, or nullptr after raising "Workarea not in use" (DBCMD 35/2001, no retry, no default)
-// with `operation`, for the operations that need one.
-Table* RequireTable(Workspace& workspace, std::string_view operation);
+// with `operation`, for the operations that need one (RaiseNoTable raises it and gives nullptr).
+Table* RaiseNoTable(Workspace& workspace, std::string_view operation);
+inline Table* RequireTable(Workspace& workspace, std::string_view operation) {
+  if (Table* table = workspace.CurrentTable()) return table;
+  return RaiseNoTable(workspace, operation);
+}
 
 // USED: true when the current work area holds a table.
 bool Used(const Workspace& workspace);

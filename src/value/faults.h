@@ -64,15 +64,12 @@ class CallStack {
   mutable std::vector<CallLevel> spelled_;
 };
 
-// Pushes a call level for its lifetime. A built-in names itself with a literal; a name made at run time is
-// kept by the guard.
+// Pushes a call level for its lifetime. The names are views, never copies (a built-in names itself with a
+// literal; a stored expression with text it owns): guards are pushed for every step of a record walk.
 class CallGuard {
  public:
-  CallGuard(CallStack& stack, const char* name, int line = 0) : stack_(stack) { stack_.Push(name, line); }
-  CallGuard(CallStack& stack, std::string name, int line = 0) : stack_(stack), owned_(std::move(name)) {
-    stack_.Push(owned_, line);
-  }
-  // The level `prefix` + `name`, neither copied: both must outlive the guard.
+  CallGuard(CallStack& stack, std::string_view name, int line = 0) : stack_(stack) { stack_.Push(name, line); }
+  // The level `prefix` + `name`; both must outlive the guard.
   CallGuard(CallStack& stack, std::string_view prefix, std::string_view name, int line) : stack_(stack) {
     stack_.Push(name, line, prefix);
   }
@@ -82,7 +79,6 @@ class CallGuard {
 
  private:
   CallStack& stack_;
-  std::string owned_;
 };
 
 enum class Answer { kRetry, kDefault, kSubstitute };

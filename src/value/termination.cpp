@@ -5,9 +5,22 @@
 #include "value/faults.h"
 
 namespace tambrix {
-namespace {
+namespace termination_detail {
 
 volatile std::sig_atomic_t pending_signal = 0;
+
+void EndForSignal(Faults& faults) {
+  const int signal_number = pending_signal;
+  pending_signal = 0;
+  faults.WriteStandardError("\r\nTerminated by signal " + std::to_string(signal_number));
+  throw ProgramEnd{128 + signal_number};
+}
+
+}  // namespace termination_detail
+
+namespace {
+
+using termination_detail::pending_signal;
 
 extern "C" void SetTerminationFlag(int signal_number) { pending_signal = signal_number; }
 
@@ -25,13 +38,5 @@ void InstallTerminationHandlers() {
 int PendingTermination() { return pending_signal; }
 
 void RequestTermination(int signal_number) { pending_signal = signal_number; }
-
-void CheckTermination(Faults& faults) {
-  const int signal_number = pending_signal;
-  if (signal_number == 0) return;
-  pending_signal = 0;
-  faults.WriteStandardError("\r\nTerminated by signal " + std::to_string(signal_number));
-  throw ProgramEnd{128 + signal_number};
-}
 
 }  // namespace tambrix

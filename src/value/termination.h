@@ -17,7 +17,17 @@ int PendingTermination();
 // Sets the flag as a signal would; for tests.
 void RequestTermination(int signal_number);
 
-// When termination was asked for: writes the report and throws ProgramEnd{128 + N}.
-void CheckTermination(Faults& faults);
+namespace termination_detail {
+// The flag the handlers set: the signal number, or 0.
+extern volatile std::sig_atomic_t pending_signal;
+// Clears the flag, writes the report and throws ProgramEnd{128 + N}.
+[[noreturn]] void EndForSignal(Faults& faults);
+}  // namespace termination_detail
+
+// When termination was asked for: writes the report and throws ProgramEnd{128 + N}. Inline: every line
+// output and record step asks.
+inline void CheckTermination(Faults& faults) {
+  if (termination_detail::pending_signal != 0) termination_detail::EndForSignal(faults);
+}
 
 }  // namespace tambrix
