@@ -4,6 +4,7 @@
 // created, a short write or a failed rename raises (Quit only) after vorlaxen.txt is erased, so no partial
 // result is left under either name.
 
+#include <algorithm>
 #include <string>
 
 #include "run/conversion_run.h"
@@ -17,7 +18,7 @@ constexpr std::int64_t kHeadBlock = 10;
 constexpr std::int64_t kBodyBlock = 512;
 constexpr int kFinishingSubcode = 2020;
 const std::string kLineBreak = "\r\n";
-const std::string kEndOfFile = "\x1a";
+constexpr char kEndOfFile = '\x1a';
 
 class Copy {
  public:
@@ -48,12 +49,12 @@ class Copy {
     At(runtime_, 163);
     buffer.assign(kBodyBlock, ' ');
     At(runtime_, 164);
-    buffer = Replace(buffer, kEndOfFile, "");
+    RemoveEndOfFileBytes(buffer);
     for (;;) {
       At(runtime_, 166);
       const std::int64_t read = files_.Read(in, buffer, kBodyBlock);
       At(runtime_, 167);
-      buffer = Replace(buffer, kEndOfFile, "");
+      RemoveEndOfFileBytes(buffer);
       At(runtime_, 168);
       if (read < kBodyBlock) {
         At(runtime_, 169);
@@ -78,6 +79,12 @@ class Copy {
   }
 
  private:
+  // STRTRAN(buffer, CHR(26), "") in place: the copy runs it on every 512-byte block of a document of any
+  // size, and a new string per block showed.
+  static void RemoveEndOfFileBytes(std::string& buffer) {
+    buffer.erase(std::remove(buffer.begin(), buffer.end(), kEndOfFile), buffer.end());
+  }
+
   // The buffer's bytes up to its last character that is not a space.
   bool WriteUpToLastNonSpace(int out, const std::string& buffer) {
     const std::int64_t count = static_cast<std::int64_t>(TrimRight(buffer).size());

@@ -75,10 +75,21 @@ class KmlWriter {
   template <typename... Parts>
   void Line(int line, const Parts&... parts) {
     line_.clear();
-    (line_.append(parts), ...);
+    (Join(parts), ...);
     At(runtime_, line);
     runtime_.console.QOut(line_);
   }
+  // A line of one literal needs no joining; most lines of a placemark are one.
+  template <std::size_t N>
+  void Line(int line, const char (&literal)[N]) {
+    At(runtime_, line);
+    runtime_.console.QOut(std::string_view(literal, N - 1));
+  }
+  template <std::size_t N>
+  void Join(const char (&literal)[N]) {
+    line_.append(literal, N - 1);
+  }
+  void Join(std::string_view part) { line_.append(part); }
 
   Value Read(std::string_view name) { return ReadName(tables_, name); }
   Value ReadThroughC(std::string_view field) { return ReadAliased(tables_, "C", field); }
