@@ -1,8 +1,144 @@
 #include "table/field_tally.h"
 
+#include <bit>
+#include <cstring>
+#include <vector>
+
 #include "table/memory_variables.h"
 
 namespace tambrix {
+namespace {
+
+std::uint64_t Load64(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+std::uint64_t Load32(const char* bytes) {
+  std::uint32_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// The length of `bytes` without its trailing spaces, eight bytes at a time from the end: a field is mostly
+// padding, and the first word that is not all spaces tells where the value ends.
+std::size_t TrimmedLength(const char* bytes, std::size_t length) {
+  constexpr std::uint64_t kSpaces = 0x2020202020202020;
+  while (length >= 8) {
+    // Space bytes become zero; the last byte of the field is the word's most significant on a
+    // little-endian machine, its least significant on a big-endian one.
+    const std::uint64_t differs = Load64(bytes + length - 8) ^ kSpaces;
+    if (differs != 0) {
+      const int trailing_zero_bits =
+          std::endian::native == std::endian::little ? std::countl_zero(differs) : std::countr_zero(differs);
+      return length - static_cast<std::size_t>(trailing_zero_bits / 8);
+    }
+    length -= 8;
+  }
+  while (length > 0 && bytes[length - 1] == ' ') --length;
+  return length;
+}
+
+// A cheap hash of a value of at most a field's width: each 8-byte word multiplied in, the last partial
+// word read overlapping the one before it (the length is mixed in, so two lengths cannot collide that way).
+std::uint64_t HashText(std::string_view text) {
+  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15;
+  const char* bytes = text.data();
+  const std::size_t length = text.size();
+  std::uint64_t hash = (length + 1) * kMultiplier;
+  std::size_t at = 0;
+  for (; at + 8 <= length; at += 8) hash = (hash ^ Load64(bytes + at)) * kMultiplier;
+  if (at < length) {
+    std::uint64_t last;
+    if (length >= 8) {
+      last = Load64(bytes + length - 8);
+    } else if (length >= 4) {
+      last = Load32(bytes) | Load32(bytes + length - 4) << 32;
+    } else {
+      last = static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[0])) |
+             static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[length / 2])) << 8 |
+             static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[length - 1])) << 16;
+    }
+    hash = (hash ^ last) * kMultiplier;
+  }
+  return hash ^ hash >> 32;
+}
+
+// Whether two values of the same length are equal, a word at a time like the hash: an inline compare of
+// a few words costs less than a call per record.
+bool SameBytes(const char* a, const char* b, std::size_t length) {
+  if (length >= 8) {
+    for (std::size_t at = 0; at + 8 < length; at += 8) {
+      if (Load64(a + at) != Load64(b + at)) return false;
+    }
+    return Load64(a + length - 8) == Load64(b + length - 8);
+  }
+  if (length >= 4) return Load32(a) == Load32(b) && Load32(a + length - 4) == Load32(b + length - 4);
+  for (std::size_t at = 0; at < length; ++at) {
+    if (a[at] != b[at]) return false;
+  }
+  return true;
+}
+
+// The counts while the pass runs: open addressing over a power-of-two number of slots, kept at most half
+// full, the values' bytes side by side in one string. Far cheaper per record than a node map, and small:
+// a place table has a few thousand values.
+class Tally {
+ public:
+  Tally() : slots_(1024) {}
+
+  void Add(std::string_view text) {
+    const std::uint64_t hash = HashText(text);
+    std::size_t index = hash & (slots_.size() - 1);
+    for (;; index = (index + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[index];
+      if (slot.count == 0) break;
+      if (slot.hash == hash && slot.length == text.size() &&
+          SameBytes(bytes_.data() + slot.offset, text.data(), text.size())) {
+        ++slot.count;
+        return;
+      }
+    }
+    slots_[index] = Slot{hash, 1, bytes_.size(), text.size()};
+    bytes_.append(text);
+    if (++used_ * 2 > slots_.size()) Grow();
+  }
+
+  TrimmedCounts Counts() const {
+    TrimmedCounts counts;
+    counts.reserve(used_);
+    for (const Slot& slot : slots_) {
+      if (slot.count > 0) counts.emplace(bytes_.substr(slot.offset, slot.length), slot.count);
+    }
+    return counts;
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::int64_t count = 0;  // 0 for an empty slot: a value present was seen at least once
+    std::size_t offset = 0;  // of the value's bytes in bytes_
+    std::size_t length = 0;
+  };
+
+  void Grow() {
+    std::vector<Slot> old(slots_.size() * 2);
+    old.swap(slots_);
+    for (const Slot& slot : old) {
+      if (slot.count == 0) continue;
+      std::size_t index = slot.hash & (slots_.size() - 1);
+      while (slots_[index].count != 0) index = (index + 1) & (slots_.size() - 1);
+      slots_[index] = slot;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::string bytes_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace
 
 std::optional<TrimmedCounts> CountTrimmedEquals(Workspace& workspace, std::string_view field) {
   Table* table = workspace.CurrentTable();
@@ -11,19 +147,12 @@ std::optional<TrimmedCounts> CountTrimmedEquals(Workspace& workspace, std::strin
   if (index < 0 || table->Fields()[static_cast<std::size_t>(index)].kind != FieldKind::kCharacter) {
     return std::nullopt;
   }
-  TrimmedCounts counts;
+  Tally tally;
   table->ForEachFieldBytes(index, [&](std::string_view bytes) {
-    std::size_t end = bytes.size();
-    while (end > 0 && bytes[end - 1] == ' ') --end;
-    const std::string_view trimmed = bytes.substr(0, end);
-    if (auto found = counts.find(trimmed); found != counts.end()) {
-      ++found->second;
-    } else {
-      counts.emplace(std::string(trimmed), 1);
-    }
+    tally.Add(bytes.substr(0, TrimmedLength(bytes.data(), bytes.size())));
   });
   table->ReleaseReadImage();  // a single pass: its pages need not stay resident
-  return counts;
+  return tally.Counts();
 }
 
 }  // namespace tambrix

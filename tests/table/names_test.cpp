@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "table/dbf_fixture.h"
 #include "table/field_tally.h"
 #include "table/navigation.h"
@@ -114,6 +116,75 @@ TEST(FieldTally, CountsTrimmedValuesWithoutMoving) {
   EXPECT_EQ(counts->at(""), 1);
   EXPECT_EQ(Recno(t.workspace), 3);
   EXPECT_FALSE(CountTrimmedEquals(t.workspace, "NOSUCH").has_value());
+}
+
+// The tally reads and compares values a word at a time: values that differ only in their last bytes or
+// only in length, padding that spans words, the narrowest and widest fields, bytes above 0x7F, and more
+// values than its first table holds.
+TEST(FieldTally, ValuesAcrossWidthsAndWords) {
+  struct Case {
+    std::string name;
+    int width;
+    std::vector<std::string> values;  // the field bytes of each record, padded with spaces to the width
+    std::map<std::string, std::int64_t> counts;
+  };
+  const std::string x250(250, 'x');
+  std::vector<std::string> many;
+  std::map<std::string, std::int64_t> many_counts;
+  for (int i = 0; i < 3000; ++i) {
+    for (const int place : {i, i % 1000}) {
+      many.push_back("a place of a long name " + std::to_string(place));
+      ++many_counts[many.back()];
+    }
+  }
+  const std::vector<Case> cases = {
+      {"width 1", 1, {"a", " ", "a", "b"}, {{"a", 2}, {"", 1}, {"b", 1}}},
+      {"lengths 1 to 9 of one letter",
+       9,
+       {"a", "aa", "aaa", "aaaa", "aaaaa", "aaaaaa", "aaaaaaa", "aaaaaaaa", "aaaaaaaaa", "aaaaaaaa"},
+       {{"a", 1},
+        {"aa", 1},
+        {"aaa", 1},
+        {"aaaa", 1},
+        {"aaaaa", 1},
+        {"aaaaaa", 1},
+        {"aaaaaaa", 1},
+        {"aaaaaaaa", 2},
+        {"aaaaaaaaa", 1}}},
+      {"last byte differs", 12, {"abcdefghijk1", "abcdefghijk2", "abcdefghijk1"},
+       {{"abcdefghijk1", 2}, {"abcdefghijk2", 1}}},
+      {"width 254",
+       254,
+       {x250 + "1", x250 + "2", x250 + "1", x250 + "1234", std::string(254, 'x'), x250},
+       {{x250 + "1", 2}, {x250 + "2", 1}, {x250 + "1234", 1}, {std::string(254, 'x'), 1}, {x250, 1}}},
+      {"inner spaces across a word", 20, {"a               b", "a", "a               "},
+       {{"a               b", 1}, {"a", 2}}},
+      {"all spaces and empty", 10, {"", "          ", "         x"}, {{"", 2}, {"         x", 1}}},
+      {"bytes above 0x7F and zero bytes",
+       6,
+       {"\xE9t\xE9", "\xE9t\xE9  ", "\xC9T\xC9", std::string("ab\0", 3), "ab", "\xFF\xFF\xFF\xFF\xFF\xFF"},
+       {{"\xE9t\xE9", 2}, {"\xC9T\xC9", 1}, {std::string("ab\0", 3), 1}, {"ab", 1}, {"\xFF\xFF\xFF\xFF\xFF\xFF", 1}}},
+      {"more values than the first table holds", 30, many, many_counts},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableTest t;
+    std::vector<std::string> records;
+    for (const std::string& value : c.values) {
+      records.push_back(" " + value + std::string(static_cast<std::size_t>(c.width) - value.size(), ' '));
+    }
+    WriteFile("tally.dbf", DbfBytes({{"COUNTRY", 'C', c.width, 0}}, records));
+    ASSERT_TRUE(UseArea(t.workspace, "tally"));
+    const auto counts = CountTrimmedEquals(t.workspace, "COUNTRY");
+    ASSERT_TRUE(counts.has_value());
+    const std::map<std::string, std::int64_t> sorted(counts->begin(), counts->end());
+    EXPECT_EQ(sorted, c.counts);
+    for (const auto& [value, count] : c.counts) {
+      const auto found = counts->find(std::string_view(value));
+      ASSERT_NE(found, counts->end()) << value;
+      EXPECT_EQ(found->second, count);
+    }
+  }
 }
 
 }  // namespace
