@@ -82,7 +82,10 @@ class Copy {
   // STRTRAN(buffer, CHR(26), "") in place: the copy runs it on every 512-byte block of a document of any
   // size, and a new string per block showed.
   static void RemoveEndOfFileBytes(std::string& buffer) {
-    buffer.erase(std::remove(buffer.begin(), buffer.end(), kEndOfFile), buffer.end());
+    const std::size_t first = buffer.find(kEndOfFile);  // a search, so that the usual block costs no byte loop
+    if (first == std::string::npos) return;
+    buffer.erase(std::remove(buffer.begin() + static_cast<std::ptrdiff_t>(first), buffer.end(), kEndOfFile),
+                 buffer.end());
   }
 
   // The buffer's bytes up to its last character that is not a space.
