@@ -52,6 +52,44 @@ void BM_CoordinateText(benchmark::State& state) {
 }
 BENCHMARK(BM_CoordinateText);
 
+// Reading an N(10,5) coordinate field back: the numeric text conversion alone.
+void BM_ParseCoordinateField(benchmark::State& state) {
+  std::vector<std::string> fields;
+  for (const double value : Coordinates(4096)) fields.push_back(FixedWidthReal(value, 10, 5));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ParseNumericText(fields[i++ & 4095]));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ParseCoordinateField);
+
+// Reading a whole-number field: N(10,0) counts.
+void BM_ParseCountField(benchmark::State& state) {
+  std::vector<std::string> fields;
+  for (std::int64_t count = 0; count < 4096; ++count) {
+    fields.push_back(FixedWidthInteger(count * 37 % 100000, 10, 0));
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ParseNumericText(fields[i++ & 4095]));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ParseCountField);
+
+// A LOG result written into an N(10,2) field: small positive numbers.
+void BM_SmallLogIntoField(benchmark::State& state) {
+  std::vector<double> values;
+  for (int count = 1; count <= 4096; ++count) values.push_back(std::log(static_cast<double>(count) + 1.0));
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(FixedWidthReal(values[i++ & 4095], 10, 2));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SmallLogIntoField);
+
 // Icon scales and line widths: LOG of a count or co-occurrence value plus one, 13 characters.
 void BM_LogScaleText(benchmark::State& state) {
   std::int64_t count = 0;

@@ -10,6 +10,18 @@ namespace {
 constexpr int kUnset = -1;
 // Significant digits the double form produces; the rest is settled by rounding and filled with zeros.
 constexpr int kSignificant = 16;
+constexpr double kTwoTo32 = 4294967296.0;
+constexpr double kTwoTo63 = 9223372036854775808.0;
+constexpr int kUnitBits = 49;
+constexpr double kUnitsPerOne = 562949953421312.0;  // 2^49
+constexpr std::uint64_t kUnitMask = (std::uint64_t{1} << kUnitBits) - 1;
+
+// 10^0 to 10^22: every one is exact in a double (10^22 = 2^22 x 5^22, and 5^22 < 2^53), so the table
+// holds the same doubles as pow(10, n).
+constexpr int kExactPowers = 22;
+constexpr double kPowersOfTen[kExactPowers + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 int DigitOf(double whole) {
   // The arithmetic keeps this in 0 to 9 for every magnitude that fits a field; the clamp only keeps a
@@ -23,13 +35,29 @@ int DigitOf(double whole) {
 // and decimal positions point + 1 to size - 1; without decimals every position is an integer position.
 class RealDigits {
  public:
-  RealDigits(double value, int size, int decimals)
+  // Writes into `text`, which holds `size` blanks.
+  RealDigits(double value, int size, int decimals, std::string& text)
       : size_(size),
         decimals_(decimals),
         point_(decimals > 0 ? size - decimals - 1 : size),
-        text_(static_cast<std::size_t>(size), ' '),
+        text_(text),
         negative_(value < 0.0) {
-    fraction_ = std::modf(std::fabs(value), &integer_);
+    const double magnitude = std::fabs(value);
+    if (magnitude < kTwoTo63) {
+      // Below 2^63 the conversion to a 64-bit integer truncates exactly, and a number less its truncation
+      // is exact: the same pair as modf, without the library call.
+      integer_ = static_cast<double>(static_cast<std::int64_t>(magnitude));
+      fraction_ = magnitude - integer_;
+    } else {
+      fraction_ = std::modf(magnitude, &integer_);
+    }
+    // Scaling by a power of two is exact, so this tells whether F is a whole number of units.
+    const double units = fraction_ * kUnitsPerOne;
+    const auto whole_units = static_cast<std::int64_t>(units);
+    if (static_cast<double>(whole_units) == units) {
+      exact_ = true;
+      units_ = static_cast<std::uint64_t>(whole_units);
+    }
   }
 
   // The whole conversion; false means overflow.
@@ -44,21 +72,34 @@ class RealDigits {
     return true;
   }
 
-  std::string Take() { return std::move(text_); }
-
  private:
   char& At(int position) { return text_[static_cast<std::size_t>(position)]; }
 
   // One step of the decimal rule: F becomes F x 10, the digit is its integer part, F keeps the fraction.
   int NextDecimal() {
-    double whole = 0.0;
-    fraction_ = std::modf(fraction_ * 10.0, &whole);
-    return DigitOf(whole);
+    if (exact_) {
+      // F x 10 is below 10 x 2^49 units, which a double holds exactly: the double step rounds nothing
+      // and is this integer step.
+      units_ *= 10;
+      const auto whole = static_cast<int>(units_ >> kUnitBits);
+      units_ &= kUnitMask;
+      return whole;
+    }
+    // F is in [0, 1), so F x 10 is in [0, 10]: an int truncates it exactly and the difference is exact,
+    // which is what modf gives.
+    const double scaled = fraction_ * 10.0;
+    const int whole = static_cast<int>(scaled);
+    fraction_ = scaled - whole;
+    return whole > 9 ? 9 : whole;
   }
 
   bool WriteIntegerDigits() {
     double rest = integer_;
-    for (int position = point_ - 1;; --position) {
+    int position = point_ - 1;
+    // Each step depends on the rest alone. Below 2^32 the double step gives exactly the rest's last
+    // decimal digit and its quotient by 10 (checked for every such rest), so integer division takes over
+    // there; above it the double step loses low digits on purpose and is kept as it is.
+    for (; rest >= kTwoTo32; --position) {
       if (position < 0) return false;
       // The + 0.01 terms keep a quotient that lands just below a whole digit from losing that digit.
       const double quotient = rest / 10.0 + 0.01;
@@ -66,10 +107,20 @@ class RealDigits {
       const double part = std::modf(quotient, &whole);
       rest = whole;
       const int digit = DigitOf(std::trunc(part * 10.0 + 0.01));
-      At(position) = static_cast<char>('0' + digit);
-      if (digit != 0) first_ = position;  // leftwards, so the last nonzero one is the leftmost
-      if (rest < 1.0) return true;
+      Put(position, digit);
     }
+    auto small = static_cast<std::uint32_t>(rest);
+    for (;; --position) {
+      if (position < 0) return false;
+      Put(position, static_cast<int>(small % 10));
+      small /= 10;
+      if (small == 0) return true;
+    }
+  }
+
+  void Put(int position, int digit) {
+    At(position) = static_cast<char>('0' + digit);
+    if (digit != 0) first_ = position;  // leftwards, so the last nonzero one is the leftmost
   }
 
   void WriteDecimalDigits() {
@@ -155,10 +206,14 @@ class RealDigits {
   int size_;
   int decimals_;
   int point_;
-  std::string text_;
+  std::string& text_;
   bool negative_;
   double integer_ = 0.0;
   double fraction_ = 0.0;
+  // When F starts as a whole number of 2^-49 units (the fraction of any number of at least 8 does), the
+  // decimal steps run on the count of units; it stays whole, as F x 10 rounds nothing.
+  bool exact_ = false;
+  std::uint64_t units_ = 0;
   int first_ = kUnset;  // the first significant position
   int zeros_ = 0;       // positions at the right that rounding fills with zeros
   bool round_up_ = false;
@@ -167,12 +222,16 @@ class RealDigits {
 }  // namespace
 
 std::string FixedWidthReal(double value, int size, int decimals) {
-  if (size <= 0) return {};
+  // One named result on every path lets it be built in place: a moved or copied short text showed as a
+  // tenth of the time of a coordinate's conversion.
+  std::string text;
+  if (size <= 0) return text;
   const int places = decimals < 0 ? 0 : decimals;
-  if (!std::isfinite(value)) return std::string(static_cast<std::size_t>(size), '*');
-  RealDigits digits(value, size, places);
-  if (!digits.Convert()) return std::string(static_cast<std::size_t>(size), '*');
-  return digits.Take();
+  text.assign(static_cast<std::size_t>(size), ' ');
+  if (!std::isfinite(value) || !RealDigits(value, size, places, text).Convert()) {
+    text.assign(static_cast<std::size_t>(size), '*');
+  }
+  return text;
 }
 
 std::string FixedWidthInteger(std::int64_t value, int size, int decimals) {
@@ -255,11 +314,10 @@ NumericText ParseNumericText(std::string_view bytes) {
   // The integer of all digits, rounded once to a double, then scaled: the same double as the decimal text.
   // Past 64 bits, or past the powers of ten a double holds exactly, the digits and their scale go to strtod
   // together: scaling apart would overflow both (a long fraction would read as infinity over infinity).
-  constexpr int kExactPowers = 22;
   double value = 0.0;
   if (whole_exact && after_point <= kExactPowers) {
     value = static_cast<double>(whole);
-    if (after_point > 0) value /= std::pow(10.0, after_point);
+    if (after_point > 0) value /= kPowersOfTen[after_point];
   } else {
     if (whole_exact) all_digits = std::to_string(whole);
     all_digits += "e-" + std::to_string(after_point);

@@ -78,6 +78,20 @@ TEST(FixedWidthReal, Cases) {
       {1234567890123456789.0, 20, 0, " 1234567890123457000"},
       {0.1, 22, 20, "0.10000000000000000000"},
       {123456789.123456789, 20, 10, "123456789.1234568000"},
+      // Either side of 2^32, where the integer digits leave the double quotients for integer division.
+      {4294967295.0, 12, 0, "  4294967295"},
+      {4294967296.0, 12, 0, "  4294967296"},
+      {4294967296.5, 14, 1, "  4294967296.5"},
+      {4294967296005.0, 20, 0, "       4294967296005"},
+      // Either side of 8, from where every fraction is a whole number of 2^-49 and the decimal digits are
+      // counted in those units; 8.135 is stored below its halfway point and still rounds up.
+      {7.99999, 10, 5, "   7.99999"},
+      {8.00001, 10, 5, "   8.00001"},
+      {-48.85661, 10, 5, " -48.85661"},
+      {8.125, 10, 2, "      8.13"},
+      {8.135, 10, 2, "      8.14"},
+      {8.0 + 1.0 / 3.0, 20, 17, " 8.33333333333333400"},
+      {1.0 / 3.0, 20, 18, "0.333333333333333300"},
       // A size without integer positions overflows; a negative decimal count counts as 0.
       {0.5, 2, 1, "**"},
       {7.0, 3, -2, "  7"},
@@ -154,6 +168,10 @@ TEST(ParseNumericText, Cases) {
       {"\t\r\n 12", 12.0, false, 2},
       {"52,37", 52.0, false, 2},
       {"4.8951679", 4.8951679, true, 8},
+      {"        17", 17.0, false, 2},
+      // 22 places is the last scale divided by an exact power of ten; 23 goes to the decimal text reading.
+      {"0.0000000000000000000012", 1.2e-21, true, 23},
+      {"0.00000000000000000000012", 1.2e-22, true, 24},
   };
   for (const ParseCase& c : cases) {
     const NumericText parsed = ParseNumericText(c.bytes);
