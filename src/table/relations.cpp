@@ -21,10 +21,11 @@ void MarkWaiting(Workspace& workspace, Table& parent, int depth) {
   }
 }
 
-void SettleAt(Workspace& workspace, Table& table, int depth) {
-  if (table.Links().pending == nullptr) return;
-  // Held while its expression runs, which could in principle clear the very relation it belongs to.
-  const std::shared_ptr<const Relation> relation = table.Links().pending->shared_from_this();
+void SettleAt(Workspace& workspace, Table& table, int depth);
+
+// Carries out `relation`, on which `table` waits, holding it while its expression runs: the expression could
+// in principle clear the very relation it belongs to.
+void SettleWith(Workspace& workspace, Table& table, std::shared_ptr<const Relation> relation, int depth) {
   table.Links().pending = nullptr;
   Table& parent = *relation->parent;
   if (depth < kMaxRelationDepth) SettleAt(workspace, parent, depth + 1);
@@ -39,6 +40,17 @@ void SettleAt(Workspace& workspace, Table& table, int depth) {
     }
   }
   GoToRecord(workspace, table, target);
+}
+
+// The relation a waiting table points to is owned by its parent's list: a relation leaves that list only
+// after its waiting child is settled (through SettleWith) or dropped.
+void SettleAt(Workspace& workspace, Table& table, int depth) {
+  const Relation* pending = table.Links().pending;
+  if (pending == nullptr) return;
+  for (const std::shared_ptr<Relation>& owned : pending->parent->Links().as_parent) {
+    if (owned.get() == pending) return SettleWith(workspace, table, owned, depth);
+  }
+  table.Links().pending = nullptr;
 }
 
 }  // namespace
@@ -75,7 +87,7 @@ void ClearRelation(Workspace& workspace) {
   parent->Links().as_parent.clear();
   for (const std::shared_ptr<Relation>& relation : relations) {
     Table& child = *relation->child;
-    if (child.Links().pending == relation.get()) SettleAt(workspace, child, 0);
+    if (child.Links().pending == relation.get()) SettleWith(workspace, child, relation, 0);
     --child.Links().as_child;
   }
 }
@@ -91,7 +103,7 @@ void DetachRelations(Workspace& workspace, Table& table) {
   for (const std::shared_ptr<Relation>& relation : relations) {
     Table& child = *relation->child;
     if (&child == &table) continue;
-    if (child.Links().pending == relation.get()) SettleAt(workspace, child, 0);
+    if (child.Links().pending == relation.get()) SettleWith(workspace, child, relation, 0);
     --child.Links().as_child;
   }
   if (table.Links().as_child == 0) return;

@@ -15,7 +15,7 @@ namespace tambrix {
 
 class Workspace;
 
-struct Relation : std::enable_shared_from_this<Relation> {
+struct Relation {
   Table* parent = nullptr;
   Table* child = nullptr;
   Block expression;  // evaluated with the parent's work area current; its number is the child's record
