@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/memory_backend.h"
@@ -57,6 +58,23 @@ void BM_LineOutputWithoutTerminal(benchmark::State& state) {
   close(output);
 }
 BENCHMARK(BM_LineOutputWithoutTerminal)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// The screen's own share of line output: short lines of varied length, the alternate file off, so that
+// nearly all the time goes to queueing each line at the bottom row and drawing the last screenful.
+void BM_ShortLinesScreenOnly(benchmark::State& state) {
+  constexpr std::size_t kTexts = 64;  // a power of two, so picking the next one costs no division
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < kTexts; ++i) texts.push_back(std::string(20 + (i * 7) % 21, static_cast<char>('a' + i % 26)));
+  const auto lines = state.range(0);
+  MemoryBackend backend(25, 80);
+  for (auto _ : state) {
+    Console console(backend);
+    for (std::int64_t i = 0; i < lines; ++i) console.QOut(texts[static_cast<std::size_t>(i) & (kTexts - 1)]);
+    console.Restore();
+  }
+  state.SetItemsProcessed(state.iterations() * lines);
+}
+BENCHMARK(BM_ShortLinesScreenOnly)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tambrix

@@ -1,14 +1,14 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tambrix {
 namespace {
 
-// The queue is cut down to the lines still on the screen whenever it grows past either bound, which keeps
-// it small however long the run of lines between two looks at the screen.
-constexpr std::size_t kQueuedBytesLimit = 64 * 1024;
-constexpr std::size_t kQueuedLinesLimit = 1024;
+// A slot that a long line made larger than this gives the room back when a shorter line takes it, so one
+// long line does not hold memory for the rest of the run.
+constexpr std::size_t kSlotRoomKept = 4096;
 
 }  // namespace
 
@@ -17,7 +17,8 @@ Screen::Screen(int rows, int columns)
       columns_(std::max(columns, 1)),
       cells_(static_cast<std::size_t>(rows_) * static_cast<std::size_t>(columns_)),
       row_text_(cells_.size(), ' '),
-      dirty_(static_cast<std::size_t>(rows_), 1) {}
+      dirty_(static_cast<std::size_t>(rows_), 1),
+      queue_(static_cast<std::size_t>(rows_)) {}
 
 const Cell& Screen::At(int row, int column) const {
   DrawQueuedLines();
@@ -90,39 +91,62 @@ void Screen::ScrollRows(int count) {
   any_dirty_ = true;
 }
 
-bool Screen::AddLineAtBottom(std::string_view text) {
-  // Once a line is queued the cursor stands on the bottom row, so only the first one needs to look.
-  if (queued_lines_.empty() && cursor_row_ < rows_ - 1) return false;
-  // A line of a screenful of rows or more hides all before it; counting further changes nothing. Most lines
-  // are narrower than the screen, and they are spared the division.
-  const std::size_t width = static_cast<std::size_t>(columns_);
-  const std::size_t wraps = text.size() < width ? 0 : std::min(text.size() / width, static_cast<std::size_t>(rows_));
-  queued_lines_.push_back(QueuedLine{queued_text_.size(), text.size(), 1 + static_cast<int>(wraps)});
-  queued_text_.append(text);
-  if (queued_text_.size() >= kQueuedBytesLimit || queued_lines_.size() >= kQueuedLinesLimit) DropHiddenLines();
-  return true;
+void Screen::Queue(std::string_view text) {
+  QueuedLine& slot = queue_[static_cast<std::size_t>(queue_next_)];
+  // Nearly every line is narrower than the screen and fits the room its slot has. Everything else is left to
+  // QueueUncommon, so that this path keeps nothing across a call and the copy is its last step.
+  const std::size_t size = text.size();
+  if (size >= static_cast<std::size_t>(columns_) || size > slot.bytes.size() || slot.bytes.size() > kSlotRoomKept) {
+    QueueUncommon(slot, text);
+    return;
+  }
+  slot.length = size;
+  slot.scrolls = 1;
+  if (++queue_next_ == rows_) queue_next_ = 0;
+  if (queued_count_ < rows_) ++queued_count_;
+  if (size != 0) std::memcpy(slot.bytes.data(), text.data(), size);
 }
 
-void Screen::DropHiddenLines() {
-  // With the cursor on the bottom row every new row scrolls the screen, so whatever was on it, and every
-  // line before them, is gone once the last lines have scrolled by a screenful of rows.
-  std::size_t first = queued_lines_.size();
-  int kept_scrolls = 0;
-  while (first > 0 && kept_scrolls < rows_) kept_scrolls += queued_lines_[--first].scrolls;
-  if (first == 0) return;
-  const std::size_t start = queued_lines_[first].offset;
-  queued_text_.erase(0, start);
-  queued_lines_.erase(queued_lines_.begin(), queued_lines_.begin() + static_cast<long>(first));
-  for (QueuedLine& line : queued_lines_) line.offset -= start;
+void Screen::QueueUncommon(QueuedLine& slot, std::string_view text) {
+  const std::size_t width = static_cast<std::size_t>(columns_);
+  const std::size_t rows = static_cast<std::size_t>(rows_);
+  const std::size_t wraps = text.size() / width;
+  if (wraps < rows) {
+    slot.scrolls = 1 + static_cast<int>(wraps);
+  } else {
+    // The line fills 1 + wraps rows, of which only the last screenful stays: its leading whole rows are
+    // dropped, which leaves the same rows and the same cursor column. It still hides every line before it.
+    text.remove_prefix((wraps + 1 - rows) * width);
+    slot.scrolls = rows_;
+  }
+  if (slot.bytes.size() < text.size()) {
+    slot.bytes.resize(text.size());
+  } else if (slot.bytes.size() > kSlotRoomKept && text.size() <= kSlotRoomKept) {
+    slot.bytes = std::string(kSlotRoomKept, ' ');
+  }
+  std::copy_n(text.data(), text.size(), slot.bytes.data());
+  slot.length = text.size();
+  if (++queue_next_ == rows_) queue_next_ = 0;
+  if (queued_count_ < rows_) ++queued_count_;
 }
 
 void Screen::DrawQueue() {
-  DropHiddenLines();
-  for (const QueuedLine& line : queued_lines_) {
-    DrawLineAtBottom(std::string_view(queued_text_).substr(line.offset, line.length));
+  // With the cursor on the bottom row every new row scrolls the screen, so whatever was on it, and every
+  // line before them, is gone once the later lines have scrolled by a screenful of rows.
+  int shown = 0;
+  int scrolled = 0;
+  int index = queue_next_;
+  while (shown < queued_count_ && scrolled < rows_) {
+    index = (index == 0 ? rows_ : index) - 1;
+    scrolled += queue_[static_cast<std::size_t>(index)].scrolls;
+    ++shown;
   }
-  queued_lines_.clear();
-  queued_text_.clear();
+  queued_count_ = 0;
+  for (; shown > 0; --shown) {
+    const QueuedLine& line = queue_[static_cast<std::size_t>(index)];
+    DrawLineAtBottom(std::string_view(line.bytes.data(), line.length));
+    if (++index == rows_) index = 0;
+  }
 }
 
 void Screen::DrawLineAtBottom(std::string_view text) {

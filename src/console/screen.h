@@ -55,7 +55,12 @@ class Screen {
   // column 0 in the standard colour, a new row each time the right edge is passed; the cursor ends on the
   // bottom row after the text. `text` holds no byte the text writer acts on (CR, LF, BS, BEL). Returns false,
   // doing nothing, when the cursor is above the bottom row.
-  bool AddLineAtBottom(std::string_view text);
+  bool AddLineAtBottom(std::string_view text) {
+    // Once a line is queued the cursor stands on the bottom row, so only the first one needs to look.
+    if (queued_count_ == 0 && cursor_row_ < rows_ - 1) return false;
+    Queue(text);
+    return true;
+  }
 
   SavedRegion Save(int top, int left, int bottom, int right) const;
   void Restore(const SavedRegion& region);
@@ -92,19 +97,20 @@ class Screen {
   std::string_view RowText(int row) const;
 
  private:
-  // A queued line: its bytes in queued_text_ and the rows it scrolls the screen by.
+  // A queued line: the first `length` bytes of `bytes`, and the rows it scrolls the screen by. `bytes` is room
+  // reused from line to line, so queueing a line costs one copy and no allocation.
   struct QueuedLine {
-    std::size_t offset;
-    std::size_t length;
-    int scrolls;
+    std::string bytes;
+    std::size_t length = 0;
+    int scrolls = 0;
   };
   // Drawing the queued lines changes how the screen is held, not what it shows, so readers may do it.
   void DrawQueuedLines() const {
-    if (!queued_lines_.empty()) const_cast<Screen*>(this)->DrawQueue();
+    if (queued_count_ != 0) const_cast<Screen*>(this)->DrawQueue();
   }
   void DrawQueue();
-  // Drops the queued lines whose every row the later ones scroll off the screen.
-  void DropHiddenLines();
+  void Queue(std::string_view text);
+  void QueueUncommon(QueuedLine& slot, std::string_view text);
   void DrawLineAtBottom(std::string_view text);
   // The drawing primitives, on the cells as they are held.
   void PlaceText(int row, int column, std::string_view bytes, std::uint8_t attribute);
@@ -125,8 +131,11 @@ class Screen {
   int cursor_row_ = 0;
   int cursor_column_ = 0;
   CursorShape shape_ = CursorShape::kNormal;
-  std::string queued_text_;
-  std::vector<QueuedLine> queued_lines_;
+  // The newest queued lines, a ring of rows_ slots: every line scrolls the screen by at least one row, so of
+  // any run of lines only the last rows_ can still show. queued_count_ lines end just before queue_next_.
+  std::vector<QueuedLine> queue_;
+  int queue_next_ = 0;
+  int queued_count_ = 0;
 };
 
 }  // namespace tambrix
