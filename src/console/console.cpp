@@ -5,6 +5,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "console/cancel_report.h"
 #include "console/cancel_request.h"
 #include "value/termination.h"
@@ -89,11 +93,32 @@ bool AnyByteBelow14(std::uint64_t word) {
   return ((word - kOnes * 14) & ~word & kHighBits) != 0;
 }
 
-// The length of the run of ordinary bytes `bytes` starts with, passing over eight at a time where it can:
-// the lines of a long document are drawn byte by byte otherwise.
+#if defined(__SSE2__)
+// True when one of the sixteen bytes at `bytes` is below 14: such a byte is its own minimum with 13.
+bool AnyOfSixteenBelow14(const char* bytes) {
+  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(13)), chunk)) != 0;
+}
+#endif
+
+// The length of the run of ordinary bytes `bytes` starts with, passing over sixteen or eight at a time where
+// it can: every line of a long document is looked at.
 std::size_t OrdinaryRun(std::string_view bytes) {
   constexpr std::size_t kWord = sizeof(std::uint64_t);
   std::size_t length = 0;
+#if defined(__SSE2__)
+  constexpr std::size_t kChunk = 16;
+  while (bytes.size() >= kChunk) {
+    if (length + kChunk <= bytes.size()) {
+      if (AnyOfSixteenBelow14(bytes.data() + length)) break;
+      length += kChunk;
+    } else {
+      // The last few bytes: the chunk ending with them overlaps bytes already passed, which are ordinary.
+      if (!AnyOfSixteenBelow14(bytes.data() + bytes.size() - kChunk)) return bytes.size();
+      break;
+    }
+  }
+#endif
   while (length < bytes.size()) {
     std::uint64_t word = 0;
     if (length + kWord <= bytes.size()) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace tambrix {
@@ -273,6 +274,12 @@ bool IsOverflowText(std::string_view text) {
 NumericText ParseNumericText(std::string_view bytes) {
   NumericText result;
   std::size_t at = 0;
+  // Numeric fields are right-aligned: most of a field's bytes are leading spaces, passed eight at a time.
+  constexpr std::uint64_t kEightSpaces = 0x2020202020202020;
+  for (std::uint64_t word = 0; at + sizeof word <= bytes.size(); at += sizeof word) {
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    if (word != kEightSpaces) break;
+  }
   while (at < bytes.size() &&
          (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\n' || bytes[at] == '\r')) {
     ++at;

@@ -323,12 +323,18 @@ TEST_F(ConsoleTest, TextWriterBringsTheCursorOntoTheScreenAndBacksUpOverRows) {
 }
 
 TEST_F(ConsoleTest, TextWriterFindsAControlByteAtAnyOffsetOfARun) {
-  // A carriage return after k ordinary bytes: the byte after it overwrites column 0 and nothing else.
-  for (std::size_t k = 1; k <= 20; ++k) {
+  // A carriage return after k ordinary bytes: the byte after it overwrites column 0 and nothing else. The
+  // lengths pass every offset inside and across the runs of sixteen and eight bytes looked at together, and
+  // line output must find the byte as surely as the text writer.
+  for (std::size_t k = 1; k <= 40; ++k) {
     SCOPED_TRACE(k);
     console.ClearScreen();
     console.WriteText(std::string(k, 'x') + "\rZ");
     EXPECT_EQ(Row(0), "Z" + std::string(k - 1, 'x'));
+    EXPECT_EQ(console.Col(), 1);
+    console.ClearScreen();
+    console.QOut(std::string(k, 'y') + "\rZ");
+    EXPECT_EQ(Row(1), "Z" + std::string(k - 1, 'y'));
     EXPECT_EQ(console.Col(), 1);
   }
   // Other bytes below 14, NUL and bytes above 127 are drawn as they are, also within a long run.
