@@ -38,10 +38,6 @@ class ReadImage {
     if (!touched_[offset >> kWindowShift] || !touched_[(offset + count) >> kWindowShift]) Touch(offset, count);
     return base_ + offset;
   }
-  // A hint that [offset, offset + 1) will be read soon; nothing outside the image. Never faults.
-  void Prefetch(std::uint64_t offset) const {
-    if (offset < size_) __builtin_prefetch(base_ + offset);
-  }
   // Lets go of the resident pages now (after a single pass over a large table, for instance).
   void Release() {
     if (base_ != nullptr) DropPages();

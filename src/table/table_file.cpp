@@ -325,10 +325,6 @@ void Table::MoveTo(std::int64_t number) {
   if (number >= 1 && number <= record_count_) {
     record_number_ = number;
     eof_ = false;
-    if (image_.IsMapped() && number + kPrefetchDistance <= record_count_) {
-      image_.Prefetch(header_length_ + static_cast<std::uint64_t>(number + kPrefetchDistance - 1) * record_length_ +
-                      last_field_offset_);
-    }
   } else {
     record_number_ = record_count_ + 1;
     eof_ = true;
@@ -409,7 +405,6 @@ Value Table::ReadField(int index) {
   const Field& field = fields_.at(static_cast<std::size_t>(index));
   if (eof_) return FieldValue(field, std::string(static_cast<std::size_t>(field.width), ' '));
   LoadRecord();
-  last_field_offset_ = static_cast<std::size_t>(field.offset);
   return FieldValue(field, std::string_view(record_ + field.offset, static_cast<std::size_t>(field.width)));
 }
 

@@ -181,10 +181,6 @@ class Table {
   const char* record_ = nullptr;  // the current record's bytes while valid
   bool valid_ = false;
   bool changed_ = false;
-  // Where in a record the last field read starts: a walk reads the same field record after record, and
-  // records can be kilobytes long, so each move fetches that field of a record ahead into the cache.
-  std::size_t last_field_offset_ = 0;
-  static constexpr std::int64_t kPrefetchDistance = 2;
   bool header_pending_ = false;
 
   RelationLinks links_;
