@@ -136,7 +136,11 @@ File File::CreateExclusive(const std::string& name) {
     file.Fail(lock_error == EACCES ? EAGAIN : lock_error);
     return file;
   }
-  if (Retrying([&] { return ::ftruncate(fd, 0); }) != 0) {
+  // A new, empty file is not cut: cutting a file to nothing makes some file systems write all its pages out
+  // when it is closed, which a document of a hundred megabytes then waits for.
+  struct stat status {};
+  const bool already_empty = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
+  if (!already_empty && Retrying([&] { return ::ftruncate(fd, 0); }) != 0) {
     const int truncate_error = errno;
     ::close(fd);
     file.Fail(truncate_error);
