@@ -37,6 +37,25 @@ TEST(FileOps, ReadFillsOnlyTheFrontOfTheBuffer) {
   EXPECT_TRUE(files.Close(handle));
 }
 
+TEST(FileOps, CreateLeavesAnEmptyFileWhateverWasThere) {
+  struct Case {
+    const char* what;
+    const char* before;  // nullptr: no file
+  };
+  for (const Case& test : {Case{"no file", nullptr}, Case{"an empty file", ""}, Case{"a file with bytes", "old bytes"}}) {
+    SCOPED_TRACE(test.what);
+    ScratchDir dir;
+    if (test.before != nullptr) WriteFile("made.txt", test.before);
+    FileOps files;
+    const int handle = files.Create("made.txt");
+    ASSERT_GE(handle, 0);
+    EXPECT_EQ(ReadFile("made.txt"), "");
+    EXPECT_EQ(files.Write(handle, "new"), 3);
+    EXPECT_TRUE(files.Close(handle));
+    EXPECT_EQ(ReadFile("made.txt"), "new");
+  }
+}
+
 TEST(FileOps, ReadCountLargerThanTheBufferReadsNothing) {
   ScratchDir dir;
   WriteFile("in.txt", "0123456789");
