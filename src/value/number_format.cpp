@@ -290,6 +290,26 @@ NumericText ParseNumericText(std::string_view bytes) {
     ++at;
   }
   std::uint64_t whole = 0;
+  // The usual numeric field: a whole number of at most nineteen digits (which 64 bits always hold) up to the
+  // end of the field. It is read without the checks that the general loop below makes for every digit.
+  constexpr int kDigitsAlwaysHeld = 19;
+  std::size_t plain = at;
+  while (plain < bytes.size() && plain - at < kDigitsAlwaysHeld && bytes[plain] >= '0' && bytes[plain] <= '9') {
+    whole = whole * 10 + static_cast<std::uint64_t>(bytes[plain] - '0');
+    ++plain;
+  }
+  if (plain == bytes.size() && plain > at) {
+    result.digits = static_cast<int>(plain - at);
+    const double value = static_cast<double>(whole);
+    result.value = negative ? -value : value;
+    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+    result.fits_integer = whole <= limit;
+    if (result.fits_integer) {
+      result.integer = negative ? static_cast<std::int64_t>(0 - whole) : static_cast<std::int64_t>(whole);
+    }
+    return result;
+  }
+  whole = 0;
   bool whole_exact = true;  // `whole` holds every digit read
   std::string all_digits;   // kept only once the digits outgrow 64 bits
   int after_point = 0;

@@ -169,6 +169,11 @@ TEST(ParseNumericText, Cases) {
       {"52,37", 52.0, false, 2},
       {"4.8951679", 4.8951679, true, 8},
       {"        17", 17.0, false, 2},
+      {"     0", 0.0, false, 1},
+      {"   -17", -17.0, false, 2},
+      {"17  ", 17.0, false, 2},
+      {"9999999999999999999", 9999999999999999999.0, false, 19},
+      {"99999999999999999999", 99999999999999999999.0, false, 20},
       // 22 places is the last scale divided by an exact power of ten; 23 goes to the decimal text reading.
       {"0.0000000000000000000012", 1.2e-21, true, 23},
       {"0.00000000000000000000012", 1.2e-22, true, 24},
