@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "run/conversion_run.h"
 #include "run/kml_text.h"
@@ -242,6 +243,53 @@ class KmlWriter {
     }
   }
 
+  // The texts of the place at the other end of a link, as read through the alias C: its trimmed, escaped
+  // name at line 119 and its two coordinates at line 131. Every place is the other end of up to n links, and
+  // these reads with their conversions were a good part of each, so the texts are kept by record.
+  struct OtherEnd {
+    const Table* table = nullptr;  // not yet read for this record
+    std::uint64_t changes = 0;
+    std::string word;
+    std::string longitude;
+    std::string latitude;
+  };
+
+  // The table the alias C names and the record it stands on, after carrying out its pending relation as
+  // reading its field WORD would; no table when the alias names none or it has no such field (the reads as
+  // written then raise) or it stands at its end.
+  struct OtherEndRecord {
+    Table* table = nullptr;
+    std::int64_t record = 0;
+    bool operator==(const OtherEndRecord&) const = default;
+  };
+  OtherEndRecord LocateOtherEnd() {
+    const int area = tables_.AreaOfAlias("C");
+    Table* table = area == 0 ? nullptr : tables_.TableIn(area);
+    if (table == nullptr || table->FieldIndex("WORD") < 0) return {};  // a read of C->WORD settles only then
+    Settle(tables_, *table);
+    if (table->AtEof()) return {};
+    return {table, table->RecordNumber()};
+  }
+
+  // The kept texts of `at`, when they are still what the reads would give: the same table, no record changed
+  // since they were read (nothing in the walk opens or closes a table). nullptr when the reads must run.
+  const OtherEnd* KeptOtherEnd(const OtherEndRecord& at) const {
+    if (at.table == nullptr || at.record >= static_cast<std::int64_t>(other_ends_.size())) return nullptr;
+    const OtherEnd& kept = other_ends_[static_cast<std::size_t>(at.record)];
+    return kept.table == at.table && kept.changes == at.table->Changes() ? &kept : nullptr;
+  }
+
+  // Keeps what the reads as written gave for `at`, when they raised nothing and C still stands there.
+  void KeepOtherEnd(const OtherEndRecord& at, std::uint64_t raised_before, std::string word, std::string longitude,
+                    std::string latitude) {
+    if (at.table == nullptr || faults_.RaisedCount() != raised_before || !(LocateOtherEnd() == at)) return;
+    const auto record = static_cast<std::size_t>(at.record);
+    if (other_ends_.size() <= record) other_ends_.resize(static_cast<std::size_t>(at.table->RecordCount()) + 1);
+    if (record >= other_ends_.size()) return;
+    other_ends_[record] =
+        OtherEnd{at.table, at.table->Changes(), std::move(word), std::move(longitude), std::move(latitude)};
+  }
+
   void LinkPlacemark() {
     Line(115, "     <Placemark>");
     Line(116, "       <visibility>1</visibility>");
@@ -249,7 +297,11 @@ class KmlWriter {
     Line(118, "       <description>");
     At(runtime_, 119);
     const std::string word = EscapeCdataText(Text(Read("VWORD")));
-    const std::string other_word = EscapeCdataText(TrimmedField(runtime_, ReadThroughC("WORD")));
+    const OtherEndRecord other_end = LocateOtherEnd();
+    const OtherEnd* kept = KeptOtherEnd(other_end);
+    const std::uint64_t raised_before = faults_.RaisedCount();
+    std::string other_word =
+        kept != nullptr ? kept->word : EscapeCdataText(TrimmedField(runtime_, ReadThroughC("WORD")));
     Line(119, "          <![CDATA[", word, "---", other_word, "]]>");
     Line(120, "       </description>");
     Line(121, "       <Style>");
@@ -267,9 +319,14 @@ class KmlWriter {
     const std::string latitude = Text(Read("VLATIT"));
     Line(130, "           ", longitude, ", ", latitude, ", 0");
     At(runtime_, 131);
-    const std::string other_longitude = NumberText(faults_, ReadThroughC("LONGIT"));
-    const std::string other_latitude = NumberText(faults_, ReadThroughC("LATIT"));
-    Line(131, "           ", other_longitude, ", ", other_latitude, ", 0");
+    if (kept != nullptr) {
+      Line(131, "           ", kept->longitude, ", ", kept->latitude, ", 0");
+    } else {
+      std::string other_longitude = NumberText(faults_, ReadThroughC("LONGIT"));
+      std::string other_latitude = NumberText(faults_, ReadThroughC("LATIT"));
+      Line(131, "           ", other_longitude, ", ", other_latitude, ", 0");
+      KeepOtherEnd(other_end, raised_before, std::move(other_word), std::move(other_longitude), std::move(other_latitude));
+    }
     Line(132, "        </coordinates>");
     Line(133, "        </LineString>");
     Line(134, "      </Placemark>");
@@ -279,6 +336,7 @@ class KmlWriter {
   Workspace& tables_;
   Faults& faults_;
   std::optional<TrimmedCounts> tally_;
+  std::vector<OtherEnd> other_ends_;  // by record number of the C table
   const Table* tally_table_ = nullptr;
   std::string line_;
 };

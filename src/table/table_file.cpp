@@ -424,6 +424,7 @@ void Table::AssignField(int index, const Value& value) {
   LoadRecord();
   StopImage();
   changed_ = true;
+  ++changes_;
   const Field& field = fields_.at(static_cast<std::size_t>(index));
   char* bytes = buffer_.data() + field.offset;
   const auto width = static_cast<std::size_t>(field.width);
@@ -454,6 +455,7 @@ void Table::MarkDeleted() {
   StopImage();
   buffer_[0] = kDeletedMark;
   changed_ = true;
+  ++changes_;
 }
 
 void Table::AppendRecord(std::string_view image) {
@@ -468,6 +470,7 @@ void Table::AppendRecord(std::string_view image) {
   record_ = buffer_.data();
   valid_ = true;
   changed_ = true;
+  ++changes_;
   header_pending_ = true;
 }
 
@@ -498,6 +501,7 @@ void Table::WriteHeader() {
 
 void Table::Pack() {
   WriteBack();
+  ++changes_;
   std::string record(record_length_, ' ');
   std::int64_t kept = 0;
   for (std::int64_t number = 1; number <= record_count_; ++number) {

@@ -128,6 +128,10 @@ class Table {
   // Writes back, writes a pending header and closes, leaving the flush to the disk to the system. A table only read is closed without any write.
   void Close();
 
+  // Counts every change to the records (assignment, deletion mark, append, pack): equal counts mean equal
+  // record bytes, so a result computed from them may be kept.
+  std::uint64_t Changes() const { return changes_; }
+
   RelationLinks& Links() { return links_; }
 
   // Gives back the memory of the read image's resident pages; later reads fault them in again.
@@ -182,6 +186,7 @@ class Table {
   bool valid_ = false;
   bool changed_ = false;
   bool header_pending_ = false;
+  std::uint64_t changes_ = 0;
 
   RelationLinks links_;
 };

@@ -13,6 +13,7 @@ const std::vector<CallLevel>& CallStack::Levels() const {
 }
 
 Reply Faults::Raise(RunError error) {
+  ++raised_;
   if (ending_) {
     ++quiet_failures_;
     return {Answer::kDefault, {}};

@@ -3,6 +3,7 @@
 // default handler and gives the raiser its answer. Quit never returns: it writes the message and call
 // trace to standard error and unwinds to main as a ProgramEnd.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -103,6 +104,10 @@ class Faults {
   // Evaluates a stored expression as a call level of its own.
   Value Evaluate(const Block& block);
 
+  // How many failures have been raised so far: a caller that remembers a result can tell whether it was
+  // reached without any failure answered on the way.
+  std::uint64_t RaisedCount() const { return raised_; }
+
   // Writes to standard error after the screen is brought up to date (cancel and termination reports).
   void WriteStandardError(std::string_view text);
 
@@ -120,6 +125,7 @@ class Faults {
   CallStack calls_;
   bool ending_ = false;
   int quiet_failures_ = 0;
+  std::uint64_t raised_ = 0;
 };
 
 // Runs `attempt` until it succeeds or the handler answers other than retry. `attempt` returns an empty
