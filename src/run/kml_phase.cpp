@@ -263,7 +263,7 @@ class KmlWriter {
     bool operator==(const OtherEndRecord&) const = default;
   };
   OtherEndRecord LocateOtherEnd() {
-    const int area = tables_.AreaOfAlias("C");
+    const int area = FindWrittenAlias(tables_, "C");
     Table* table = area == 0 ? nullptr : tables_.TableIn(area);
     if (table == nullptr || table->FieldIndex("WORD") < 0) return {};  // a read of C->WORD settles only then
     Settle(tables_, *table);

@@ -161,13 +161,15 @@ int AreaOfString(Workspace& workspace, std::string_view which) {
   return area >= 1 && area <= kPseudoWorkArea ? area : workspace.LowestEmptyArea();
 }
 
+int FindWrittenAlias(const Workspace& workspace, std::string_view alias) {
+  if (const int area = workspace.AreaOfAlias(alias); area != 0) return area;
+  const std::string_view name = TrimRight(alias);
+  return name.size() == 1 ? LetterArea(name[0]) : 0;
+}
+
 int AreaOfWrittenAlias(Workspace& workspace, std::string_view alias) {
   for (;;) {
-    if (const int area = workspace.AreaOfAlias(alias); area != 0) return area;
-    const std::string_view name = TrimRight(alias);
-    if (name.size() == 1) {
-      if (const int area = LetterArea(name[0]); area != 0) return area;
-    }
+    if (const int area = FindWrittenAlias(workspace, alias); area != 0) return area;
     if (!RetryAliasMissing(workspace.GetFaults(), alias)) return 0;
   }
 }

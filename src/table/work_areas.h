@@ -99,6 +99,8 @@ int AreaOfString(Workspace& workspace, std::string_view which);
 // The work area an alias written in the program names (`B`, `C`, an alias): an open table's alias first,
 // then A..K as 1..11 and M as 65535; else "Alias does not exist" (retry only, the alias as operation).
 int AreaOfWrittenAlias(Workspace& workspace, std::string_view alias);
+// The same area without raising anything: 0 where AreaOfWrittenAlias would raise.
+int FindWrittenAlias(const Workspace& workspace, std::string_view alias);
 
 // The current table, or nullptr after raising "Workarea not in use" (DBCMD 35/2001, no retry, no default)
 // with `operation`, for the operations that need one (RaiseNoTable raises it and gives nullptr).
