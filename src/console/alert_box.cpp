@@ -24,7 +24,8 @@ int Upper(unsigned char byte) { return byte < 128 ? std::toupper(byte) : byte; }
 int ButtonForLetter(int code, const std::vector<std::string>& buttons) {
   if (code < 32 || code > 255) return 0;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
-    if (!buttons[i].empty() && Upper(static_cast<unsigned char>(buttons[i][0])) == Upper(static_cast<unsigned char>(code))) {
+    if (!buttons[i].empty() &&
+        Upper(static_cast<unsigned char>(buttons[i][0])) == Upper(static_cast<unsigned char>(code))) {
       return static_cast<int>(i + 1);
     }
   }

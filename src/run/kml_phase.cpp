@@ -325,7 +325,8 @@ class KmlWriter {
       std::string other_longitude = NumberText(faults_, ReadThroughC("LONGIT"));
       std::string other_latitude = NumberText(faults_, ReadThroughC("LATIT"));
       Line(131, "           ", other_longitude, ", ", other_latitude, ", 0");
-      KeepOtherEnd(other_end, raised_before, std::move(other_word), std::move(other_longitude), std::move(other_latitude));
+      KeepOtherEnd(other_end, raised_before, std::move(other_word), std::move(other_longitude),
+                   std::move(other_latitude));
     }
     Line(132, "        </coordinates>");
     Line(133, "        </LineString>");

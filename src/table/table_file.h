@@ -125,7 +125,8 @@ class Table {
   // Writes the header (today's local date, count, lengths), the end-of-file byte, and cuts the file after it.
   void WriteHeader();
 
-  // Writes back, writes a pending header and closes, leaving the flush to the disk to the system. A table only read is closed without any write.
+  // Writes back, writes a pending header and closes, leaving the flush to the disk to the system. A table
+  // only read is closed without any write.
   void Close();
 
   // Counts every change to the records (assignment, deletion mark, append, pack): equal counts mean equal
