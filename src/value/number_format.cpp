@@ -280,6 +280,7 @@ NumericText ParseNumericText(std::string_view bytes) {
     std::memcpy(&word, bytes.data() + at, sizeof word);
     if (word != kEightSpaces) break;
   }
+  while (at < bytes.size() && bytes[at] == ' ') ++at;  // the rest of the spaces, before the general rule
   while (at < bytes.size() &&
          (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\n' || bytes[at] == '\r')) {
     ++at;
