@@ -370,6 +370,17 @@ bool Table::ReadRecordAt(std::int64_t number, char* into) {
   RaiseIo(23, 1010);
 }
 
+void Table::ReadRecordsAt(std::int64_t first, std::int64_t count, char* into) {
+  const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(first - 1) * record_length_;
+  const std::size_t size = static_cast<std::size_t>(count) * record_length_;
+  if (written_ && shadow_state_ == Shadow::kNotLoaded) LoadShadow();
+  if (shadow_state_ == Shadow::kLoaded && offset - header_length_ + size <= shadow_.size()) {
+    std::copy_n(shadow_.data() + (offset - header_length_), size, into);
+    return;
+  }
+  if (file_.ReadAt(into, size, offset) != static_cast<ssize_t>(size)) RaiseIo(23, 1010);
+}
+
 void Table::LoadRecord() {
   if (valid_) return;
   if (eof_) {

@@ -6,6 +6,7 @@
 // Layout: a 32-byte header, one 32-byte descriptor per field, the terminator 0x0D (and 0x00 when written
 // here), the records (a deletion-flag byte, then every field at its width), and one end-of-file byte 0x1A.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -149,6 +150,9 @@ class Table {
   void LoadRecord();
   void WriteChangedRecord();
   bool ReadRecordAt(std::int64_t number, char* into);
+  // Reads records first .. first + count - 1 into `into`; a short read raises "Read error" (Quit only).
+  void ReadRecordsAt(std::int64_t first, std::int64_t count, char* into);
+  static constexpr std::size_t kPassBlock = std::size_t{256} << 10;
   void StopImage();
   [[noreturn]] void RaiseIo(int gencode, int subcode);
   void RaiseIoOnce(int gencode, int subcode);
@@ -195,20 +199,20 @@ class Table {
 template <typename Visit>
 void Table::ForEachFieldBytes(int index, Visit visit) {
   const Field& field = fields_.at(static_cast<std::size_t>(index));
-  std::string scratch(record_length_, ' ');
-  for (std::int64_t number = 1; number <= record_count_; ++number) {
-    const char* bytes = nullptr;
-    if (valid_ && !eof_ && number == record_number_) {
-      bytes = record_;
-    } else if (image_.Holds(header_length_ + static_cast<std::uint64_t>(number - 1) * record_length_,
-                            record_length_)) {
-      bytes = image_.At(header_length_ + static_cast<std::uint64_t>(number - 1) * record_length_,
-                        record_length_);
-    } else {
-      if (!ReadRecordAt(number, scratch.data())) return;
-      bytes = scratch.data();
+  // A single pass reads the records in large blocks: streaming through a block read costs far less than
+  // walking the mapped image page by page, and it leaves no pages of the image resident.
+  const std::int64_t per_block = std::max<std::int64_t>(1, static_cast<std::int64_t>(kPassBlock / record_length_));
+  std::string block;
+  for (std::int64_t first = 1; first <= record_count_; first += per_block) {
+    const std::int64_t count = std::min(per_block, record_count_ - first + 1);
+    block.resize(static_cast<std::size_t>(count) * record_length_);
+    ReadRecordsAt(first, count, block.data());
+    for (std::int64_t k = 0; k < count; ++k) {
+      const char* bytes = valid_ && !eof_ && first + k == record_number_
+                              ? record_
+                              : block.data() + static_cast<std::size_t>(k) * record_length_;
+      visit(std::string_view(bytes + field.offset, static_cast<std::size_t>(field.width)));
     }
-    visit(std::string_view(bytes + field.offset, static_cast<std::size_t>(field.width)));
   }
 }
 

@@ -118,6 +118,35 @@ TEST(FieldTally, CountsTrimmedValuesWithoutMoving) {
   EXPECT_FALSE(CountTrimmedEquals(t.workspace, "NOSUCH").has_value());
 }
 
+// A pass reads the records in blocks: values on both sides of a block edge count, and the current record
+// counts as changed, both before it is written back and after (when the records come from the table's copy).
+TEST(FieldTally, CountsAcrossBlocksAndSeesTheChangedRecord) {
+  TableTest t;
+  constexpr int kRecords = 7000;  // of 61 bytes: more than one block
+  std::vector<std::string> records;
+  for (int i = 0; i < kRecords; ++i) {
+    std::string value = "v" + std::to_string(i % 7);
+    records.push_back(" " + value + std::string(60 - value.size(), ' '));
+  }
+  WriteFile("tally.dbf", DbfBytes({{"COUNTRY", 'C', 60, 0}}, records));
+  ASSERT_TRUE(UseArea(t.workspace, "tally"));
+  auto expect = [&](std::map<std::string, std::int64_t> wanted) {
+    const auto counts = CountTrimmedEquals(t.workspace, "COUNTRY");
+    ASSERT_TRUE(counts.has_value());
+    const std::map<std::string, std::int64_t> sorted(counts->begin(), counts->end());
+    EXPECT_EQ(sorted, wanted);
+  };
+  expect({{"v0", 1000}, {"v1", 1000}, {"v2", 1000}, {"v3", 1000}, {"v4", 1000}, {"v5", 1000}, {"v6", 1000}});
+  Goto(t.workspace, 4300);  // holds v1; record 4300 lies past the first block
+  Replace(t.workspace, "COUNTRY", Value("changed"));
+  expect({{"v0", 1000}, {"v1", 999}, {"v2", 1000}, {"v3", 1000}, {"v4", 1000}, {"v5", 1000}, {"v6", 1000},
+          {"changed", 1}});
+  Goto(t.workspace, 1);  // writes record 4300 back
+  expect({{"v0", 1000}, {"v1", 999}, {"v2", 1000}, {"v3", 1000}, {"v4", 1000}, {"v5", 1000}, {"v6", 1000},
+          {"changed", 1}});
+  EXPECT_EQ(Recno(t.workspace), 1);
+}
+
 // The tally reads and compares values a word at a time: values that differ only in their last bytes or
 // only in length, padding that spans words, the narrowest and widest fields, bytes above 0x7F, and more
 // values than its first table holds.
