@@ -271,6 +271,19 @@ bool IsOverflowText(std::string_view text) {
   return !text.empty() && text.find_first_not_of('*') == std::string_view::npos;
 }
 
+namespace {
+
+// Whether the digits' value, with its sign, fits a 64-bit integer, and the integer when it also has no point.
+void SetInteger(NumericText& result, std::uint64_t whole, bool negative) {
+  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+  result.fits_integer = whole <= limit;
+  if (result.fits_integer && !result.had_point) {
+    result.integer = negative ? static_cast<std::int64_t>(0 - whole) : static_cast<std::int64_t>(whole);
+  }
+}
+
+}  // namespace
+
 NumericText ParseNumericText(std::string_view bytes) {
   NumericText result;
   std::size_t at = 0;
@@ -303,11 +316,7 @@ NumericText ParseNumericText(std::string_view bytes) {
     result.digits = static_cast<int>(plain - at);
     const double value = static_cast<double>(whole);
     result.value = negative ? -value : value;
-    const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-    result.fits_integer = whole <= limit;
-    if (result.fits_integer) {
-      result.integer = negative ? static_cast<std::int64_t>(0 - whole) : static_cast<std::int64_t>(whole);
-    }
+    SetInteger(result, whole, negative);
     return result;
   }
   whole = 0;
@@ -353,10 +362,10 @@ NumericText ParseNumericText(std::string_view bytes) {
   }
   result.value = negative ? -value : value;
 
-  const std::uint64_t limit = negative ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
-  result.fits_integer = whole_exact && whole <= limit;
-  if (result.fits_integer && !result.had_point) {
-    result.integer = negative ? static_cast<std::int64_t>(0 - whole) : static_cast<std::int64_t>(whole);
+  if (whole_exact) {
+    SetInteger(result, whole, negative);
+  } else {
+    result.fits_integer = false;
   }
   return result;
 }
