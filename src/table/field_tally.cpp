@@ -151,7 +151,6 @@ std::optional<TrimmedCounts> CountTrimmedEquals(Workspace& workspace, std::strin
   table->ForEachFieldBytes(index, [&](std::string_view bytes) {
     tally.Add(bytes.substr(0, TrimmedLength(bytes.data(), bytes.size())));
   });
-  table->ReleaseReadImage();  // a single pass: its pages need not stay resident
   return tally.Counts();
 }
 

@@ -38,10 +38,6 @@ class ReadImage {
     if (!touched_[offset >> kWindowShift] || !touched_[(offset + count) >> kWindowShift]) Touch(offset, count);
     return base_ + offset;
   }
-  // Lets go of the resident pages now (after a single pass over a large table, for instance).
-  void Release() {
-    if (base_ != nullptr) DropPages();
-  }
 
  private:
   void Touch(std::uint64_t offset, std::size_t count);

@@ -136,9 +136,6 @@ class Table {
 
   RelationLinks& Links() { return links_; }
 
-  // Gives back the memory of the read image's resident pages; later reads fault them in again.
-  void ReleaseReadImage() { image_.Release(); }
-
   // Calls `visit` with the bytes of field `index` of every record, 1 to count, in order, without moving the
   // pointer or touching the record buffer; a changed current record is seen as changed. Raises the read
   // failure for a record that cannot be read.
