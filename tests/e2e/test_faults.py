@@ -75,9 +75,11 @@ def signal_at_prompt(number, expected_status, expected_stderr):
     return case
 
 
-def big_project(scratch, places=400):
+def big_project(scratch):
+    # The widest matrix a table can hold: its link walk lasts long after the first link is on the screen, even
+    # in a fast build, so the signal always comes while the document is being written.
     tool = harness.build_dir() / "make_example"
-    subprocess.run([str(tool), "--places", str(places), "--mentions", "200000", "--density", "30", "--seed", "2",
+    subprocess.run([str(tool), "--places", "2000", "--mentions", "200000", "--density", "10", "--seed", "2",
                     str(scratch.path)], check=True)
 
 
