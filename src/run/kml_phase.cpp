@@ -17,6 +17,7 @@
 #include "table/table_file.h"
 #include "value/compare.h"
 #include "value/string_ops.h"
+#include "value/termination.h"
 
 namespace tambrix::run {
 namespace {
@@ -167,8 +168,8 @@ class KmlWriter {
     ClearRelation(tables_);
     // The relation outlives this writer (it is carried out at the final close), so it holds the tables only.
     Workspace& tables = tables_;
-    SetRelation(tables_, kGeocodeTable, Stored(101, "recno()", [&tables] { return Whole(Recno(tables)); }),
-                "recno()");
+    walk_relation_ = Stored(101, "recno()", [&tables] { return Whole(Recno(tables)); });
+    SetRelation(tables_, kGeocodeTable, walk_relation_, "recno()");
     Select(runtime_, 102, 3);
     for (;;) {
       At(runtime_, 103);
@@ -219,6 +220,31 @@ class KmlWriter {
     return Macro(tables_, Read("H1"));
   }
 
+  // Whether a record without a link may be stepped past directly. SELECT 3, SKIP, SELECT 1, SKIP, which end
+  // every pass, then have exactly the net effect of moving the matrix table one record on: that leaves the
+  // table in work area 3 (and its own children) waiting on the walk's relation again, as the second SKIP
+  // does. That table's moves in between are never seen: it waits again before anything can look at it, and
+  // the relation that moves it (recno() of the matrix table) changes nothing else; it has no changed record
+  // to write back either, as being marked waiting wrote it. This holds while the matrix table, whose column
+  // &h1 reads directly, is current in work area 1 and waits on nothing, and its only relation is the walk's
+  // into the table in work area 3.
+  bool CanStepPast(const Column& column) const {
+    Table* matrix = column.table;
+    if (column.index < 0 || tables_.Current() != 1 || tables_.CurrentTable() != matrix) return false;
+    const std::vector<std::shared_ptr<Relation>>& relations = matrix->Links().as_parent;
+    return matrix->Links().pending == nullptr && relations.size() == 1 &&
+           relations.front()->expression == walk_relation_ && relations.front()->child != nullptr &&
+           relations.front()->child == tables_.TableIn(3);
+  }
+
+  // The net effect of lines 136 to 139 for a record without a link (see CanStepPast). A SKIP looks at the
+  // termination flag before it moves.
+  void StepPast(Table& matrix) {
+    At(runtime_, 139);
+    CheckTermination(faults_);
+    GoToRecord(tables_, matrix, matrix.RecordNumber() + 1);
+  }
+
   void LinksOfPlace() {
     At(runtime_, 111);
     Goto(tables_, RecordNumber(Plus(faults_, Read("VRECNO"), Whole(1))));
@@ -233,6 +259,9 @@ class KmlWriter {
         AssignName(tables_, "VWIDTH",
                    LTrim(faults_, Str(faults_, Log(faults_, Plus(faults_, ColumnValue(column), Whole(1))))));
         LinkPlacemark();
+      } else if (CanStepPast(column)) {
+        StepPast(*column.table);
+        continue;
       }
       Select(runtime_, 136, 3);
       At(runtime_, 137);
@@ -338,6 +367,7 @@ class KmlWriter {
   Faults& faults_;
   std::optional<TrimmedCounts> tally_;
   std::vector<OtherEnd> other_ends_;  // by record number of the C table
+  Block walk_relation_;               // the expression of the walk's relation, recno() of the matrix table
   const Table* tally_table_ = nullptr;
   std::string line_;
 };
