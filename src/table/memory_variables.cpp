@@ -1,5 +1,7 @@
 #include "table/memory_variables.h"
 
+#include <cstdint>
+
 namespace tambrix {
 
 std::string UpperCase(std::string_view text) {
@@ -20,20 +22,45 @@ UpperName::UpperName(std::string_view name) : view_(name) {
   }
 }
 
-MemoryVariables::MemoryVariables() { Set("GETLIST", Value(List{})); }
+MemoryVariables::MemoryVariables() : slots_(kInitialSlots) { Set("GETLIST", Value(List{})); }
 
-void MemoryVariables::Set(std::string_view name, Value value) {
-  const UpperName upper(name);
-  if (const auto found = variables_.find(upper.View()); found != variables_.end()) {
-    found->second = std::move(value);
-  } else {
-    variables_.emplace(std::string(upper.View()), std::move(value));
+std::size_t MemoryVariables::SlotOf(std::string_view upper_name) const {
+  std::uint64_t hash = 0xcbf29ce484222325;
+  for (const char c : upper_name) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+    const Slot& slot = slots_[at];
+    if (!slot.used || slot.name == upper_name) return at;
   }
 }
 
+void MemoryVariables::Grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_ = std::vector<Slot>(old.size() * 2);
+  for (Slot& slot : old) {
+    if (slot.used) slots_[SlotOf(slot.name)] = std::move(slot);
+  }
+}
+
+void MemoryVariables::Set(std::string_view name, Value value) {
+  const UpperName upper(name);
+  Slot& slot = slots_[SlotOf(upper.View())];
+  if (slot.used) {
+    slot.value = std::move(value);
+    return;
+  }
+  slot = Slot{true, std::string(upper.View()), std::move(value)};
+  if (++used_ * 2 > slots_.size()) Grow();
+}
+
 const Value* MemoryVariables::Find(std::string_view name) const {
-  const auto found = variables_.find(UpperName(name).View());
-  return found == variables_.end() ? nullptr : &found->second;
+  const Slot& slot = slots_[SlotOf(UpperName(name).View())];
+  return slot.used ? &slot.value : nullptr;
+}
+
+void MemoryVariables::Clear() {
+  slots_ = std::vector<Slot>(kInitialSlots);
+  used_ = 0;
 }
 
 }  // namespace tambrix

@@ -3,10 +3,9 @@
 // expression. Names are compared without regard to case and held in upper case. `GETLIST` exists from the
 // start, holding an empty list (the list of entry fields).
 
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "value/value.h"
 
@@ -22,15 +21,23 @@ class MemoryVariables {
   const Value* Find(std::string_view name) const;
   bool Exists(std::string_view name) const { return Find(name) != nullptr; }
   // Releases every variable (the final clear of the run).
-  void Clear() { variables_.clear(); }
+  void Clear();
 
  private:
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+  // Open addressing over a power-of-two number of slots, kept at most half full: a run reads a handful of
+  // variables for every link it writes, and a node map's hashing and division showed in that.
+  struct Slot {
+    bool used = false;
+    std::string name;  // upper case
+    Value value;
   };
-  // Keyed by the upper-case name; looked up by name without building a key.
-  std::unordered_map<std::string, Value, NameHash, std::equal_to<>> variables_;
+  static constexpr std::size_t kInitialSlots = 32;
+  // The slot holding `upper_name`, or the free slot where it would go.
+  std::size_t SlotOf(std::string_view upper_name) const;
+  void Grow();
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
 };
 
 // `text` in upper case (ASCII letters only; other bytes unchanged).

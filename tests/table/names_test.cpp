@@ -6,6 +6,7 @@
 
 #include "table/dbf_fixture.h"
 #include "table/field_tally.h"
+#include "table/memory_variables.h"
 #include "table/navigation.h"
 #include "table/table_test_support.h"
 
@@ -33,6 +34,31 @@ TEST(Names, FieldHidesVariableAndAssignmentGoesToVariable) {
   SelectArea(t.workspace, std::int64_t{4});
   EXPECT_EQ(ReadName(t.workspace, "WORD").Str(), "memory");
   EXPECT_TRUE(t.workspace.Variables().Find("GETLIST")->IsList());
+}
+
+TEST(MemoryVariables, ManyNamesAnyCaseThroughGrowthAndClear) {
+  MemoryVariables variables;
+  // Enough names to grow the table several times; names that differ only in case are one variable.
+  for (int i = 0; i < 300; ++i) variables.Set("var" + std::to_string(i), Value(Number::Integer(i)));
+  for (int i = 0; i < 300; i += 3) variables.Set("VAR" + std::to_string(i), Value("again"));
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    const Value* value = variables.Find("Var" + std::to_string(i));
+    ASSERT_NE(value, nullptr);
+    if (i % 3 == 0) {
+      EXPECT_EQ(value->Str(), "again");
+    } else {
+      EXPECT_EQ(value->Num().integer, i);
+    }
+  }
+  EXPECT_FALSE(variables.Exists("VAR300"));
+  EXPECT_FALSE(variables.Exists("VAR"));
+  EXPECT_TRUE(variables.Find("getlist")->IsList());
+  variables.Clear();
+  EXPECT_FALSE(variables.Exists("VAR1"));
+  EXPECT_FALSE(variables.Exists("GETLIST"));
+  variables.Set("vname", Value("geo.txt"));
+  EXPECT_EQ(variables.Find("VNAME")->Str(), "geo.txt");
 }
 
 TEST(Names, Macro) {
