@@ -28,6 +28,13 @@ std::vector<double> Coordinates(std::size_t count) {
   return values;
 }
 
+// The same coordinates as their N(10,5) field text.
+std::vector<std::string> CoordinateFields() {
+  std::vector<std::string> fields;
+  for (const double value : Coordinates(4096)) fields.push_back(FixedWidthReal(value, 10, 5));
+  return fields;
+}
+
 // Writing a parsed geocoder value into LATIT or LONGIT: N(10,5).
 void BM_CoordinateIntoField(benchmark::State& state) {
   const std::vector<double> values = Coordinates(4096);
@@ -41,8 +48,7 @@ BENCHMARK(BM_CoordinateIntoField);
 
 // A coordinate as the KML writer prints it: the field read back, STR, leading spaces stripped.
 void BM_CoordinateText(benchmark::State& state) {
-  std::vector<std::string> fields;
-  for (const double value : Coordinates(4096)) fields.push_back(FixedWidthReal(value, 10, 5));
+  const std::vector<std::string> fields = CoordinateFields();
   std::size_t i = 0;
   for (auto _ : state) {
     const NumericText parsed = ParseNumericText(fields[i++ & 4095]);
@@ -54,8 +60,7 @@ BENCHMARK(BM_CoordinateText);
 
 // Reading an N(10,5) coordinate field back: the numeric text conversion alone.
 void BM_ParseCoordinateField(benchmark::State& state) {
-  std::vector<std::string> fields;
-  for (const double value : Coordinates(4096)) fields.push_back(FixedWidthReal(value, 10, 5));
+  const std::vector<std::string> fields = CoordinateFields();
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(ParseNumericText(fields[i++ & 4095]));

@@ -2,9 +2,9 @@
 // What every statement of the run needs: the source line it executes at (shown in traces and cancel
 // reports), work-area selection by number, and the stored expressions it writes.
 
+#include <cstdint>
 #include <functional>
 #include <string>
-#include <string_view>
 
 #include "run/run_constants.h"
 #include "run/runtime.h"

@@ -358,18 +358,6 @@ void Table::ShadowWritten(std::uint64_t offset, const char* bytes, std::size_t c
   shadow_.replace(static_cast<std::size_t>(at), count, bytes, count);
 }
 
-bool Table::ReadRecordAt(std::int64_t number, char* into) {
-  const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(number - 1) * record_length_;
-  if (written_ && shadow_state_ == Shadow::kNotLoaded) LoadShadow();
-  if (shadow_state_ == Shadow::kLoaded && offset - header_length_ + record_length_ <= shadow_.size()) {
-    std::copy_n(shadow_.data() + (offset - header_length_), record_length_, into);
-    return true;
-  }
-  const ssize_t got = file_.ReadAt(into, record_length_, offset);
-  if (got == static_cast<ssize_t>(record_length_)) return true;
-  RaiseIo(23, 1010);
-}
-
 void Table::ReadRecordsAt(std::int64_t first, std::int64_t count, char* into) {
   const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(first - 1) * record_length_;
   const std::size_t size = static_cast<std::size_t>(count) * record_length_;
@@ -395,7 +383,7 @@ void Table::LoadRecord() {
     record_ = image_.At(offset, record_length_);
   } else {
     buffer_.resize(record_length_);
-    ReadRecordAt(record_number_, buffer_.data());
+    ReadRecordsAt(record_number_, 1, buffer_.data());
     record_ = buffer_.data();
   }
   valid_ = true;
@@ -521,7 +509,7 @@ void Table::Pack() {
     if (image_.Holds(offset, record_length_)) {
       bytes = image_.At(offset, record_length_);
     } else {
-      ReadRecordAt(number, record.data());
+      ReadRecordsAt(number, 1, record.data());
       bytes = record.data();
     }
     if (bytes[0] == kDeletedMark) continue;

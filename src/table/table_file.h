@@ -146,7 +146,6 @@ class Table {
   Table(Faults& faults, std::string file_name);
   void LoadRecord();
   void WriteChangedRecord();
-  bool ReadRecordAt(std::int64_t number, char* into);
   // Reads records first .. first + count - 1 into `into`; a short read raises "Read error" (Quit only).
   void ReadRecordsAt(std::int64_t first, std::int64_t count, char* into);
   static constexpr std::size_t kPassBlock = std::size_t{256} << 10;

@@ -35,8 +35,6 @@ void InstallTerminationHandlers() {
   sigaction(SIGHUP, &action, nullptr);
 }
 
-int PendingTermination() { return pending_signal; }
-
 void RequestTermination(int signal_number) { pending_signal = signal_number; }
 
 }  // namespace tambrix

@@ -11,9 +11,6 @@ class Faults;
 // Installs the flag-setting handlers for SIGTERM and SIGHUP.
 void InstallTerminationHandlers();
 
-// The signal number that asked for termination, or 0.
-int PendingTermination();
-
 // Sets the flag as a signal would; for tests.
 void RequestTermination(int signal_number);
 
