@@ -237,12 +237,28 @@ class KmlWriter {
            relations.front()->child == tables_.TableIn(3);
   }
 
-  // The net effect of lines 136 to 139 for a record without a link (see CanStepPast). A SKIP looks at the
-  // termination flag before it moves.
-  void StepPast(Table& matrix) {
+  // The net effect of lines 136 to 139 for a record without a link (see CanStepPast), and of lines 112 to 139
+  // for every following record without one, in one move of the matrix table: to the first record with a link,
+  // or that must be read as written, or its end. Nothing of the steps in between can be seen but the
+  // termination flag, which a SKIP looks at before it moves: when it is up, the table stops at the record being
+  // stepped past. The values are read directly only from a numeric column of a table read through its image;
+  // a comparison with 0 then never raises.
+  void StepPast(const Column& column) {
+    Table& matrix = *column.table;
     At(runtime_, 139);
     CheckTermination(faults_);
-    GoToRecord(tables_, matrix, matrix.RecordNumber() + 1);
+    if (!matrix.ReadsThroughImage() || matrix.Fields()[static_cast<std::size_t>(column.index)].kind != FieldKind::kNumeric) {
+      return GoToRecord(tables_, matrix, matrix.RecordNumber() + 1);
+    }
+    const Value zero = Whole(0);
+    bool terminating = false;
+    const std::int64_t next = matrix.FindFieldValue(matrix.RecordNumber() + 1, column.index, [&](const Value& value) {
+      if (Greater(faults_, value, zero).Logical()) return true;
+      terminating = TerminationPending();
+      return terminating;
+    });
+    GoToRecord(tables_, matrix, next);
+    if (terminating) CheckTermination(faults_);
   }
 
   void LinksOfPlace() {
@@ -260,7 +276,7 @@ class KmlWriter {
                    LTrim(faults_, Str(faults_, Log(faults_, Plus(faults_, ColumnValue(column), Whole(1))))));
         LinkPlacemark();
       } else if (CanStepPast(column)) {
-        StepPast(*column.table);
+        StepPast(column);
         continue;
       }
       Select(runtime_, 136, 3);

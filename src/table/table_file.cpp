@@ -92,6 +92,23 @@ std::uint16_t WidthOrDefault(int width, double value) {
   return static_cast<std::uint16_t>(width);
 }
 
+std::string TodayHeader(std::int64_t count, std::size_t header_length, std::size_t record_length) {
+  std::string header(kHeaderSize, '\0');
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  header[0] = 0x03;
+  header[1] = static_cast<char>(local.tm_year % 256);
+  header[2] = static_cast<char>(local.tm_mon + 1);
+  header[3] = static_cast<char>(local.tm_mday);
+  PutLittle(header, 4, static_cast<std::uint64_t>(count), 4);
+  PutLittle(header, 8, header_length, 2);
+  PutLittle(header, 10, record_length, 2);
+  return header;
+}
+
+}  // namespace
+
 Value FieldValue(const Field& field, std::string_view bytes) {
   switch (field.kind) {
     case FieldKind::kNumeric: {
@@ -113,23 +130,6 @@ Value FieldValue(const Field& field, std::string_view bytes) {
       return Value(std::string(bytes));
   }
 }
-
-std::string TodayHeader(std::int64_t count, std::size_t header_length, std::size_t record_length) {
-  std::string header(kHeaderSize, '\0');
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  header[0] = 0x03;
-  header[1] = static_cast<char>(local.tm_year % 256);
-  header[2] = static_cast<char>(local.tm_mon + 1);
-  header[3] = static_cast<char>(local.tm_mday);
-  PutLittle(header, 4, static_cast<std::uint64_t>(count), 4);
-  PutLittle(header, 8, header_length, 2);
-  PutLittle(header, 10, record_length, 2);
-  return header;
-}
-
-}  // namespace
 
 std::string TableFileName(std::string_view name) {
   const std::string_view last = name.substr(LastComponentStart(name));

@@ -34,6 +34,10 @@ struct Field {
   int offset = 0;  // inside the record; the deletion flag is byte 0
 };
 
+// The value of a field from its bytes as stored: a number for a numeric field (blanks read as 0), a logical
+// for a logical field, the bytes themselves for every other kind.
+Value FieldValue(const Field& field, std::string_view bytes);
+
 // The table file name for `name`: ".dbf" appended when the last component (after the last backslash,
 // slash or colon) has no full stop other than at its first character; otherwise `name` unchanged.
 std::string TableFileName(std::string_view name);
@@ -142,6 +146,16 @@ class Table {
   template <typename Visit>
   void ForEachFieldBytes(int index, Visit visit);
 
+  // True while the records are read through the mapped image, which also means no record was ever changed.
+  bool ReadsThroughImage() const { return image_.IsMapped(); }
+
+  // Gives `stop` the value of field `index` of each record from `first` on, in order, without moving the
+  // pointer or touching the record buffer, and returns the number of the record where it stopped: the first
+  // whose value `stop` accepts, the first the image does not hold, or the record count + 1. A `first` below 1
+  // counts as 1. Only while ReadsThroughImage(); the caller reads the record it stopped at as usual.
+  template <typename Stop>
+  std::int64_t FindFieldValue(std::int64_t first, int index, Stop stop);
+
  private:
   Table(Faults& faults, std::string file_name);
   void LoadRecord();
@@ -210,6 +224,20 @@ void Table::ForEachFieldBytes(int index, Visit visit) {
       visit(std::string_view(bytes + field.offset, static_cast<std::size_t>(field.width)));
     }
   }
+}
+
+template <typename Stop>
+std::int64_t Table::FindFieldValue(std::int64_t first, int index, Stop stop) {
+  const Field& field = fields_.at(static_cast<std::size_t>(index));
+  const auto width = static_cast<std::size_t>(field.width);
+  std::int64_t record = std::clamp<std::int64_t>(first, 1, record_count_ + 1);
+  for (; record <= record_count_; ++record) {
+    const std::uint64_t offset =
+        header_length_ + static_cast<std::uint64_t>(record - 1) * record_length_ + static_cast<std::uint64_t>(field.offset);
+    if (!image_.Holds(offset, width)) break;
+    if (stop(FieldValue(field, std::string_view(image_.At(offset, width), width)))) break;
+  }
+  return record;
 }
 
 }  // namespace tambrix

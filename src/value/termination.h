@@ -21,6 +21,9 @@ extern volatile std::sig_atomic_t pending_signal;
 [[noreturn]] void EndForSignal(Faults& faults);
 }  // namespace termination_detail
 
+// Whether termination was asked for, for a walk that looks at the flag itself before acting on it.
+inline bool TerminationPending() { return termination_detail::pending_signal != 0; }
+
 // When termination was asked for: writes the report and throws ProgramEnd{128 + N}. Inline: every line
 // output and record step asks.
 inline void CheckTermination(Faults& faults) {

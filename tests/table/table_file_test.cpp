@@ -161,6 +161,42 @@ TEST(TableFileRead, LogicalAndCharacterBytes) {
   EXPECT_EQ(seen, "11110000");
 }
 
+// The forward search a walk uses to pass records: it sees each record's value as a read would, stops where it
+// is told, and leaves the pointer and the current record alone.
+TEST(TableFileRead, FindFieldValueStopsWhereToldWithoutMoving) {
+  TableTest t;
+  const std::vector<std::string> values = {"   0", "  -3", "    ", "  17", " 0.5", "   0"};
+  std::vector<std::string> records;
+  for (const std::string& value : values) records.push_back(" " + value + "ab");
+  WriteFile("walk.dbf", DbfBytes({{"V", 'N', 4, 0}, {"T", 'C', 2, 0}}, records));
+  ASSERT_TRUE(UseArea(t.workspace, "walk"));
+  Table& table = *t.workspace.CurrentTable();
+  ASSERT_TRUE(table.ReadsThroughImage());
+  Goto(t.workspace, 2);
+  const int index = table.FieldIndex("V");
+  auto positive = [](const Value& value) { return value.Num().AsDouble() > 0; };
+
+  struct Case {
+    std::int64_t first;
+    std::int64_t stopped_at;
+  };
+  for (const Case& c : std::initializer_list<Case>{{1, 4}, {4, 4}, {5, 5}, {6, 7}, {7, 7}, {0, 4}}) {
+    SCOPED_TRACE(c.first);
+    EXPECT_EQ(table.FindFieldValue(c.first, index, positive), c.stopped_at);
+  }
+  std::vector<double> seen;
+  table.FindFieldValue(1, index, [&](const Value& value) {
+    seen.push_back(value.Num().AsDouble());
+    return false;
+  });
+  EXPECT_EQ(seen, (std::vector<double>{0, -3, 0, 17, 0.5, 0}));
+  EXPECT_EQ(Recno(t.workspace), 2);
+  EXPECT_EQ(ReadName(t.workspace, "V").Num().integer, -3);
+
+  Replace(t.workspace, "T", Value(std::string("zz")));
+  EXPECT_FALSE(table.ReadsThroughImage());
+}
+
 // Each failure of the open, as the user sees it, and what it leaves behind.
 TEST(TableFileOpen, FailureRows) {
   struct Case {
