@@ -21,7 +21,7 @@ constexpr auto kPresentInterval = std::chrono::milliseconds(50);
 constexpr int kEscapeWaitMs = 50;
 // The alternate file's buffer is written out when it grows past this, between the forced flushes.
 constexpr std::size_t kAlternateBufferLimit = 64 * 1024;
-constexpr int kOperationsPerClockCheck = 32;
+constexpr int kOperationsPerClockCheck = 512;
 constexpr char kEndOfFileByte = 26;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {

@@ -93,7 +93,8 @@ class KmlWriter {
   }
   void Join(std::string_view part) { line_.append(part); }
 
-  Value Read(std::string_view name) { return ReadName(tables_, name); }
+  Value Read(const ProgramName& name) { return ReadProgramName(tables_, name); }
+  void Assign(const ProgramName& name, Value value) { AssignProgramName(tables_, name, std::move(value)); }
   Value ReadThroughC(std::string_view field) { return ReadAliased(tables_, "C", field); }
 
   void PointPlacemarks() {
@@ -110,11 +111,11 @@ class KmlWriter {
       At(runtime_, 80);
       Line(80, "       <name>", EscapeElementText(TrimmedField(runtime_, Read("WORD"))), "</name>");
       At(runtime_, 82);
-      AssignName(tables_, "VWORD", Trim(faults_, Read("WORD")));
+      Assign("VWORD", Trim(faults_, Read("WORD")));
       Select(runtime_, 83, 4);
       CountMentions();
       At(runtime_, 85);
-      AssignName(tables_, "VCOUNT", Plus(faults_, Read("VCOUNT"), Whole(1)));
+      Assign("VCOUNT", Plus(faults_, Read("VCOUNT"), Whole(1)));
       Select(runtime_, 86, 3);
       Line(88, "       <Style>");
       Line(89, "         <IconStyle>");
@@ -135,7 +136,7 @@ class KmlWriter {
   // taken once gives the same counts as evaluating the condition per record and per place.
   void CountMentions() {
     At(runtime_, 84);
-    AssignName(tables_, "VCOUNT", Whole(0));
+    Assign("VCOUNT", Whole(0));
     if (Table* mentions = tables_.CurrentTable(); mentions != nullptr && mentions->FieldIndex("VWORD") < 0) {
       if (!tally_ || tally_table_ != mentions) {
         tally_ = CountTrimmedEquals(tables_, "COUNTRY");
@@ -144,7 +145,7 @@ class KmlWriter {
       if (tally_) {
         const Value word = Read("VWORD");
         const auto found = tally_->find(Text(word));
-        AssignName(tables_, "VCOUNT", Whole(found == tally_->end() ? 0 : found->second));
+        Assign("VCOUNT", Whole(found == tally_->end() ? 0 : found->second));
         GoToRecord(tables_, *mentions, mentions->RecordCount() + 1);  // where the count would leave it
         return;
       }
@@ -152,7 +153,7 @@ class KmlWriter {
     Eval(tables_, Stored(84, "vcount := vcount + 1", [this] {
            // COUNT adds to the memory variable itself, even where the table has a field of that name.
            const Value* count = tables_.Variables().Find("VCOUNT");
-           AssignName(tables_, "VCOUNT", Plus(faults_, count != nullptr ? *count : Whole(0), Whole(1)));
+           Assign("VCOUNT", Plus(faults_, count != nullptr ? *count : Whole(0), Whole(1)));
            return Value();
          }),
          Stored(84, "trim(country) == vword", [this] {
@@ -175,15 +176,15 @@ class KmlWriter {
       At(runtime_, 103);
       if (Eof(tables_)) break;
       At(runtime_, 104);
-      AssignName(tables_, "H1", Trim(faults_, Read("VARNAME")));
+      Assign("H1", Trim(faults_, Read("VARNAME")));
       At(runtime_, 105);
-      AssignName(tables_, "VWORD", Trim(faults_, Read("WORD")));
+      Assign("VWORD", Trim(faults_, Read("WORD")));
       At(runtime_, 106);
-      AssignName(tables_, "VLATIT", LTrim(faults_, Str(faults_, Read("LATIT"))));
+      Assign("VLATIT", LTrim(faults_, Str(faults_, Read("LATIT"))));
       At(runtime_, 107);
-      AssignName(tables_, "VLONGIT", LTrim(faults_, Str(faults_, Read("LONGIT"))));
+      Assign("VLONGIT", LTrim(faults_, Str(faults_, Read("LONGIT"))));
       At(runtime_, 108);
-      AssignName(tables_, "VRECNO", Whole(Recno(tables_)));
+      Assign("VRECNO", Whole(Recno(tables_)));
       At(runtime_, 109);
       Skip(tables_, 1);
       Select(runtime_, 110, 1);
@@ -272,8 +273,7 @@ class KmlWriter {
       const Value positive = Greater(faults_, ColumnValue(column), Whole(0));
       if (positive.IsLogical() && positive.Logical()) {
         At(runtime_, 114);
-        AssignName(tables_, "VWIDTH",
-                   LTrim(faults_, Str(faults_, Log(faults_, Plus(faults_, ColumnValue(column), Whole(1))))));
+        Assign("VWIDTH", LTrim(faults_, Str(faults_, Log(faults_, Plus(faults_, ColumnValue(column), Whole(1))))));
         LinkPlacemark();
       } else if (CanStepPast(column)) {
         StepPast(column);
@@ -310,7 +310,8 @@ class KmlWriter {
   OtherEndRecord LocateOtherEnd() {
     const int area = FindWrittenAlias(tables_, "C");
     Table* table = area == 0 ? nullptr : tables_.TableIn(area);
-    if (table == nullptr || table->FieldIndex("WORD") < 0) return {};  // a read of C->WORD settles only then
+    constexpr ProgramName kWord("WORD");
+    if (table == nullptr || table->FieldIndex(kWord.Text(), kWord.Hash()) < 0) return {};  // only then C->WORD settles
     Settle(tables_, *table);
     if (table->AtEof()) return {};
     return {table, table->RecordNumber()};

@@ -24,11 +24,9 @@ UpperName::UpperName(std::string_view name) : view_(name) {
 
 MemoryVariables::MemoryVariables() : slots_(kInitialSlots) { Set("GETLIST", Value(List{})); }
 
-std::size_t MemoryVariables::SlotOf(std::string_view upper_name) const {
-  std::uint64_t hash = 0xcbf29ce484222325;
-  for (const char c : upper_name) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
+std::size_t MemoryVariables::SlotOf(std::string_view upper_name, std::size_t hash) const {
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
     if (!slot.used || slot.name == upper_name) return at;
   }
@@ -38,23 +36,32 @@ void MemoryVariables::Grow() {
   std::vector<Slot> old = std::move(slots_);
   slots_ = std::vector<Slot>(old.size() * 2);
   for (Slot& slot : old) {
-    if (slot.used) slots_[SlotOf(slot.name)] = std::move(slot);
+    if (slot.used) slots_[SlotOf(slot.name, NameHash(slot.name))] = std::move(slot);
   }
 }
 
 void MemoryVariables::Set(std::string_view name, Value value) {
   const UpperName upper(name);
-  Slot& slot = slots_[SlotOf(upper.View())];
+  Set(upper.View(), NameHash(upper.View()), std::move(value));
+}
+
+void MemoryVariables::Set(std::string_view upper_name, std::size_t hash, Value value) {
+  Slot& slot = slots_[SlotOf(upper_name, hash)];
   if (slot.used) {
     slot.value = std::move(value);
     return;
   }
-  slot = Slot{true, std::string(upper.View()), std::move(value)};
+  slot = Slot{true, std::string(upper_name), std::move(value)};
   if (++used_ * 2 > slots_.size()) Grow();
 }
 
 const Value* MemoryVariables::Find(std::string_view name) const {
-  const Slot& slot = slots_[SlotOf(UpperName(name).View())];
+  const UpperName upper(name);
+  return Find(upper.View(), NameHash(upper.View()));
+}
+
+const Value* MemoryVariables::Find(std::string_view upper_name, std::size_t hash) const {
+  const Slot& slot = slots_[SlotOf(upper_name, hash)];
   return slot.used ? &slot.value : nullptr;
 }
 

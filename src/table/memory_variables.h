@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "table/program_name.h"
 #include "value/value.h"
 
 namespace tambrix {
@@ -17,8 +18,10 @@ class MemoryVariables {
 
   // Assigns the variable `name`, creating it when it does not exist.
   void Set(std::string_view name, Value value);
+  void Set(std::string_view upper_name, std::size_t hash, Value value);
   // The variable's value, or nullptr when no variable has that name. Valid until the next Set or Clear.
   const Value* Find(std::string_view name) const;
+  const Value* Find(std::string_view upper_name, std::size_t hash) const;
   bool Exists(std::string_view name) const { return Find(name) != nullptr; }
   // Releases every variable (the final clear of the run).
   void Clear();
@@ -33,7 +36,7 @@ class MemoryVariables {
   };
   static constexpr std::size_t kInitialSlots = 32;
   // The slot holding `upper_name`, or the free slot where it would go.
-  std::size_t SlotOf(std::string_view upper_name) const;
+  std::size_t SlotOf(std::string_view upper_name, std::size_t hash) const;
   void Grow();
 
   std::vector<Slot> slots_;

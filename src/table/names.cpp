@@ -23,29 +23,44 @@ bool NameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 bool NamePart(char c) { return NameStart(c) || (c >= '0' && c <= '9'); }
 
 // The field `upper` of the current table, settled and ready; nullptr when there is none.
-Table* FieldTable(Workspace& workspace, std::string_view upper, int& index) {
+Table* FieldTable(Workspace& workspace, std::string_view upper, std::size_t hash, int& index) {
   Table* table = workspace.CurrentTable();
   if (table == nullptr) return nullptr;
-  index = table->FieldIndex(upper);
+  index = table->FieldIndex(upper, hash);
   if (index < 0) return nullptr;
   Settle(workspace, *table);
   return table;
+}
+Table* FieldTable(Workspace& workspace, std::string_view upper, int& index) {
+  return FieldTable(workspace, upper, NameHash(upper), index);
+}
+
+Value ReadUpperName(Workspace& workspace, std::string_view upper, std::size_t hash) {
+  for (;;) {
+    int index = -1;
+    if (Table* table = FieldTable(workspace, upper, hash, index)) return table->ReadField(index);
+    if (const Value* variable = workspace.Variables().Find(upper, hash)) return *variable;
+    if (!RetryNoVariable(workspace.GetFaults(), upper)) return {};
+  }
 }
 
 }  // namespace
 
 Value ReadName(Workspace& workspace, std::string_view name) {
   const UpperName upper(name);
-  for (;;) {
-    int index = -1;
-    if (Table* table = FieldTable(workspace, upper, index)) return table->ReadField(index);
-    if (const Value* variable = workspace.Variables().Find(upper)) return *variable;
-    if (!RetryNoVariable(workspace.GetFaults(), upper)) return {};
-  }
+  return ReadUpperName(workspace, upper, NameHash(upper));
+}
+
+Value ReadProgramName(Workspace& workspace, const ProgramName& name) {
+  return ReadUpperName(workspace, name.Text(), name.Hash());
 }
 
 void AssignName(Workspace& workspace, std::string_view name, Value value) {
   workspace.Variables().Set(name, std::move(value));
+}
+
+void AssignProgramName(Workspace& workspace, const ProgramName& name, Value value) {
+  workspace.Variables().Set(name.Text(), name.Hash(), std::move(value));
 }
 
 Value ReadField(Workspace& workspace, std::string_view field) {

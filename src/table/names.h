@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "table/program_name.h"
 #include "table/work_areas.h"
 #include "value/value.h"
 
@@ -15,6 +16,10 @@ Value ReadName(Workspace& workspace, std::string_view name);
 
 // Plain name assigned: the memory variable, created when needed.
 void AssignName(Workspace& workspace, std::string_view name, Value value);
+
+// The same for a name the program writes, which needs no upper-casing or hashing at run time.
+Value ReadProgramName(Workspace& workspace, const ProgramName& name);
+void AssignProgramName(Workspace& workspace, const ProgramName& name, Value value);
 
 // Field of the current table read explicitly / assigned (REPLACE); "Variable does not exist" (retry only)
 // when the area is empty or has no such field. Data width and type failures come from the assignment.

@@ -80,13 +80,6 @@ bool DecodeField(const unsigned char* descriptor, Field& field) {
   return !field.name.empty();
 }
 
-// FNV-1a: field names are at most ten bytes, too short to pay for a stronger hash.
-std::size_t NameHash(std::string_view name) {
-  std::uint64_t hash = 0xcbf29ce484222325;
-  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3;
-  return static_cast<std::size_t>(hash);
-}
-
 std::uint16_t WidthOrDefault(int width, double value) {
   if (width < 1 || width > 99) return DefaultWidth(value);
   return static_cast<std::uint16_t>(width);
@@ -299,21 +292,23 @@ void Table::IndexFields() {
   field_slots_.assign(slots, 0);
   for (std::size_t i = 0; i < fields_.size(); ++i) {
     const std::string& name = fields_[i].name;
-    std::size_t at = NameHash(name) & (slots - 1);
-    while (field_slots_[at] != 0 && fields_[static_cast<std::size_t>(field_slots_[at] - 1)].name != name) {
-      at = (at + 1) & (slots - 1);
-    }
-    if (field_slots_[at] == 0) field_slots_[at] = static_cast<std::int32_t>(i + 1);
+    const std::size_t hash = NameHash(name);
+    std::size_t at = hash & (slots - 1);
+    while (field_slots_[at] != 0 && fields_[FieldOfSlot(field_slots_[at])].name != name) at = (at + 1) & (slots - 1);
+    if (field_slots_[at] == 0) field_slots_[at] = SlotTag(hash) | static_cast<std::uint32_t>(i + 1);
   }
 }
 
-int Table::FieldIndex(std::string_view upper_name) const {
+int Table::FieldIndex(std::string_view upper_name, std::size_t hash) const {
   if (field_slots_.empty()) return -1;
   const std::size_t mask = field_slots_.size() - 1;
-  for (std::size_t at = NameHash(upper_name) & mask;; at = (at + 1) & mask) {
-    const std::int32_t slot = field_slots_[at];
+  const std::uint32_t tag = SlotTag(hash);
+  for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+    const std::uint32_t slot = field_slots_[at];
     if (slot == 0) return -1;
-    if (fields_[static_cast<std::size_t>(slot - 1)].name == upper_name) return slot - 1;
+    if ((slot & kSlotTagMask) == tag && fields_[FieldOfSlot(slot)].name == upper_name) {
+      return static_cast<int>(FieldOfSlot(slot));
+    }
   }
 }
 

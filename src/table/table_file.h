@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "table/program_name.h"
 #include "table/read_image.h"
 #include "value/faults.h"
 #include "value/file.h"
@@ -84,7 +85,8 @@ class Table {
 
   const std::vector<Field>& Fields() const { return fields_; }
   // The position of the field named `upper_name` (already upper case), or -1.
-  int FieldIndex(std::string_view upper_name) const;
+  int FieldIndex(std::string_view upper_name) const { return FieldIndex(upper_name, NameHash(upper_name)); }
+  int FieldIndex(std::string_view upper_name, std::size_t hash) const;
   std::size_t HeaderLength() const { return header_length_; }
   std::size_t RecordLength() const { return record_length_; }
   std::int64_t RecordCount() const { return record_count_; }
@@ -186,9 +188,15 @@ class Table {
 
   std::vector<Field> fields_;
   // The field positions by name, for the name reads of every record: open addressing over a power-of-two
-  // number of slots, each holding a field position + 1 (0 for an empty slot). The first of two fields with
-  // the same name is the one found.
-  std::vector<std::int32_t> field_slots_;
+  // number of slots, each holding a field position + 1 (0 for an empty slot) in its low half and the top of
+  // the name's hash in its high half. A lookup of a name that is no field of a wide table (a variable read
+  // while it is current) then passes the slots it probes without looking at the fields. A header has room
+  // for fewer than 2,048 fields, so a position always fits. The first of two fields with the same name is
+  // the one found.
+  std::vector<std::uint32_t> field_slots_;
+  static constexpr std::uint32_t kSlotTagMask = 0xFFFF0000;
+  static std::uint32_t SlotTag(std::size_t hash) { return static_cast<std::uint32_t>(hash >> 32) & kSlotTagMask; }
+  static std::size_t FieldOfSlot(std::uint32_t slot) { return (slot & ~kSlotTagMask) - 1; }
   void IndexFields();
   std::size_t header_length_ = 0;
   std::size_t record_length_ = 1;

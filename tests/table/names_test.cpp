@@ -36,6 +36,26 @@ TEST(Names, FieldHidesVariableAndAssignmentGoesToVariable) {
   EXPECT_TRUE(t.workspace.Variables().Find("GETLIST")->IsList());
 }
 
+// A name the program writes, hashed when compiled, reads and assigns exactly what the same name read at run
+// time does: the field first, then the variable, one variable whatever the case of the other spelling.
+TEST(Names, ProgramNamesMatchNamesReadAtRunTime) {
+  TableTest t;
+  OpenCoocc(t);
+  AssignProgramName(t.workspace, "WORD", Value("memory"));
+  AssignProgramName(t.workspace, "VCOUNT", Value(Number::Integer(3)));
+  AssignName(t.workspace, "vcount", Value(Number::Integer(4)));
+  EXPECT_EQ(ReadProgramName(t.workspace, "WORD").Str(), "abc");
+  EXPECT_EQ(ReadProgramName(t.workspace, "COL7").Num().integer, 5);
+  EXPECT_EQ(ReadProgramName(t.workspace, "VCOUNT").Num().integer, 4);
+  EXPECT_EQ(ReadName(t.workspace, "Word").Str(), "abc");
+  SelectArea(t.workspace, std::int64_t{4});
+  EXPECT_EQ(ReadProgramName(t.workspace, "WORD").Str(), "memory");
+  EXPECT_EQ(ReadName(t.workspace, "word").Str(), "memory");
+
+  t.Answer("Quit");
+  EXPECT_THROW(ReadProgramName(t.workspace, "NOSUCH"), ProgramEnd);
+}
+
 TEST(MemoryVariables, ManyNamesAnyCaseThroughGrowthAndClear) {
   MemoryVariables variables;
   // Enough names to grow the table several times; names that differ only in case are one variable.
