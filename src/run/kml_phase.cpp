@@ -248,13 +248,16 @@ class KmlWriter {
     Table& matrix = *column.table;
     At(runtime_, 139);
     CheckTermination(faults_);
-    if (!matrix.ReadsThroughImage() || matrix.Fields()[static_cast<std::size_t>(column.index)].kind != FieldKind::kNumeric) {
+    const Field& field = matrix.Fields()[static_cast<std::size_t>(column.index)];
+    if (!matrix.ReadsThroughImage() || field.kind != FieldKind::kNumeric) {
       return GoToRecord(tables_, matrix, matrix.RecordNumber() + 1);
     }
+    // Most pairs have no link, and their field holds spaces and one 0, which reads as 0 without being parsed.
+    const std::string zero_field = std::string(static_cast<std::size_t>(std::max(field.width - 1, 0)), ' ') + '0';
     const Value zero = Whole(0);
     bool terminating = false;
-    const std::int64_t next = matrix.FindFieldValue(matrix.RecordNumber() + 1, column.index, [&](const Value& value) {
-      if (Greater(faults_, value, zero).Logical()) return true;
+    const std::int64_t next = matrix.FindFieldBytes(matrix.RecordNumber() + 1, column.index, [&](std::string_view bytes) {
+      if (bytes != zero_field && Greater(faults_, FieldValue(field, bytes), zero).Logical()) return true;
       terminating = TerminationPending();
       return terminating;
     });

@@ -1,5 +1,6 @@
 #include "table/table_file.h"
 
+#include <cstring>
 #include <ctime>
 #include <utility>
 
@@ -410,7 +411,29 @@ void Table::StopImage() {
     record_ = buffer_.data();
   }
   image_.Unmap();
+  slice_ = Slice{};
   written_ = true;
+}
+
+bool Table::CopySlice(int index, std::int64_t first) {
+  const auto field_at = [this](int i) -> const Field& { return fields_[static_cast<std::size_t>(i)]; };
+  const auto field_end = [&](int i) { return static_cast<std::size_t>(field_at(i).offset + field_at(i).width); };
+  const auto start = static_cast<std::size_t>(field_at(index).offset);
+  int end_field = index + 1;
+  while (end_field < static_cast<int>(fields_.size()) && field_end(end_field) - start <= kSliceSpan) ++end_field;
+  const std::size_t span = field_end(end_field - 1) - start;
+  const auto records = std::min<std::int64_t>(record_count_ - first + 1,
+                                              std::max<std::int64_t>(1, static_cast<std::int64_t>(kSliceBudget / span)));
+  slice_ = Slice{index, end_field, first, first, span, {}};
+  slice_.bytes.resize(static_cast<std::size_t>(records) * span);
+  char* into = slice_.bytes.data();
+  for (std::int64_t record = first; record < first + records; ++record, into += span) {
+    const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(record - 1) * record_length_ + start;
+    if (!image_.Holds(offset, span)) break;
+    std::memcpy(into, image_.At(offset, span), span);
+    slice_.end_record = record + 1;
+  }
+  return slice_.end_record > first;
 }
 
 void Table::AssignField(int index, const Value& value) {

@@ -151,12 +151,16 @@ class Table {
   // True while the records are read through the mapped image, which also means no record was ever changed.
   bool ReadsThroughImage() const { return image_.IsMapped(); }
 
-  // Gives `stop` the value of field `index` of each record from `first` on, in order, without moving the
+  // Gives `stop` the bytes of field `index` of each record from `first` on, in order, without moving the
   // pointer or touching the record buffer, and returns the number of the record where it stopped: the first
-  // whose value `stop` accepts, the first the image does not hold, or the record count + 1. A `first` below 1
+  // whose bytes `stop` accepts, the first the image does not hold, or the record count + 1. A `first` below 1
   // counts as 1. Only while ReadsThroughImage(); the caller reads the record it stopped at as usual.
+  //
+  // The values come from a slice of the records, the bytes of this field and of its neighbours copied out of
+  // the image record by record: a walk down one column of a wide table touches a new page at every record,
+  // and the walks down the next columns then read the slice instead.
   template <typename Stop>
-  std::int64_t FindFieldValue(std::int64_t first, int index, Stop stop);
+  std::int64_t FindFieldBytes(std::int64_t first, int index, Stop stop);
 
  private:
   Table(Faults& faults, std::string file_name);
@@ -166,6 +170,26 @@ class Table {
   void ReadRecordsAt(std::int64_t first, std::int64_t count, char* into);
   static constexpr std::size_t kPassBlock = std::size_t{256} << 10;
   void StopImage();
+
+  // The bytes of fields [first_field, end_field) of records [first_record, end_record), `span` bytes a record
+  // in record order, as the image holds them.
+  struct Slice {
+    int first_field = 0;
+    int end_field = 0;
+    std::int64_t first_record = 0;
+    std::int64_t end_record = 0;
+    std::size_t span = 0;
+    std::string bytes;
+    bool Covers(int field, std::int64_t record) const {
+      return field >= first_field && field < end_field && record >= first_record && record < end_record;
+    }
+  };
+  static constexpr std::size_t kSliceSpan = 128;               // bytes of a record: a few neighbouring fields
+  static constexpr std::size_t kSliceBudget = std::size_t{1} << 20;  // bytes of all records of one slice
+  Slice slice_;
+  // Copies the slice that starts at field `index` and record `first`; false when the image does not hold
+  // that record.
+  bool CopySlice(int index, std::int64_t first);
   [[noreturn]] void RaiseIo(int gencode, int subcode);
   void RaiseIoOnce(int gencode, int subcode);
 
@@ -235,15 +259,18 @@ void Table::ForEachFieldBytes(int index, Visit visit) {
 }
 
 template <typename Stop>
-std::int64_t Table::FindFieldValue(std::int64_t first, int index, Stop stop) {
+std::int64_t Table::FindFieldBytes(std::int64_t first, int index, Stop stop) {
   const Field& field = fields_.at(static_cast<std::size_t>(index));
   const auto width = static_cast<std::size_t>(field.width);
   std::int64_t record = std::clamp<std::int64_t>(first, 1, record_count_ + 1);
-  for (; record <= record_count_; ++record) {
-    const std::uint64_t offset =
-        header_length_ + static_cast<std::uint64_t>(record - 1) * record_length_ + static_cast<std::uint64_t>(field.offset);
-    if (!image_.Holds(offset, width)) break;
-    if (stop(FieldValue(field, std::string_view(image_.At(offset, width), width)))) break;
+  while (record <= record_count_) {
+    if (!slice_.Covers(index, record) && !CopySlice(index, record)) break;
+    const char* bytes = slice_.bytes.data() +
+                        static_cast<std::size_t>(record - slice_.first_record) * slice_.span +
+                        static_cast<std::size_t>(field.offset - fields_[static_cast<std::size_t>(slice_.first_field)].offset);
+    for (; record < slice_.end_record; ++record, bytes += slice_.span) {
+      if (stop(std::string_view(bytes, width))) return record;
+    }
   }
   return record;
 }

@@ -163,7 +163,7 @@ TEST(TableFileRead, LogicalAndCharacterBytes) {
 
 // The forward search a walk uses to pass records: it sees each record's value as a read would, stops where it
 // is told, and leaves the pointer and the current record alone.
-TEST(TableFileRead, FindFieldValueStopsWhereToldWithoutMoving) {
+TEST(TableFileRead, FindFieldBytesStopsWhereToldWithoutMoving) {
   TableTest t;
   const std::vector<std::string> values = {"   0", "  -3", "    ", "  17", " 0.5", "   0"};
   std::vector<std::string> records;
@@ -174,7 +174,8 @@ TEST(TableFileRead, FindFieldValueStopsWhereToldWithoutMoving) {
   ASSERT_TRUE(table.ReadsThroughImage());
   Goto(t.workspace, 2);
   const int index = table.FieldIndex("V");
-  auto positive = [](const Value& value) { return value.Num().AsDouble() > 0; };
+  const Field& field = table.Fields()[static_cast<std::size_t>(index)];
+  auto positive = [&](std::string_view bytes) { return FieldValue(field, bytes).Num().AsDouble() > 0; };
 
   struct Case {
     std::int64_t first;
@@ -182,11 +183,11 @@ TEST(TableFileRead, FindFieldValueStopsWhereToldWithoutMoving) {
   };
   for (const Case& c : std::initializer_list<Case>{{1, 4}, {4, 4}, {5, 5}, {6, 7}, {7, 7}, {0, 4}}) {
     SCOPED_TRACE(c.first);
-    EXPECT_EQ(table.FindFieldValue(c.first, index, positive), c.stopped_at);
+    EXPECT_EQ(table.FindFieldBytes(c.first, index, positive), c.stopped_at);
   }
   std::vector<double> seen;
-  table.FindFieldValue(1, index, [&](const Value& value) {
-    seen.push_back(value.Num().AsDouble());
+  table.FindFieldBytes(1, index, [&](std::string_view bytes) {
+    seen.push_back(FieldValue(field, bytes).Num().AsDouble());
     return false;
   });
   EXPECT_EQ(seen, (std::vector<double>{0, -3, 0, 17, 0.5, 0}));
@@ -195,6 +196,50 @@ TEST(TableFileRead, FindFieldValueStopsWhereToldWithoutMoving) {
 
   Replace(t.workspace, "T", Value(std::string("zz")));
   EXPECT_FALSE(table.ReadsThroughImage());
+}
+
+// A wide, long table: the walks down its columns read copied slices of neighbouring fields, which end at a
+// field boundary and after a budget of records; every walk still sees every record's own bytes.
+TEST(TableFileRead, FindFieldBytesAcrossSlicesOfFieldsAndRecords) {
+  TableTest t;
+  constexpr int kFields = 30;
+  constexpr int kRecords = 10000;  // with 30 six-byte fields, more than one slice of records
+  auto cell = [](int record, int field) {
+    const int value = (record * 31 + field * 7) % 11 - 3;
+    std::string text = std::to_string(value);
+    return std::string(6 - text.size(), ' ') + text;
+  };
+  std::vector<FieldSpec> fields;
+  for (int f = 0; f < kFields; ++f) fields.push_back({"C" + std::to_string(f), 'N', 6, 0});
+  std::vector<std::string> records;
+  for (int r = 1; r <= kRecords; ++r) {
+    std::string record = " ";
+    for (int f = 0; f < kFields; ++f) record += cell(r, f);
+    records.push_back(record);
+  }
+  WriteFile("wide.dbf", DbfBytes(fields, records));
+  ASSERT_TRUE(UseArea(t.workspace, "wide"));
+  Table& table = *t.workspace.CurrentTable();
+  for (const int field : {0, 20, 21, 29, 3, 0}) {
+    for (const std::int64_t first : {1, 2, 8000, kRecords}) {
+      SCOPED_TRACE(std::to_string(field) + " from " + std::to_string(first));
+      std::int64_t record = first;
+      bool all_seen = true;
+      const std::int64_t stopped = table.FindFieldBytes(first, field, [&](std::string_view bytes) {
+        all_seen = all_seen && bytes == cell(static_cast<int>(record), field);
+        ++record;
+        return false;
+      });
+      EXPECT_TRUE(all_seen);
+      EXPECT_EQ(stopped, kRecords + 1);
+      EXPECT_EQ(record, kRecords + 1);
+      // The first record from `first` on whose value is 7, the largest.
+      std::int64_t expected = first;
+      while (expected <= kRecords && cell(static_cast<int>(expected), field) != "     7") ++expected;
+      EXPECT_EQ(table.FindFieldBytes(first, field, [](std::string_view bytes) { return bytes == "     7"; }),
+                expected);
+    }
+  }
 }
 
 // Each failure of the open, as the user sees it, and what it leaves behind.
