@@ -256,11 +256,12 @@ class KmlWriter {
     const std::string zero_field = std::string(static_cast<std::size_t>(std::max(field.width - 1, 0)), ' ') + '0';
     const Value zero = Whole(0);
     bool terminating = false;
-    const std::int64_t next = matrix.FindFieldBytes(matrix.RecordNumber() + 1, column.index, [&](std::string_view bytes) {
+    const auto has_link_or_stops = [&](std::string_view bytes) {
       if (bytes != zero_field && Greater(faults_, FieldValue(field, bytes), zero).Logical()) return true;
       terminating = TerminationPending();
       return terminating;
-    });
+    };
+    const std::int64_t next = matrix.FindFieldBytes(matrix.RecordNumber() + 1, column.index, has_link_or_stops);
     GoToRecord(tables_, matrix, next);
     if (terminating) CheckTermination(faults_);
   }

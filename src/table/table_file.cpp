@@ -422,8 +422,8 @@ bool Table::CopySlice(int index, std::int64_t first) {
   int end_field = index + 1;
   while (end_field < static_cast<int>(fields_.size()) && field_end(end_field) - start <= kSliceSpan) ++end_field;
   const std::size_t span = field_end(end_field - 1) - start;
-  const auto records = std::min<std::int64_t>(record_count_ - first + 1,
-                                              std::max<std::int64_t>(1, static_cast<std::int64_t>(kSliceBudget / span)));
+  const auto budget = std::max<std::int64_t>(1, static_cast<std::int64_t>(kSliceBudget / span));
+  const std::int64_t records = std::min<std::int64_t>(record_count_ - first + 1, budget);
   slice_ = Slice{index, end_field, first, first, span, {}};
   slice_.bytes.resize(static_cast<std::size_t>(records) * span);
   char* into = slice_.bytes.data();

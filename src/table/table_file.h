@@ -184,7 +184,7 @@ class Table {
       return field >= first_field && field < end_field && record >= first_record && record < end_record;
     }
   };
-  static constexpr std::size_t kSliceSpan = 128;               // bytes of a record: a few neighbouring fields
+  static constexpr std::size_t kSliceSpan = 128;                     // bytes of a record: a few fields
   static constexpr std::size_t kSliceBudget = std::size_t{1} << 20;  // bytes of all records of one slice
   Slice slice_;
   // Copies the slice that starts at field `index` and record `first`; false when the image does not hold
@@ -265,9 +265,9 @@ std::int64_t Table::FindFieldBytes(std::int64_t first, int index, Stop stop) {
   std::int64_t record = std::clamp<std::int64_t>(first, 1, record_count_ + 1);
   while (record <= record_count_) {
     if (!slice_.Covers(index, record) && !CopySlice(index, record)) break;
-    const char* bytes = slice_.bytes.data() +
-                        static_cast<std::size_t>(record - slice_.first_record) * slice_.span +
-                        static_cast<std::size_t>(field.offset - fields_[static_cast<std::size_t>(slice_.first_field)].offset);
+    const int slice_start = fields_[static_cast<std::size_t>(slice_.first_field)].offset;
+    const char* bytes = slice_.bytes.data() + static_cast<std::size_t>(record - slice_.first_record) * slice_.span +
+                        static_cast<std::size_t>(field.offset - slice_start);
     for (; record < slice_.end_record; ++record, bytes += slice_.span) {
       if (stop(std::string_view(bytes, width))) return record;
     }
