@@ -5,12 +5,9 @@
 #include <cstring>
 #include <stdexcept>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "console/cancel_report.h"
 #include "console/cancel_request.h"
+#include "console/ordinary_run.h"
 #include "value/termination.h"
 
 namespace tambrix {
@@ -79,67 +76,6 @@ void Console::SetPos(int row, int column) {
   MaybePresent();
 }
 
-namespace {
-
-// The bytes the console text writer acts on instead of drawing.
-bool IsWriterControl(char byte) { return byte == '\r' || byte == '\n' || byte == '\b' || byte == '\a'; }
-
-// True when one of the eight bytes of `word` is below 14. Every control byte of the writer is, so a word
-// without such a byte is ordinary throughout. (Subtracting 14 from each byte borrows into its high bit only
-// for a byte below 14; `~word` keeps out the bytes whose high bit was set already.)
-bool AnyByteBelow14(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighBits = 0x8080808080808080;
-  return ((word - kOnes * 14) & ~word & kHighBits) != 0;
-}
-
-#if defined(__SSE2__)
-// True when one of the sixteen bytes at `bytes` is below 14: such a byte is its own minimum with 13.
-bool AnyOfSixteenBelow14(const char* bytes) {
-  const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(chunk, _mm_set1_epi8(13)), chunk)) != 0;
-}
-#endif
-
-// The length of the run of ordinary bytes `bytes` starts with, passing over sixteen or eight at a time where
-// it can: every line of a long document is looked at.
-std::size_t OrdinaryRun(std::string_view bytes) {
-  constexpr std::size_t kWord = sizeof(std::uint64_t);
-  std::size_t length = 0;
-#if defined(__SSE2__)
-  constexpr std::size_t kChunk = 16;
-  while (bytes.size() >= kChunk) {
-    if (length + kChunk <= bytes.size()) {
-      if (AnyOfSixteenBelow14(bytes.data() + length)) break;
-      length += kChunk;
-    } else {
-      // The last few bytes: the chunk ending with them overlaps bytes already passed, which are ordinary.
-      if (!AnyOfSixteenBelow14(bytes.data() + bytes.size() - kChunk)) return bytes.size();
-      break;
-    }
-  }
-#endif
-  while (length < bytes.size()) {
-    std::uint64_t word = 0;
-    if (length + kWord <= bytes.size()) {
-      std::memcpy(&word, bytes.data() + length, kWord);
-      if (!AnyByteBelow14(word)) {
-        length += kWord;
-        continue;
-      }
-    } else if (bytes.size() >= kWord) {
-      // The last few bytes: the word ending with them overlaps bytes already passed, which are ordinary.
-      std::memcpy(&word, bytes.data() + bytes.size() - kWord, kWord);
-      if (!AnyByteBelow14(word)) return bytes.size();
-    }
-    if (IsWriterControl(bytes[length])) break;
-    ++length;
-  }
-  return length;
-}
-
-}  // namespace
-
 void Console::WriteText(std::string_view bytes) {
   const int bottom = screen_.Rows() - 1;
   const int right = screen_.Columns() - 1;
@@ -198,20 +134,36 @@ void Console::WriteText(std::string_view bytes) {
 
 void Console::QOut(std::string_view text) {
   if (faults_ != nullptr) CheckTermination(*faults_);
+  ShowLine(text, OrdinaryRun(text) == text.size());
+  if (alternate_on_ && alternate_file_.IsOpen()) {
+    Append("\r\n");
+    Append(text);
+  }
+  if (alternate_buffer_.size() >= kAlternateBufferLimit) FlushAlternate();
+}
+
+void Console::QOut(const LineBlock& block) {
+  if (faults_ != nullptr) CheckTermination(*faults_);
+  for (const LineBlock::Line& line : block.Lines()) ShowLine(line.text, line.ordinary);
+  if (alternate_on_ && alternate_file_.IsOpen()) Append(block.Joined());
+  if (alternate_buffer_.size() >= kAlternateBufferLimit) FlushAlternate();
+}
+
+bool Console::TakesWithoutWrite(const LineBlock& block) const {
+  const bool appends = alternate_on_ && alternate_file_.IsOpen() && !alternate_broken_;
+  return alternate_buffer_.size() + (appends ? block.Joined().size() : 0) < kAlternateBufferLimit;
+}
+
+void Console::ShowLine(std::string_view text, bool ordinary) {
   // A line of ordinary bytes at the bottom row is queued by the screen, which draws only those still on it
   // when it is next looked at; it counts as the same screen operations as drawing it here.
-  if (OrdinaryRun(text) == text.size() && screen_.AddLineAtBottom(text)) {
+  if (ordinary && screen_.AddLineAtBottom(text)) {
     MaybePresent();
     if (!text.empty()) MaybePresent();
   } else {
     WriteText("\r\n");
     if (!text.empty()) WriteText(text);
   }
-  if (alternate_on_ && alternate_file_.IsOpen()) {
-    Append("\r\n");
-    Append(text);
-  }
-  if (alternate_buffer_.size() >= kAlternateBufferLimit) FlushAlternate();
 }
 
 void Console::DevOut(std::string_view text) {

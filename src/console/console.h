@@ -17,6 +17,7 @@
 
 #include "console/backend.h"
 #include "console/keys.h"
+#include "console/line_block.h"
 #include "console/screen.h"
 #include "value/faults.h"
 #include "value/file.h"
@@ -53,6 +54,11 @@ class Console : public KeyInput {
   // ProgramEnd); a failed write to the alternate file raises "Write error" (Quit only).
   void QOut(std::string_view text);
   void QOut() { QOut(std::string_view{}); }
+  // Line output of every line of `block` in turn, the termination flag looked at once, before the first.
+  // That is exactly the line outputs one by one when TakesWithoutWrite(block): none of them would write out
+  // the alternate file's buffer, and so none could raise.
+  void QOut(const LineBlock& block);
+  bool TakesWithoutWrite(const LineBlock& block) const;
   // Same-line output with no value: nothing at all.
   void QQOut() {}
   // Positioned output at the cursor, no control byte interpreted, cut at the right edge; the cursor then
@@ -99,6 +105,8 @@ class Console : public KeyInput {
   void Present();
   void MaybePresent();
   void Append(std::string_view bytes);
+  // The screen part of line output; `ordinary` when `text` holds no byte the text writer acts on.
+  void ShowLine(std::string_view text, bool ordinary);
   void FlushAlternate();
   void CloseOpenAlternate();
   Faults& RequireFaults();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "console/line_block.h"
 #include "run/conversion_run.h"
 #include "run/kml_text.h"
 #include "run/statements.h"
@@ -87,6 +88,28 @@ class KmlWriter {
     At(runtime_, line);
     runtime_.console.QOut(std::string_view(literal, N - 1));
   }
+  // Fixed lines written at consecutive source lines from `first_line` on.
+  struct FixedLines {
+    int first_line;
+    LineBlock block;
+  };
+  // Their line outputs, as one block when none of them would write out the alternate file's buffer (the
+  // block is then exactly the lines one by one), else line by line, so that a failed write is raised at the
+  // line that wrote.
+  void Lines(const FixedLines& lines) {
+    Console& console = runtime_.console;
+    const std::vector<LineBlock::Line>& texts = lines.block.Lines();
+    if (console.TakesWithoutWrite(lines.block)) {
+      At(runtime_, lines.first_line + static_cast<int>(texts.size()) - 1);
+      console.QOut(lines.block);
+      return;
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      At(runtime_, lines.first_line + static_cast<int>(i));
+      console.QOut(texts[i].text);
+    }
+  }
+
   template <std::size_t N>
   void Join(const char (&literal)[N]) {
     line_.append(literal, N - 1);
@@ -341,10 +364,7 @@ class KmlWriter {
   }
 
   void LinkPlacemark() {
-    Line(115, "     <Placemark>");
-    Line(116, "       <visibility>1</visibility>");
-    Line(117, "       <open>0</open>");
-    Line(118, "       <description>");
+    Lines(link_head_);
     At(runtime_, 119);
     const std::string word = EscapeCdataText(Text(Read("VWORD")));
     const OtherEndRecord other_end = LocateOtherEnd();
@@ -353,17 +373,10 @@ class KmlWriter {
     std::string other_word =
         kept != nullptr ? kept->word : EscapeCdataText(TrimmedField(runtime_, ReadThroughC("WORD")));
     Line(119, "          <![CDATA[", word, "---", other_word, "]]>");
-    Line(120, "       </description>");
-    Line(121, "       <Style>");
-    Line(122, "          <LineStyle>");
-    Line(123, "            <color>ffff55ff</color>");
+    Lines(link_style_);
     At(runtime_, 124);
     Line(124, "            <width>", Text(Read("VWIDTH")), "</width>");
-    Line(125, "          </LineStyle>");
-    Line(126, "        </Style>");
-    Line(127, "        <LineString>");
-    Line(128, "        <tessellate>1</tessellate>");
-    Line(129, "        <coordinates>");
+    Lines(link_line_);
     At(runtime_, 130);
     const std::string longitude = Text(Read("VLONGIT"));
     const std::string latitude = Text(Read("VLATIT"));
@@ -378,9 +391,7 @@ class KmlWriter {
       KeepOtherEnd(other_end, raised_before, std::move(other_word), std::move(other_longitude),
                    std::move(other_latitude));
     }
-    Line(132, "        </coordinates>");
-    Line(133, "        </LineString>");
-    Line(134, "      </Placemark>");
+    Lines(link_tail_);
   }
 
   Runtime& runtime_;
@@ -391,6 +402,15 @@ class KmlWriter {
   Block walk_relation_;               // the expression of the walk's relation, recno() of the matrix table
   const Table* tally_table_ = nullptr;
   std::string line_;
+  // The fixed lines of a link placemark, written about twenty times for each of its lines of text.
+  const FixedLines link_head_{
+      115, {"     <Placemark>", "       <visibility>1</visibility>", "       <open>0</open>", "       <description>"}};
+  const FixedLines link_style_{
+      120, {"       </description>", "       <Style>", "          <LineStyle>", "            <color>ffff55ff</color>"}};
+  const FixedLines link_line_{125,
+                              {"          </LineStyle>", "        </Style>", "        <LineString>",
+                               "        <tessellate>1</tessellate>", "        <coordinates>"}};
+  const FixedLines link_tail_{132, {"        </coordinates>", "        </LineString>", "      </Placemark>"}};
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/cancel_request.h"
+#include "console/line_block.h"
 #include "console/memory_backend.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_alert.h"
@@ -299,6 +300,68 @@ TEST(ConsoleLineOutput, LinesDrawnLaterLeaveTheScreenAsDrawingEachAtOnce) {
     same();
     for (int row = 0; row < 25; ++row) EXPECT_TRUE(lazy.GetScreen().RowDirty(row)) << row;
   }
+}
+
+// A block of lines is its lines output one by one: the same screen, cursor and alternate file, whatever the
+// lines hold and wherever the cursor starts.
+TEST(ConsoleLineOutput, ABlockIsItsLinesOneByOne) {
+  ScratchDir scratch;
+  TestFaults faults;
+  const LineBlock plain{"     <Placemark>", "", "       <open>0</open>"};
+  const LineBlock odd{"a\rb", std::string(170, 'w'), "bell\a", "tab\tstays", "end"};
+  for (const int start_row : {0, 12, 24, 40}) {
+    SCOPED_TRACE(start_row);
+    MemoryBackend block_device{25, 80};
+    MemoryBackend line_device{25, 80};
+    Console by_block{block_device};
+    Console by_line{line_device};
+    by_block.AttachFaults(faults.faults);
+    by_line.AttachFaults(faults.faults);
+    by_block.SetAlternateFile("block.txt");
+    by_line.SetAlternateFile("line.txt");
+    for (Console* console : {&by_block, &by_line}) {
+      console->SetAlternate("on");
+      console->SetPos(start_row, 3);
+    }
+    for (int round = 0; round < 30; ++round) {
+      for (const LineBlock* block : {&plain, &odd}) {
+        by_block.QOut(*block);
+        for (const LineBlock::Line& line : block->Lines()) by_line.QOut(line.text);
+      }
+      by_block.QOut("between " + std::to_string(round));
+      by_line.QOut("between " + std::to_string(round));
+    }
+    for (int row = 0; row < 25; ++row) {
+      ASSERT_EQ(by_block.GetScreen().RowText(row), by_line.GetScreen().RowText(row)) << row;
+    }
+    EXPECT_EQ(by_block.Row(), by_line.Row());
+    EXPECT_EQ(by_block.Col(), by_line.Col());
+    by_block.SetAlternateFile("");
+    by_line.SetAlternateFile("");
+    EXPECT_EQ(ReadFile("block.txt"), ReadFile("line.txt"));
+  }
+  EXPECT_EQ(faults.errors, "");
+}
+
+// While a block takes no write, its output writes nothing; once it would, its lines one by one do write.
+TEST_F(ConsoleTest, ABlockIsTakenWholeOnlyWhenNoLineOfItWouldWrite) {
+  const LineBlock block{std::string(300, 'a'), std::string(500, 'b')};
+  EXPECT_TRUE(console.TakesWithoutWrite(block));  // no alternate file: nothing is buffered
+  console.SetAlternateFile("temp.txt");
+  EXPECT_TRUE(console.TakesWithoutWrite(block));  // open, but off
+  console.SetAlternate("on");
+  int blocks = 0;
+  while (console.TakesWithoutWrite(block)) {
+    console.QOut(block);
+    ++blocks;
+    ASSERT_EQ(std::filesystem::file_size("temp.txt"), 0u) << blocks;
+  }
+  EXPECT_GT(blocks, 60);
+  for (const LineBlock::Line& line : block.Lines()) console.QOut(line.text);
+  EXPECT_GT(std::filesystem::file_size("temp.txt"), 0u);
+  console.SetAlternateFile("");
+  EXPECT_EQ(ReadFile("temp.txt").size(), (blocks + 1) * block.Joined().size() + 1);
+  EXPECT_EQ(faults.errors, "");
 }
 
 TEST_F(ConsoleTest, TextWriterBringsTheCursorOntoTheScreenAndBacksUpOverRows) {

@@ -1,0 +1,14 @@
+#include "console/line_block.h"
+
+#include "console/ordinary_run.h"
+
+namespace tambrix {
+
+LineBlock::LineBlock(std::initializer_list<std::string_view> lines) {
+  for (const std::string_view line : lines) {
+    lines_.push_back(Line{std::string(line), OrdinaryRun(line) == line.size()});
+    joined_.append("\r\n").append(line);
+  }
+}
+
+}  // namespace tambrix

@@ -1,0 +1,29 @@
+#pragma once
+// Lines that are output together again and again, such as the fixed lines of a map placemark, with the
+// bytes line output puts into the alternate file for all of them (a line break before each) joined once.
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tambrix {
+
+class LineBlock {
+ public:
+  struct Line {
+    std::string text;
+    bool ordinary = true;  // holds no byte the console text writer acts on
+  };
+
+  LineBlock(std::initializer_list<std::string_view> lines);
+
+  const std::vector<Line>& Lines() const { return lines_; }
+  std::string_view Joined() const { return joined_; }
+
+ private:
+  std::vector<Line> lines_;
+  std::string joined_;
+};
+
+}  // namespace tambrix
