@@ -117,6 +117,15 @@ class KmlWriter {
   void Join(std::string_view part) { line_.append(part); }
 
   Value Read(const ProgramName& name) { return ReadProgramName(tables_, name); }
+  // The text the read of `name` gives (empty for a value that is not a string), left where it stands when
+  // it is a variable's; otherwise read as written into `scratch`. Valid until the next assignment.
+  std::string_view ReadText(const ProgramName& name, std::string& scratch) {
+    if (const Value* variable = FindProgramVariable(tables_, name)) {
+      return variable->IsString() ? std::string_view(variable->Str()) : std::string_view();
+    }
+    scratch = Text(Read(name));
+    return scratch;
+  }
   void Assign(const ProgramName& name, Value value) { AssignProgramName(tables_, name, std::move(value)); }
   Value ReadThroughC(std::string_view field) { return ReadAliased(tables_, "C", field); }
 
@@ -239,9 +248,11 @@ class KmlWriter {
 
   // &h1 at the current record.
   Value ColumnValue(const Column& column) {
-    Table* table = tables_.CurrentTable();
-    if (column.index >= 0 && table == column.table) return ReadFieldAt(tables_, *table, column.index);
+    if (ReadsDirectly(column)) return ReadFieldAt(tables_, *column.table, column.index);
     return Macro(tables_, Read("H1"));
+  }
+  bool ReadsDirectly(const Column& column) const {
+    return column.index >= 0 && tables_.CurrentTable() == column.table;
   }
 
   // Whether a record without a link may be stepped past directly. SELECT 3, SKIP, SELECT 1, SKIP, which end
@@ -297,10 +308,13 @@ class KmlWriter {
       At(runtime_, 112);
       if (Eof(tables_)) break;
       At(runtime_, 113);
-      const Value positive = Greater(faults_, ColumnValue(column), Whole(0));
+      const Value value = ColumnValue(column);
+      const Value positive = Greater(faults_, value, Whole(0));
       if (positive.IsLogical() && positive.Logical()) {
         At(runtime_, 114);
-        Assign("VWIDTH", LTrim(faults_, Str(faults_, Log(faults_, Plus(faults_, ColumnValue(column), Whole(1))))));
+        // A direct read of the same field of the same record gives the same value again, and raises nothing.
+        const Value again = ReadsDirectly(column) ? value : ColumnValue(column);
+        Assign("VWIDTH", LTrim(faults_, Str(faults_, Log(faults_, Plus(faults_, again, Whole(1))))));
         LinkPlacemark();
       } else if (CanStepPast(column)) {
         StepPast(column);
@@ -366,7 +380,7 @@ class KmlWriter {
   void LinkPlacemark() {
     Lines(link_head_);
     At(runtime_, 119);
-    const std::string word = EscapeCdataText(Text(Read("VWORD")));
+    const std::string word = EscapeCdataText(ReadText("VWORD", scratch_));
     const OtherEndRecord other_end = LocateOtherEnd();
     const OtherEnd* kept = KeptOtherEnd(other_end);
     const std::uint64_t raised_before = faults_.RaisedCount();
@@ -375,11 +389,11 @@ class KmlWriter {
     Line(119, "          <![CDATA[", word, "---", other_word, "]]>");
     Lines(link_style_);
     At(runtime_, 124);
-    Line(124, "            <width>", Text(Read("VWIDTH")), "</width>");
+    Line(124, "            <width>", ReadText("VWIDTH", scratch_), "</width>");
     Lines(link_line_);
     At(runtime_, 130);
-    const std::string longitude = Text(Read("VLONGIT"));
-    const std::string latitude = Text(Read("VLATIT"));
+    const std::string_view longitude = ReadText("VLONGIT", scratch_);
+    const std::string_view latitude = ReadText("VLATIT", other_scratch_);
     Line(130, "           ", longitude, ", ", latitude, ", 0");
     At(runtime_, 131);
     if (kept != nullptr) {
@@ -402,6 +416,8 @@ class KmlWriter {
   Block walk_relation_;               // the expression of the walk's relation, recno() of the matrix table
   const Table* tally_table_ = nullptr;
   std::string line_;
+  std::string scratch_;  // texts read for a line, when they are not a variable's
+  std::string other_scratch_;
   // The fixed lines of a link placemark, written about twenty times for each of its lines of text.
   const FixedLines link_head_{
       115, {"     <Placemark>", "       <visibility>1</visibility>", "       <open>0</open>", "       <description>"}};

@@ -28,7 +28,7 @@ std::size_t MemoryVariables::SlotOf(std::string_view upper_name, std::size_t has
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
-    if (!slot.used || slot.name == upper_name) return at;
+    if (!slot.used || (slot.hash == hash && slot.name == upper_name)) return at;
   }
 }
 
@@ -36,7 +36,7 @@ void MemoryVariables::Grow() {
   std::vector<Slot> old = std::move(slots_);
   slots_ = std::vector<Slot>(old.size() * 2);
   for (Slot& slot : old) {
-    if (slot.used) slots_[SlotOf(slot.name, NameHash(slot.name))] = std::move(slot);
+    if (slot.used) slots_[SlotOf(slot.name, slot.hash)] = std::move(slot);
   }
 }
 
@@ -51,7 +51,7 @@ void MemoryVariables::Set(std::string_view upper_name, std::size_t hash, Value v
     slot.value = std::move(value);
     return;
   }
-  slot = Slot{true, std::string(upper_name), std::move(value)};
+  slot = Slot{true, hash, std::string(upper_name), std::move(value)};
   if (++used_ * 2 > slots_.size()) Grow();
 }
 

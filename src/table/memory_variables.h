@@ -31,7 +31,8 @@ class MemoryVariables {
   // variables for every link it writes, and a node map's hashing and division showed in that.
   struct Slot {
     bool used = false;
-    std::string name;  // upper case
+    std::size_t hash = 0;  // of the name: most probes end at a different hash without comparing names
+    std::string name;      // upper case
     Value value;
   };
   static constexpr std::size_t kInitialSlots = 32;

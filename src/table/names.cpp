@@ -55,6 +55,12 @@ Value ReadProgramName(Workspace& workspace, const ProgramName& name) {
   return ReadUpperName(workspace, name.Text(), name.Hash());
 }
 
+const Value* FindProgramVariable(Workspace& workspace, const ProgramName& name) {
+  const Table* table = workspace.CurrentTable();
+  if (table != nullptr && table->FieldIndex(name.Text(), name.Hash()) >= 0) return nullptr;
+  return workspace.Variables().Find(name.Text(), name.Hash());
+}
+
 void AssignName(Workspace& workspace, std::string_view name, Value value) {
   workspace.Variables().Set(name, std::move(value));
 }

@@ -20,6 +20,10 @@ void AssignName(Workspace& workspace, std::string_view name, Value value);
 // The same for a name the program writes, which needs no upper-casing or hashing at run time.
 Value ReadProgramName(Workspace& workspace, const ProgramName& name);
 void AssignProgramName(Workspace& workspace, const ProgramName& name, Value value);
+// The variable a plain read of `name` gives, where it stands, for a read that only looks at it: nullptr when
+// the current table has a field of that name or no variable has it (ReadProgramName then reads the field or
+// raises). Valid until the next assignment of any variable.
+const Value* FindProgramVariable(Workspace& workspace, const ProgramName& name);
 
 // Field of the current table read explicitly / assigned (REPLACE); "Variable does not exist" (retry only)
 // when the area is empty or has no such field. Data width and type failures come from the assignment.

@@ -49,8 +49,12 @@ std::string TrimRight(std::string_view text) {
 }
 
 std::string TrimLeft(std::string_view text) {
-  const std::size_t start = text.find_first_not_of(" \t\n\r");
-  return std::string(start == std::string_view::npos ? std::string_view() : text.substr(start));
+  // A plain loop: the search for the first byte outside a set looks the set up again for every byte, and
+  // every coordinate and width of the map passes here.
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  std::size_t start = 0;
+  while (start < text.size() && blank(text[start])) ++start;
+  return std::string(text.substr(start));
 }
 
 std::string Replace(std::string_view text, std::string_view find, std::string_view repl) {

@@ -52,6 +52,13 @@ TEST(Names, ProgramNamesMatchNamesReadAtRunTime) {
   EXPECT_EQ(ReadProgramName(t.workspace, "WORD").Str(), "memory");
   EXPECT_EQ(ReadName(t.workspace, "word").Str(), "memory");
 
+  // Looked at in place only where the read gives the variable.
+  EXPECT_EQ(FindProgramVariable(t.workspace, "WORD")->Str(), "memory");
+  EXPECT_EQ(FindProgramVariable(t.workspace, "NOSUCH"), nullptr);
+  SelectArea(t.workspace, std::int64_t{1});
+  EXPECT_EQ(FindProgramVariable(t.workspace, "WORD"), nullptr);
+  EXPECT_EQ(FindProgramVariable(t.workspace, "VCOUNT")->Num().integer, 4);
+
   t.Answer("Quit");
   EXPECT_THROW(ReadProgramName(t.workspace, "NOSUCH"), ProgramEnd);
 }
