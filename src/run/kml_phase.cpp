@@ -9,6 +9,7 @@
 #include "console/line_block.h"
 #include "run/conversion_run.h"
 #include "run/kml_text.h"
+#include "run/zero_field.h"
 #include "run/statements.h"
 #include "table/field_tally.h"
 #include "table/memory_variables.h"
@@ -287,11 +288,11 @@ class KmlWriter {
       return GoToRecord(tables_, matrix, matrix.RecordNumber() + 1);
     }
     // Most pairs have no link, and their field holds spaces and one 0, which reads as 0 without being parsed.
-    const std::string zero_field = std::string(static_cast<std::size_t>(std::max(field.width - 1, 0)), ' ') + '0';
+    const ZeroField zero_field(field.width);
     const Value zero = Whole(0);
     bool terminating = false;
     const auto has_link_or_stops = [&](std::string_view bytes) {
-      if (bytes != zero_field && Greater(faults_, FieldValue(field, bytes), zero).Logical()) return true;
+      if (!zero_field.Matches(bytes) && Greater(faults_, FieldValue(field, bytes), zero).Logical()) return true;
       terminating = TerminationPending();
       return terminating;
     };

@@ -399,6 +399,11 @@ bool Table::IsDeleted() {
 Value Table::ReadField(int index) {
   const Field& field = fields_.at(static_cast<std::size_t>(index));
   if (eof_) return FieldValue(field, std::string(static_cast<std::size_t>(field.width), ' '));
+  // A walk stopped at this record has its field in the slice already; the image's page may be cold.
+  if (slice_.Covers(index, record_number_)) {
+    const auto width = static_cast<std::size_t>(field.width);
+    return FieldValue(field, std::string_view(SliceField(index, record_number_), width));
+  }
   LoadRecord();
   return FieldValue(field, std::string_view(record_ + field.offset, static_cast<std::size_t>(field.width)));
 }

@@ -190,6 +190,12 @@ class Table {
   // Copies the slice that starts at field `index` and record `first`; false when the image does not hold
   // that record.
   bool CopySlice(int index, std::int64_t first);
+  // The bytes of field `index` of `record` in the slice, which covers them.
+  const char* SliceField(int index, std::int64_t record) const {
+    const int start = fields_[static_cast<std::size_t>(slice_.first_field)].offset;
+    return slice_.bytes.data() + static_cast<std::size_t>(record - slice_.first_record) * slice_.span +
+           static_cast<std::size_t>(fields_[static_cast<std::size_t>(index)].offset - start);
+  }
   [[noreturn]] void RaiseIo(int gencode, int subcode);
   void RaiseIoOnce(int gencode, int subcode);
 
@@ -265,9 +271,7 @@ std::int64_t Table::FindFieldBytes(std::int64_t first, int index, Stop stop) {
   std::int64_t record = std::clamp<std::int64_t>(first, 1, record_count_ + 1);
   while (record <= record_count_) {
     if (!slice_.Covers(index, record) && !CopySlice(index, record)) break;
-    const int slice_start = fields_[static_cast<std::size_t>(slice_.first_field)].offset;
-    const char* bytes = slice_.bytes.data() + static_cast<std::size_t>(record - slice_.first_record) * slice_.span +
-                        static_cast<std::size_t>(field.offset - slice_start);
+    const char* bytes = SliceField(index, record);
     for (; record < slice_.end_record; ++record, bytes += slice_.span) {
       if (stop(std::string_view(bytes, width))) return record;
     }
