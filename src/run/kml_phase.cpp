@@ -256,6 +256,19 @@ class KmlWriter {
     return column.index >= 0 && tables_.CurrentTable() == column.table;
   }
 
+  // LTRIM(STR(LOG(count + 1))). For a whole count the text depends on the count alone and nothing raises, and
+  // a matrix holds few different small counts, so the texts of those are kept.
+  Value Width(const Value& count) {
+    const auto compute = [&] { return LTrim(faults_, Str(faults_, Log(faults_, Plus(faults_, count, Whole(1))))); };
+    if (!count.IsNumber() || !count.Num().is_integer || count.Num().integer < 0 ||
+        count.Num().integer >= static_cast<std::int64_t>(widths_.size())) {
+      return compute();
+    }
+    std::optional<Value>& kept = widths_[static_cast<std::size_t>(count.Num().integer)];
+    if (!kept) kept = compute();
+    return *kept;
+  }
+
   // Whether a record without a link may be stepped past directly. SELECT 3, SKIP, SELECT 1, SKIP, which end
   // every pass, then have exactly the net effect of moving the matrix table one record on: that leaves the
   // table in work area 3 (and its own children) waiting on the walk's relation again, as the second SKIP
@@ -315,7 +328,7 @@ class KmlWriter {
         At(runtime_, 114);
         // A direct read of the same field of the same record gives the same value again, and raises nothing.
         const Value again = ReadsDirectly(column) ? value : ColumnValue(column);
-        Assign("VWIDTH", LTrim(faults_, Str(faults_, Log(faults_, Plus(faults_, again, Whole(1))))));
+        Assign("VWIDTH", Width(again));
         LinkPlacemark();
       } else if (CanStepPast(column)) {
         StepPast(column);
@@ -417,6 +430,7 @@ class KmlWriter {
   Block walk_relation_;               // the expression of the walk's relation, recno() of the matrix table
   const Table* tally_table_ = nullptr;
   std::string line_;
+  std::vector<std::optional<Value>> widths_ = std::vector<std::optional<Value>>(1024);  // by whole count
   std::string scratch_;  // texts read for a line, when they are not a variable's
   std::string other_scratch_;
   // The fixed lines of a link placemark, written about twenty times for each of its lines of text.

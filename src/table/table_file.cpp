@@ -429,8 +429,9 @@ bool Table::CopySlice(int index, std::int64_t first) {
   const std::size_t span = field_end(end_field - 1) - start;
   const auto budget = std::max<std::int64_t>(1, static_cast<std::int64_t>(kSliceBudget / span));
   const std::int64_t records = std::min<std::int64_t>(record_count_ - first + 1, budget);
-  slice_ = Slice{index, end_field, first, first, span, {}};
-  slice_.bytes.resize(static_cast<std::size_t>(records) * span);
+  std::string bytes = std::move(slice_.bytes);  // its room is reused: a fresh buffer would fault in every page
+  bytes.resize(static_cast<std::size_t>(records) * span);
+  slice_ = Slice{index, end_field, first, first, span, std::move(bytes)};
   char* into = slice_.bytes.data();
   for (std::int64_t record = first; record < first + records; ++record, into += span) {
     const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(record - 1) * record_length_ + start;
