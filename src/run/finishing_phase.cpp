@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::int64_t kHeadBlock = 10;
 constexpr std::int64_t kBodyBlock = 512;
+constexpr std::int64_t kRunOfBlocks = 256 * kBodyBlock;
 constexpr int kFinishingSubcode = 2020;
 const std::string kLineBreak = "\r\n";
 constexpr char kEndOfFile = '\x1a';
@@ -50,23 +51,29 @@ class Copy {
     buffer.assign(kBodyBlock, ' ');
     At(runtime_, 164);
     RemoveEndOfFileBytes(buffer);
+    // Lines 166 to 175 read and write one block at a time: a full block goes out without its end-of-file
+    // bytes, and the first short one (a run of spaces when the file ends at a block's end) is the last, cut
+    // after its last byte that is not a space. They are carried out here a run of blocks at a time, which
+    // gives the same bytes with a read and a write per run instead of per block.
+    std::string run(kRunOfBlocks, ' ');
     for (;;) {
       At(runtime_, 166);
-      const std::int64_t read = files_.Read(in, buffer, kBodyBlock);
-      At(runtime_, 167);
-      RemoveEndOfFileBytes(buffer);
+      const std::int64_t read = files_.Read(in, run, kRunOfBlocks);
+      const std::int64_t whole_blocks = read / kBodyBlock * kBodyBlock;
+      At(runtime_, 173);
+      if (whole_blocks > 0 && !WriteWithoutEndOfFileBytes(out, std::string_view(run.data(), whole_blocks))) {
+        return Fail(kGenWrite, output);
+      }
       At(runtime_, 168);
-      if (read < kBodyBlock) {
+      if (read < kRunOfBlocks) {
+        buffer.assign(kBodyBlock, ' ');
+        std::copy(run.data() + whole_blocks, run.data() + read, buffer.data());
+        At(runtime_, 167);
+        RemoveEndOfFileBytes(buffer);
         At(runtime_, 169);
         if (!WriteUpToLastNonSpace(out, buffer)) return Fail(kGenWrite, output);
         break;
       }
-      At(runtime_, 173);
-      if (files_.Write(out, buffer) != static_cast<std::int64_t>(buffer.size())) {
-        return Fail(kGenWrite, output);
-      }
-      At(runtime_, 175);
-      buffer.assign(kBodyBlock, ' ');
     }
     At(runtime_, 177);
     files_.Close(in);
@@ -86,6 +93,16 @@ class Copy {
     if (first == std::string::npos) return;
     buffer.erase(std::remove(buffer.begin() + static_cast<std::ptrdiff_t>(first), buffer.end(), kEndOfFile),
                  buffer.end());
+  }
+
+  // Whole blocks, as lines 167 and 173 write each of them: without their end-of-file bytes.
+  bool WriteWithoutEndOfFileBytes(int out, std::string_view blocks) {
+    if (blocks.find(kEndOfFile) == std::string_view::npos) {
+      return files_.Write(out, blocks) == static_cast<std::int64_t>(blocks.size());
+    }
+    std::string kept(blocks);
+    RemoveEndOfFileBytes(kept);
+    return files_.Write(out, kept) == static_cast<std::int64_t>(kept.size());
   }
 
   // The buffer's bytes up to its last character that is not a space.

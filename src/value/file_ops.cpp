@@ -74,6 +74,14 @@ std::int64_t FileOps::Read(int handle_number, std::string& buffer, std::int64_t 
   const std::size_t wanted = static_cast<std::size_t>(count);
   std::size_t done = 0;
   while (done < wanted) {
+    if (handle->read_next == handle->read_ahead.size() && wanted - done >= kBufferSize) {
+      // Nothing buffered and a buffer's worth or more wanted: straight into the caller's buffer.
+      const ssize_t got = handle->file.Read(buffer.data() + done, wanted - done);
+      if (got < 0) last_error_ = handle->file.LastError();
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+      continue;
+    }
     if (handle->read_next == handle->read_ahead.size()) {
       handle->read_ahead.resize(kBufferSize);
       handle->read_next = 0;
@@ -114,6 +122,14 @@ std::int64_t FileOps::Write(int handle_number, std::string_view bytes, std::int6
   }
   if (handle->write_failed) return 0;
   const std::size_t wanted = std::min(static_cast<std::uint64_t>(count), static_cast<std::uint64_t>(bytes.size()));
+  if (handle->write_behind.empty() && wanted >= kBufferSize) {
+    // Nothing buffered and a buffer's worth or more given: straight to the file, as a flush would write it.
+    const ssize_t put = handle->file.Write(bytes.data(), wanted);
+    if (put == static_cast<ssize_t>(wanted)) return static_cast<std::int64_t>(wanted);
+    handle->write_failed = true;
+    last_error_ = handle->file.LastError();
+    return 0;
+  }
   handle->write_behind.append(bytes.substr(0, wanted));
   if (handle->write_behind.size() >= kBufferSize && !FlushWrites(*handle)) return 0;
   return static_cast<std::int64_t>(wanted);

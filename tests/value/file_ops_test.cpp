@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/scratch_dir.h"
 
@@ -35,6 +36,35 @@ TEST(FileOps, ReadFillsOnlyTheFrontOfTheBuffer) {
   EXPECT_EQ(files.Read(handle, buffer, 512), 0);  // end of file
   EXPECT_EQ(buffer.size(), 512u);
   EXPECT_TRUE(files.Close(handle));
+}
+
+// Small and large reads and writes, in any mix: the large ones pass the buffer by, and the file and every
+// count still come out as if each call went to the file in turn.
+TEST(FileOps, LargeAndSmallCallsMixInOrder) {
+  ScratchDir dir;
+  std::string expected;
+  for (std::size_t i = 0; i < 500000; ++i) expected += static_cast<char>('A' + (i * 13) % 50);
+  const std::vector<std::size_t> pieces = {100, 200000, 7, 65536, 65535, 1, 168821};  // 500,000 in all
+  FileOps files;
+  const int out = files.Create("mix.txt");
+  std::size_t at = 0;
+  for (const std::size_t piece : pieces) {
+    EXPECT_EQ(files.Write(out, std::string_view(expected).substr(at, piece)), static_cast<std::int64_t>(piece));
+    at += piece;
+  }
+  ASSERT_TRUE(files.Close(out));
+  ASSERT_TRUE(ReadFile("mix.txt") == expected);
+
+  const int in = files.Open("mix.txt");
+  std::string read;
+  std::string buffer(300000, '?');
+  for (const std::size_t piece : {5, 150000, 3, 65536, 300000, 10}) {
+    const std::int64_t got = files.Read(in, buffer, static_cast<std::int64_t>(piece));
+    EXPECT_EQ(got, static_cast<std::int64_t>(std::min(piece, expected.size() - read.size())));
+    read.append(buffer, 0, static_cast<std::size_t>(got));
+  }
+  EXPECT_TRUE(read == expected);
+  EXPECT_TRUE(files.Close(in));
 }
 
 TEST(FileOps, CreateLeavesAnEmptyFileWhateverWasThere) {
