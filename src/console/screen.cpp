@@ -8,7 +8,6 @@ namespace {
 
 // A slot that a long line made larger than this gives the room back when a shorter line takes it, so one
 // long line does not hold memory for the rest of the run.
-constexpr std::size_t kSlotRoomKept = 4096;
 
 }  // namespace
 
@@ -89,22 +88,6 @@ void Screen::ScrollRows(int count) {
   }
   std::fill(dirty_.begin(), dirty_.end(), 1);
   any_dirty_ = true;
-}
-
-void Screen::Queue(std::string_view text) {
-  QueuedLine& slot = queue_[static_cast<std::size_t>(queue_next_)];
-  // Nearly every line is narrower than the screen and fits the room its slot has. Everything else is left to
-  // QueueUncommon, so that this path keeps nothing across a call and the copy is its last step.
-  const std::size_t size = text.size();
-  if (size >= static_cast<std::size_t>(columns_) || size > slot.bytes.size() || slot.bytes.size() > kSlotRoomKept) {
-    QueueUncommon(slot, text);
-    return;
-  }
-  slot.length = size;
-  slot.scrolls = 1;
-  if (++queue_next_ == rows_) queue_next_ = 0;
-  if (queued_count_ < rows_) ++queued_count_;
-  if (size != 0) std::memcpy(slot.bytes.data(), text.data(), size);
 }
 
 void Screen::QueueUncommon(QueuedLine& slot, std::string_view text) {

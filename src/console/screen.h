@@ -7,6 +7,7 @@
 // Every accessor sees the screen as if each line had been drawn at once.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -99,6 +100,7 @@ class Screen {
  private:
   // A queued line: the first `length` bytes of `bytes`, and the rows it scrolls the screen by. `bytes` is room
   // reused from line to line, so queueing a line costs one copy and no allocation.
+  static constexpr std::size_t kSlotRoomKept = 4096;  // room a slot keeps after a longer line
   struct QueuedLine {
     std::string bytes;
     std::size_t length = 0;
@@ -109,7 +111,23 @@ class Screen {
     if (queued_count_ != 0) const_cast<Screen*>(this)->DrawQueue();
   }
   void DrawQueue();
-  void Queue(std::string_view text);
+  // Inline: every line of a long document passes here.
+  void Queue(std::string_view text) {
+    QueuedLine& slot = queue_[static_cast<std::size_t>(queue_next_)];
+    // Nearly every line is narrower than the screen and fits the room its slot has. Everything else is left to
+    // QueueUncommon, so that this path keeps nothing across a call and the copy is its last step.
+    const std::size_t size = text.size();
+    const std::size_t room = slot.bytes.size();
+    if (size >= static_cast<std::size_t>(columns_) || size > room || room > kSlotRoomKept) {
+      QueueUncommon(slot, text);
+      return;
+    }
+    slot.length = size;
+    slot.scrolls = 1;
+    if (++queue_next_ == rows_) queue_next_ = 0;
+    if (queued_count_ < rows_) ++queued_count_;
+    if (size != 0) std::memcpy(slot.bytes.data(), text.data(), size);
+  }
   void QueueUncommon(QueuedLine& slot, std::string_view text);
   void DrawLineAtBottom(std::string_view text);
   // The drawing primitives, on the cells as they are held.

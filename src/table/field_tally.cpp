@@ -5,21 +5,10 @@
 #include <vector>
 
 #include "table/memory_variables.h"
+#include "value/word_bytes.h"
 
 namespace tambrix {
 namespace {
-
-std::uint64_t Load64(const char* bytes) {
-  std::uint64_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
-
-std::uint64_t Load32(const char* bytes) {
-  std::uint32_t word;
-  std::memcpy(&word, bytes, sizeof word);
-  return word;
-}
 
 // The length of `bytes` without its trailing spaces, eight bytes at a time from the end: a field is mostly
 // padding, and the first word that is not all spaces tells where the value ends.
@@ -63,22 +52,6 @@ std::uint64_t HashText(std::string_view text) {
     hash = (hash ^ last) * kMultiplier;
   }
   return hash ^ hash >> 32;
-}
-
-// Whether two values of the same length are equal, a word at a time like the hash: an inline compare of
-// a few words costs less than a call per record.
-bool SameBytes(const char* a, const char* b, std::size_t length) {
-  if (length >= 8) {
-    for (std::size_t at = 0; at + 8 < length; at += 8) {
-      if (Load64(a + at) != Load64(b + at)) return false;
-    }
-    return Load64(a + length - 8) == Load64(b + length - 8);
-  }
-  if (length >= 4) return Load32(a) == Load32(b) && Load32(a + length - 4) == Load32(b + length - 4);
-  for (std::size_t at = 0; at < length; ++at) {
-    if (a[at] != b[at]) return false;
-  }
-  return true;
 }
 
 // The counts while the pass runs: open addressing over a power-of-two number of slots, kept at most half

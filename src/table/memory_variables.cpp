@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "value/word_bytes.h"
+
 namespace tambrix {
 
 std::string UpperCase(std::string_view text) {
@@ -28,7 +30,11 @@ std::size_t MemoryVariables::SlotOf(std::string_view upper_name, std::size_t has
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const Slot& slot = slots_[at];
-    if (!slot.used || (slot.hash == hash && slot.name == upper_name)) return at;
+    if (!slot.used) return at;
+    if (slot.hash == hash && slot.name.size() == upper_name.size() &&
+        SameBytes(slot.name.data(), upper_name.data(), upper_name.size())) {
+      return at;
+    }
   }
 }
 
