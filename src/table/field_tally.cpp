@@ -82,7 +82,10 @@ class Tally {
     TrimmedCounts counts;
     counts.reserve(used_);
     for (const Slot& slot : slots_) {
-      if (slot.count > 0) counts.emplace(bytes_.substr(slot.offset, slot.length), slot.count);
+      if (slot.count > 0) {
+        counts.emplace(bytes_.substr(slot.offset, TrimmedLength(bytes_.data() + slot.offset, slot.length)),
+                       slot.count);
+      }
     }
     return counts;
   }
@@ -121,9 +124,10 @@ std::optional<TrimmedCounts> CountTrimmedEquals(Workspace& workspace, std::strin
     return std::nullopt;
   }
   Tally tally;
-  table->ForEachFieldBytes(index, [&](std::string_view bytes) {
-    tally.Add(bytes.substr(0, TrimmedLength(bytes.data(), bytes.size())));
-  });
+  // Every value has the field's width, and only trailing spaces are trimmed, so two values are the same
+  // trimmed exactly when their whole bytes are the same: the pass counts whole values, and trims each
+  // distinct one once at the end.
+  table->ForEachFieldBytes(index, [&](std::string_view bytes) { tally.Add(bytes); });
   return tally.Counts();
 }
 
