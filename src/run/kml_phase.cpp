@@ -118,6 +118,15 @@ class KmlWriter {
   void Join(std::string_view part) { line_.append(part); }
 
   Value Read(const ProgramName& name) { return ReadProgramName(tables_, name); }
+  // The place's own name escaped for the link description: the same for every link of the place.
+  const std::string& EscapedWord(std::string_view word) {
+    if (word != escaped_from_) {
+      escaped_from_.assign(word);
+      escaped_word_ = EscapeCdataText(word);
+    }
+    return escaped_word_;
+  }
+
   // The text the read of `name` gives (empty for a value that is not a string), left where it stands when
   // it is a variable's; otherwise read as written into `scratch`. Valid until the next assignment.
   std::string_view ReadText(const ProgramName& name, std::string& scratch) {
@@ -394,7 +403,7 @@ class KmlWriter {
   void LinkPlacemark() {
     Lines(link_head_);
     At(runtime_, 119);
-    const std::string word = EscapeCdataText(ReadText("VWORD", scratch_));
+    const std::string& word = EscapedWord(ReadText("VWORD", scratch_));
     const OtherEndRecord other_end = LocateOtherEnd();
     const OtherEnd* kept = KeptOtherEnd(other_end);
     const std::uint64_t raised_before = faults_.RaisedCount();
@@ -431,6 +440,8 @@ class KmlWriter {
   const Table* tally_table_ = nullptr;
   std::string line_;
   std::vector<std::optional<Value>> widths_ = std::vector<std::optional<Value>>(1024);  // by whole count
+  std::string escaped_from_;  // the name EscapedWord last escaped, and its escaped text
+  std::string escaped_word_;
   std::string scratch_;  // texts read for a line, when they are not a variable's
   std::string other_scratch_;
   // The fixed lines of a link placemark, written about twenty times for each of its lines of text.

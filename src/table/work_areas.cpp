@@ -80,7 +80,9 @@ int Workspace::LowestEmptyArea() const {
 }
 
 int Workspace::AreaOfAlias(std::string_view alias) const {
-  const auto found = aliases_.find(UpperName(TrimRight(alias)).View());
+  // Trimmed as a view: a link placemark reads through an alias, and a copy per read showed.
+  const std::size_t last = alias.find_last_not_of(' ');
+  const auto found = aliases_.find(UpperName(last == std::string_view::npos ? "" : alias.substr(0, last + 1)).View());
   return found == aliases_.end() ? 0 : found->second;
 }
 
