@@ -58,9 +58,10 @@ void Console::Present() {
   last_present_ = std::chrono::steady_clock::now();
 }
 
-void Console::MaybePresent() {
+void Console::MaybePresent(int operations) {
   // Reading the clock costs more than most screen operations, so only every few of them look at it.
-  if (++operations_since_clock_ < kOperationsPerClockCheck) return;
+  operations_since_clock_ += operations;
+  if (operations_since_clock_ < kOperationsPerClockCheck) return;
   operations_since_clock_ = 0;
   if (std::chrono::steady_clock::now() - last_present_ >= kPresentInterval) Present();
 }
@@ -144,7 +145,13 @@ void Console::QOut(std::string_view text) {
 
 void Console::QOut(const LineBlock& block) {
   if (faults_ != nullptr) CheckTermination(*faults_);
-  for (const LineBlock::Line& line : block.Lines()) ShowLine(line.text, line.ordinary);
+  const std::vector<LineBlock::Line>& lines = block.Lines();
+  if (block.AllOrdinary() &&
+      screen_.AddLinesAtBottom(lines.size(), [&](std::size_t i) -> std::string_view { return lines[i].text; })) {
+    MaybePresent(block.ScreenOperations());
+  } else {
+    for (const LineBlock::Line& line : lines) ShowLine(line.text, line.ordinary);
+  }
   if (alternate_on_ && alternate_file_.IsOpen()) Append(block.Joined());
   if (alternate_buffer_.size() >= kAlternateBufferLimit) FlushAlternate();
 }

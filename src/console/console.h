@@ -103,7 +103,8 @@ class Console : public KeyInput {
  private:
   [[noreturn]] void Cancel(int status);
   void Present();
-  void MaybePresent();
+  // Counts `operations` screen operations, and shows the screen when it is due.
+  void MaybePresent(int operations = 1);
   void Append(std::string_view bytes);
   // The screen part of line output; `ordinary` when `text` holds no byte the text writer acts on.
   void ShowLine(std::string_view text, bool ordinary);

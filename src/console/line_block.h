@@ -20,10 +20,16 @@ class LineBlock {
 
   const std::vector<Line>& Lines() const { return lines_; }
   std::string_view Joined() const { return joined_; }
+  // Every line ordinary, and the screen operations their line outputs count (two for a line with text,
+  // one for an empty line).
+  bool AllOrdinary() const { return all_ordinary_; }
+  int ScreenOperations() const { return screen_operations_; }
 
  private:
   std::vector<Line> lines_;
   std::string joined_;
+  bool all_ordinary_ = true;
+  int screen_operations_ = 0;
 };
 
 }  // namespace tambrix

@@ -63,6 +63,15 @@ class Screen {
     return true;
   }
 
+  // AddLineAtBottom of `count` lines in turn, line i being `text_of(i)`; false, doing nothing, when the
+  // cursor is above the bottom row.
+  template <typename TextOf>
+  bool AddLinesAtBottom(std::size_t count, TextOf text_of) {
+    if (queued_count_ == 0 && cursor_row_ < rows_ - 1) return false;
+    for (std::size_t i = 0; i < count; ++i) Queue(text_of(i));
+    return true;
+  }
+
   SavedRegion Save(int top, int left, int bottom, int right) const;
   void Restore(const SavedRegion& region);
 
