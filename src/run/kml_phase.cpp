@@ -2,6 +2,7 @@
 // mentions, a link placemark per co-occurring pair over the upper triangle of the matrix, and the tail, all
 // as line output captured in temp.txt.
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,8 +79,10 @@ class KmlWriter {
   // millions of lines. The parts are evaluated by the caller, in order, before the line is joined.
   template <typename... Parts>
   void Line(int line, const Parts&... parts) {
-    line_.clear();
-    (Join(parts), ...);
+    // Sized once and filled part by part: an append per part cost more than the copies.
+    line_.resize((PartSize(parts) + ...));
+    char* at = line_.data();
+    ((at = PutPart(at, parts)), ...);
     At(runtime_, line);
     runtime_.console.QOut(line_);
   }
@@ -112,10 +115,19 @@ class KmlWriter {
   }
 
   template <std::size_t N>
-  void Join(const char (&literal)[N]) {
-    line_.append(literal, N - 1);
+  static constexpr std::size_t PartSize(const char (&)[N]) {
+    return N - 1;
   }
-  void Join(std::string_view part) { line_.append(part); }
+  static std::size_t PartSize(std::string_view part) { return part.size(); }
+  template <std::size_t N>
+  static char* PutPart(char* at, const char (&literal)[N]) {
+    std::memcpy(at, literal, N - 1);
+    return at + (N - 1);
+  }
+  static char* PutPart(char* at, std::string_view part) {
+    if (!part.empty()) std::memcpy(at, part.data(), part.size());
+    return at + part.size();
+  }
 
   Value Read(const ProgramName& name) { return ReadProgramName(tables_, name); }
   // The place's own name escaped for the link description: the same for every link of the place.
