@@ -136,10 +136,7 @@ void Console::WriteText(std::string_view bytes) {
 void Console::QOut(std::string_view text) {
   if (faults_ != nullptr) CheckTermination(*faults_);
   ShowLine(text, OrdinaryRun(text) == text.size());
-  if (alternate_on_ && alternate_file_.IsOpen()) {
-    Append("\r\n");
-    Append(text);
-  }
+  if (alternate_on_ && alternate_file_.IsOpen() && !alternate_broken_) alternate_buffer_.Append("\r\n", text);
   if (alternate_buffer_.size() >= kAlternateBufferLimit) FlushAlternate();
 }
 
@@ -183,7 +180,7 @@ void Console::DevOut(std::string_view text) {
 }
 
 void Console::Append(std::string_view bytes) {
-  if (!alternate_broken_) alternate_buffer_.append(bytes);
+  if (!alternate_broken_) alternate_buffer_.Append(bytes);
 }
 
 void Console::FlushAlternate() {
@@ -255,7 +252,7 @@ bool Console::CloseAlternate() {
   if (!alternate_file_.IsOpen()) return true;
   bool complete = !alternate_broken_;
   if (complete) {
-    alternate_buffer_.push_back(kEndOfFileByte);
+    alternate_buffer_.Append(std::string_view(&kEndOfFileByte, 1));
     const ssize_t written = alternate_file_.Write(alternate_buffer_.data(), alternate_buffer_.size());
     complete = written == static_cast<ssize_t>(alternate_buffer_.size());
   }

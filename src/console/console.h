@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/append_buffer.h"
 #include "console/backend.h"
 #include "console/keys.h"
 #include "console/line_block.h"
@@ -125,7 +126,7 @@ class Console : public KeyInput {
   bool alternate_on_ = false;
   std::string alternate_name_;
   File alternate_file_;
-  std::string alternate_buffer_;
+  AppendBuffer alternate_buffer_;
   // After a failed write the file takes nothing more: the failure was reported once, and Quit follows.
   bool alternate_broken_ = false;
 };
