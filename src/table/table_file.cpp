@@ -424,11 +424,15 @@ bool Table::CopySlice(int index, std::int64_t first) {
   const auto field_at = [this](int i) -> const Field& { return fields_[static_cast<std::size_t>(i)]; };
   const auto field_end = [&](int i) { return static_cast<std::size_t>(field_at(i).offset + field_at(i).width); };
   const auto start = static_cast<std::size_t>(field_at(index).offset);
+  // The neighbours come along only as far as the rest of the table fits the budget with them: a slice that
+  // ends before the walks down its fields do would be copied again for each of them.
+  const auto rest = static_cast<std::size_t>(record_count_ - first + 1);
+  const std::size_t span_wanted = std::min(kSliceSpan, kSliceBudget / rest);
   int end_field = index + 1;
-  while (end_field < static_cast<int>(fields_.size()) && field_end(end_field) - start <= kSliceSpan) ++end_field;
+  while (end_field < static_cast<int>(fields_.size()) && field_end(end_field) - start <= span_wanted) ++end_field;
   const std::size_t span = field_end(end_field - 1) - start;
   const auto budget = std::max<std::int64_t>(1, static_cast<std::int64_t>(kSliceBudget / span));
-  const std::int64_t records = std::min<std::int64_t>(record_count_ - first + 1, budget);
+  const std::int64_t records = std::min<std::int64_t>(static_cast<std::int64_t>(rest), budget);
   std::string bytes = std::move(slice_.bytes);  // its room is reused: a fresh buffer would fault in every page
   bytes.resize(static_cast<std::size_t>(records) * span);
   slice_ = Slice{index, end_field, first, first, span, std::move(bytes)};
