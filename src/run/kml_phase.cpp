@@ -290,14 +290,16 @@ class KmlWriter {
     return *kept;
   }
 
-  // Whether a record without a link may be stepped past directly. SELECT 3, SKIP, SELECT 1, SKIP, which end
-  // every pass, then have exactly the net effect of moving the matrix table one record on: that leaves the
-  // table in work area 3 (and its own children) waiting on the walk's relation again, as the second SKIP
-  // does. That table's moves in between are never seen: it waits again before anything can look at it, and
-  // the relation that moves it (recno() of the matrix table) changes nothing else; it has no changed record
-  // to write back either, as being marked waiting wrote it. This holds while the matrix table, whose column
-  // &h1 reads directly, is current in work area 1 and waits on nothing, and its only relation is the walk's
-  // into the table in work area 3.
+  // Whether the record just looked at (with its link placemark written, if it has a link) may be stepped
+  // past directly. SELECT 3, SKIP, SELECT 1, SKIP, which end every pass, then have exactly the net effect of
+  // moving the matrix table one record on: that leaves the table in work area 3 (and its own children)
+  // waiting on the walk's relation again, as the second SKIP does. That table's moves in between are never
+  // seen: it waits again before anything can look at it, and the relation that moves it (recno() of the
+  // matrix table) changes nothing else; it has no changed record to write back either, as being marked
+  // waiting wrote it and the walk assigns none of its fields. The first SKIP's look at the termination flag
+  // is left to the second's: between them nothing is written and the matrix table stands still, so ending
+  // at either leaves the same. This holds while the matrix table, whose column &h1 reads directly, is current
+  // in work area 1 and waits on nothing, and its only relation is the walk's into the table in work area 3.
   bool CanStepPast(const Column& column) const {
     Table* matrix = column.table;
     if (column.index < 0 || tables_.Current() != 1 || tables_.CurrentTable() != matrix) return false;
@@ -307,8 +309,8 @@ class KmlWriter {
            relations.front()->child == tables_.TableIn(3);
   }
 
-  // The net effect of lines 136 to 139 for a record without a link (see CanStepPast), and of lines 112 to 139
-  // for every following record without one, in one move of the matrix table: to the first record with a link,
+  // The net effect of lines 136 to 139 for the record just looked at (see CanStepPast), and of lines 112 to
+  // 139 for every following record without a link, in one move of the matrix table: to the first record with a link,
   // or that must be read as written, or its end. Nothing of the steps in between can be seen but the
   // termination flag, which a SKIP looks at before it moves: when it is up, the table stops at the record being
   // stepped past. The values are read directly only from a numeric column of a table read through its image;
@@ -351,6 +353,10 @@ class KmlWriter {
         const Value again = ReadsDirectly(column) ? value : ColumnValue(column);
         Assign("VWIDTH", Width(again));
         LinkPlacemark();
+        if (CanStepPast(column)) {
+          StepPast(column);
+          continue;
+        }
       } else if (CanStepPast(column)) {
         StepPast(column);
         continue;
