@@ -141,11 +141,11 @@ class KmlWriter {
 
   // The text the read of `name` gives (empty for a value that is not a string), left where it stands when
   // it is a variable's; otherwise read as written into `scratch`. Valid until the next assignment.
-  std::string_view ReadText(const ProgramName& name, std::string& scratch) {
-    if (const Value* variable = FindProgramVariable(tables_, name)) {
+  std::string_view ReadText(ProgramVariableRead& read, std::string& scratch) {
+    if (const Value* variable = read.Find(tables_)) {
       return variable->IsString() ? std::string_view(variable->Str()) : std::string_view();
     }
-    scratch = Text(Read(name));
+    scratch = Text(Read(read.Name()));
     return scratch;
   }
   void Assign(const ProgramName& name, Value value) { AssignProgramName(tables_, name, std::move(value)); }
@@ -421,7 +421,7 @@ class KmlWriter {
   void LinkPlacemark() {
     Lines(link_head_);
     At(runtime_, 119);
-    const std::string& word = EscapedWord(ReadText("VWORD", scratch_));
+    const std::string& word = EscapedWord(ReadText(vword_, scratch_));
     const OtherEndRecord other_end = LocateOtherEnd();
     const OtherEnd* kept = KeptOtherEnd(other_end);
     const std::uint64_t raised_before = faults_.RaisedCount();
@@ -430,11 +430,11 @@ class KmlWriter {
     Line(119, "          <![CDATA[", word, "---", other_word, "]]>");
     Lines(link_style_);
     At(runtime_, 124);
-    Line(124, "            <width>", ReadText("VWIDTH", scratch_), "</width>");
+    Line(124, "            <width>", ReadText(vwidth_, scratch_), "</width>");
     Lines(link_line_);
     At(runtime_, 130);
-    const std::string_view longitude = ReadText("VLONGIT", scratch_);
-    const std::string_view latitude = ReadText("VLATIT", other_scratch_);
+    const std::string_view longitude = ReadText(vlongit_, scratch_);
+    const std::string_view latitude = ReadText(vlatit_, other_scratch_);
     Line(130, "           ", longitude, ", ", latitude, ", 0");
     At(runtime_, 131);
     if (kept != nullptr) {
@@ -458,6 +458,11 @@ class KmlWriter {
   const Table* tally_table_ = nullptr;
   std::string line_;
   std::vector<std::optional<Value>> widths_ = std::vector<std::optional<Value>>(1024);  // by whole count
+  // The variables every link placemark reads (nothing in the phase closes a table).
+  ProgramVariableRead vword_{"VWORD"};
+  ProgramVariableRead vwidth_{"VWIDTH"};
+  ProgramVariableRead vlongit_{"VLONGIT"};
+  ProgramVariableRead vlatit_{"VLATIT"};
   std::string escaped_from_;  // the name EscapedWord last escaped, and its escaped text
   std::string escaped_word_;
   std::string scratch_;  // texts read for a line, when they are not a variable's

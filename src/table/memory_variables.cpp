@@ -39,6 +39,7 @@ std::size_t MemoryVariables::SlotOf(std::string_view upper_name, std::size_t has
 }
 
 void MemoryVariables::Grow() {
+  ++layout_;
   std::vector<Slot> old = std::move(slots_);
   slots_ = std::vector<Slot>(old.size() * 2);
   for (Slot& slot : old) {
@@ -58,6 +59,7 @@ void MemoryVariables::Set(std::string_view upper_name, std::size_t hash, Value v
     return;
   }
   slot = Slot{true, hash, std::string(upper_name), std::move(value)};
+  ++layout_;
   if (++used_ * 2 > slots_.size()) Grow();
 }
 
@@ -74,6 +76,7 @@ const Value* MemoryVariables::Find(std::string_view upper_name, std::size_t hash
 void MemoryVariables::Clear() {
   slots_ = std::vector<Slot>(kInitialSlots);
   used_ = 0;
+  ++layout_;
 }
 
 }  // namespace tambrix

@@ -3,6 +3,7 @@
 // expression. Names are compared without regard to case and held in upper case. `GETLIST` exists from the
 // start, holding an empty list (the list of entry fields).
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,9 @@ class MemoryVariables {
   bool Exists(std::string_view name) const { return Find(name) != nullptr; }
   // Releases every variable (the final clear of the run).
   void Clear();
+  // Changes whenever a variable is created or released or may have moved: while it stays the same, a
+  // pointer Find gave still points to that variable, and a name Find did not find still names none.
+  std::uint64_t Layout() const { return layout_; }
 
  private:
   // Open addressing over a power-of-two number of slots, kept at most half full: a run reads a handful of
@@ -42,6 +46,7 @@ class MemoryVariables {
 
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
+  std::uint64_t layout_ = 0;
 };
 
 // `text` in upper case (ASCII letters only; other bytes unchanged).

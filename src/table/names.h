@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "table/memory_variables.h"
 #include "table/program_name.h"
 #include "table/work_areas.h"
 #include "value/value.h"
@@ -24,6 +25,34 @@ void AssignProgramName(Workspace& workspace, const ProgramName& name, Value valu
 // the current table has a field of that name or no variable has it (ReadProgramName then reads the field or
 // raises). Valid until the next assignment of any variable.
 const Value* FindProgramVariable(Workspace& workspace, const ProgramName& name);
+
+// FindProgramVariable of one name read over and over, such as at every record of a walk: what it found is
+// kept while it cannot have changed, that is while the same table is current (a table's fields never
+// change while it is open) and the variables keep their layout. For use while no table is closed: another
+// table opened in its place could be taken for it.
+class ProgramVariableRead {
+ public:
+  explicit ProgramVariableRead(ProgramName name) : name_(name) {}
+  const ProgramName& Name() const { return name_; }
+  const Value* Find(Workspace& workspace) {
+    const Table* table = workspace.CurrentTable();
+    const std::uint64_t layout = workspace.Variables().Layout();
+    if (!found_once_ || table != table_ || layout != layout_) {
+      value_ = FindProgramVariable(workspace, name_);
+      table_ = table;
+      layout_ = layout;
+      found_once_ = true;
+    }
+    return value_;
+  }
+
+ private:
+  ProgramName name_;
+  bool found_once_ = false;
+  const Table* table_ = nullptr;
+  std::uint64_t layout_ = 0;
+  const Value* value_ = nullptr;
+};
 
 // Field of the current table read explicitly / assigned (REPLACE); "Variable does not exist" (retry only)
 // when the area is empty or has no such field. Data width and type failures come from the assignment.

@@ -63,6 +63,32 @@ TEST(Names, ProgramNamesMatchNamesReadAtRunTime) {
   EXPECT_THROW(ReadProgramName(t.workspace, "NOSUCH"), ProgramEnd);
 }
 
+// A kept lookup follows every change that could move its answer: the variable created after a miss, the
+// current table changing to one with a field of the name and back, the variables' table growing.
+TEST(Names, KeptVariableReadFollowsEveryChange) {
+  TableTest t;
+  OpenCoocc(t);  // area 1: fields COL7, WORD and "123"
+  SelectArea(t.workspace, std::int64_t{4});
+  ProgramVariableRead word("WORD");
+  ProgramVariableRead missing("VLATER");
+  EXPECT_EQ(missing.Find(t.workspace), nullptr);
+  AssignProgramName(t.workspace, "VLATER", Value("now"));
+  ASSERT_NE(missing.Find(t.workspace), nullptr);
+  EXPECT_EQ(missing.Find(t.workspace)->Str(), "now");
+
+  AssignProgramName(t.workspace, "WORD", Value("memory"));
+  EXPECT_EQ(word.Find(t.workspace)->Str(), "memory");
+  SelectArea(t.workspace, std::int64_t{1});
+  EXPECT_EQ(word.Find(t.workspace), nullptr);  // the field hides the variable
+  SelectArea(t.workspace, std::int64_t{4});
+  AssignProgramName(t.workspace, "WORD", Value("again"));
+  EXPECT_EQ(word.Find(t.workspace)->Str(), "again");
+
+  for (int i = 0; i < 200; ++i) AssignName(t.workspace, "GROW" + std::to_string(i), Value(Number::Integer(i)));
+  EXPECT_EQ(word.Find(t.workspace)->Str(), "again");
+  EXPECT_EQ(missing.Find(t.workspace)->Str(), "now");
+}
+
 TEST(MemoryVariables, ManyNamesAnyCaseThroughGrowthAndClear) {
   MemoryVariables variables;
   // Enough names to grow the table several times; names that differ only in case are one variable.
