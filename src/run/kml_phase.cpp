@@ -390,10 +390,17 @@ class KmlWriter {
     bool operator==(const OtherEndRecord&) const = default;
   };
   OtherEndRecord LocateOtherEnd() {
-    const int area = FindWrittenAlias(tables_, "C");
-    Table* table = area == 0 ? nullptr : tables_.TableIn(area);
-    constexpr ProgramName kWord("WORD");
-    if (table == nullptr || table->FieldIndex(kWord.Text(), kWord.Hash()) < 0) return {};  // only then C->WORD settles
+    // Which table that is, and whether it has the field, is found once: nothing in the phase opens or closes
+    // a table, and a table's fields never change while it is open.
+    if (!other_end_found_) {
+      const int area = FindWrittenAlias(tables_, "C");
+      Table* table = area == 0 ? nullptr : tables_.TableIn(area);
+      constexpr ProgramName kWord("WORD");
+      other_end_table_ = table != nullptr && table->FieldIndex(kWord.Text(), kWord.Hash()) >= 0 ? table : nullptr;
+      other_end_found_ = true;
+    }
+    Table* table = other_end_table_;
+    if (table == nullptr) return {};  // C->WORD settles only a table with that field
     Settle(tables_, *table);
     if (table->AtEof()) return {};
     return {table, table->RecordNumber()};
@@ -454,6 +461,8 @@ class KmlWriter {
   Faults& faults_;
   std::optional<TrimmedCounts> tally_;
   std::vector<OtherEnd> other_ends_;  // by record number of the C table
+  bool other_end_found_ = false;      // whether other_end_table_ was looked for
+  Table* other_end_table_ = nullptr;  // the table C names, when it has a field WORD
   Block walk_relation_;               // the expression of the walk's relation, recno() of the matrix table
   const Table* tally_table_ = nullptr;
   std::string line_;
