@@ -68,5 +68,4 @@ std::size_t OrdinaryRun(std::string_view bytes) {
   return length;
 }
 
-
 }  // namespace tambrix

@@ -10,8 +10,8 @@
 #include "console/line_block.h"
 #include "run/conversion_run.h"
 #include "run/kml_text.h"
-#include "run/zero_field.h"
 #include "run/statements.h"
+#include "run/zero_field.h"
 #include "table/field_tally.h"
 #include "table/memory_variables.h"
 #include "table/names.h"
@@ -310,11 +310,11 @@ class KmlWriter {
   }
 
   // The net effect of lines 136 to 139 for the record just looked at (see CanStepPast), and of lines 112 to
-  // 139 for every following record without a link, in one move of the matrix table: to the first record with a link,
-  // or that must be read as written, or its end. Nothing of the steps in between can be seen but the
-  // termination flag, which a SKIP looks at before it moves: when it is up, the table stops at the record being
-  // stepped past. The values are read directly only from a numeric column of a table read through its image;
-  // a comparison with 0 then never raises.
+  // 139 for every following record without a link, in one move of the matrix table: to the first record
+  // with a link, or that must be read as written, or its end. Nothing of the steps in between can be seen
+  // but the termination flag, which a SKIP looks at before it moves: when it is up, the table stops at the
+  // record being stepped past. The values are read directly only from a numeric column of a table read
+  // through its image; a comparison with 0 then never raises.
   void StepPast(const Column& column) {
     Table& matrix = *column.table;
     At(runtime_, 139);
@@ -476,7 +476,7 @@ class KmlWriter {
   std::string escaped_word_;
   std::string scratch_;  // texts read for a line, when they are not a variable's
   std::string other_scratch_;
-  // The fixed lines of a link placemark, written about twenty times for each of its lines of text.
+  // The fixed lines of a link placemark: sixteen of its twenty lines, in four blocks.
   const FixedLines link_head_{
       115, {"     <Placemark>", "       <visibility>1</visibility>", "       <open>0</open>", "       <description>"}};
   const FixedLines link_style_{
