@@ -1,15 +1,8 @@
 #include "console/screen.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tambrix {
-namespace {
-
-// A slot that a long line made larger than this gives the room back when a shorter line takes it, so one
-// long line does not hold memory for the rest of the run.
-
-}  // namespace
 
 Screen::Screen(int rows, int columns)
     : rows_(std::max(rows, 1)),

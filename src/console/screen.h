@@ -57,16 +57,14 @@ class Screen {
   // bottom row after the text. `text` holds no byte the text writer acts on (CR, LF, BS, BEL). Returns false,
   // doing nothing, when the cursor is above the bottom row.
   bool AddLineAtBottom(std::string_view text) {
-    // Once a line is queued the cursor stands on the bottom row, so only the first one needs to look.
-    if (queued_count_ == 0 && cursor_row_ < rows_ - 1) return false;
-    Queue(text);
-    return true;
+    return AddLinesAtBottom(1, [text](std::size_t) { return text; });
   }
 
   // AddLineAtBottom of `count` lines in turn, line i being `text_of(i)`; false, doing nothing, when the
   // cursor is above the bottom row.
   template <typename TextOf>
   bool AddLinesAtBottom(std::size_t count, TextOf text_of) {
+    // Once a line is queued the cursor stands on the bottom row, so only the first one needs to look.
     if (queued_count_ == 0 && cursor_row_ < rows_ - 1) return false;
     for (std::size_t i = 0; i < count; ++i) Queue(text_of(i));
     return true;
@@ -107,9 +105,11 @@ class Screen {
   std::string_view RowText(int row) const;
 
  private:
+  // A slot that a long line made larger than this gives the room back when a shorter line takes it, so one
+  // long line does not hold memory for the rest of the run.
+  static constexpr std::size_t kSlotRoomKept = 4096;
   // A queued line: the first `length` bytes of `bytes`, and the rows it scrolls the screen by. `bytes` is room
   // reused from line to line, so queueing a line costs one copy and no allocation.
-  static constexpr std::size_t kSlotRoomKept = 4096;  // room a slot keeps after a longer line
   struct QueuedLine {
     std::string bytes;
     std::size_t length = 0;

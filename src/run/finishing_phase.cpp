@@ -86,8 +86,7 @@ class Copy {
   }
 
  private:
-  // STRTRAN(buffer, CHR(26), "") in place: the copy runs it on every 512-byte block of a document of any
-  // size, and a new string per block showed.
+  // STRTRAN(buffer, CHR(26), "") in place.
   static void RemoveEndOfFileBytes(std::string& buffer) {
     const std::size_t first = buffer.find(kEndOfFile);  // a search, so that the usual block costs no byte loop
     if (first == std::string::npos) return;

@@ -1,7 +1,6 @@
 #include "table/field_tally.h"
 
-#include <bit>
-#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "table/memory_variables.h"
@@ -9,25 +8,6 @@
 
 namespace tambrix {
 namespace {
-
-// The length of `bytes` without its trailing spaces, eight bytes at a time from the end: a field is mostly
-// padding, and the first word that is not all spaces tells where the value ends.
-std::size_t TrimmedLength(const char* bytes, std::size_t length) {
-  constexpr std::uint64_t kSpaces = 0x2020202020202020;
-  while (length >= 8) {
-    // Space bytes become zero; the last byte of the field is the word's most significant on a
-    // little-endian machine, its least significant on a big-endian one.
-    const std::uint64_t differs = Load64(bytes + length - 8) ^ kSpaces;
-    if (differs != 0) {
-      const int trailing_zero_bits =
-          std::endian::native == std::endian::little ? std::countl_zero(differs) : std::countr_zero(differs);
-      return length - static_cast<std::size_t>(trailing_zero_bits / 8);
-    }
-    length -= 8;
-  }
-  while (length > 0 && bytes[length - 1] == ' ') --length;
-  return length;
-}
 
 // A cheap hash of a value of at most a field's width: each 8-byte word multiplied in, the last partial
 // word read overlapping the one before it (the length is mixed in, so two lengths cannot collide that way).
@@ -82,10 +62,9 @@ class Tally {
     TrimmedCounts counts;
     counts.reserve(used_);
     for (const Slot& slot : slots_) {
-      if (slot.count > 0) {
-        counts.emplace(bytes_.substr(slot.offset, TrimmedLength(bytes_.data() + slot.offset, slot.length)),
-                       slot.count);
-      }
+      if (slot.count == 0) continue;
+      const std::string_view value = std::string_view(bytes_).substr(slot.offset, slot.length);
+      counts.emplace(value.substr(0, value.find_last_not_of(' ') + 1), slot.count);  // npos + 1 is 0
     }
     return counts;
   }

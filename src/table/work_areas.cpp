@@ -80,9 +80,7 @@ int Workspace::LowestEmptyArea() const {
 }
 
 int Workspace::AreaOfAlias(std::string_view alias) const {
-  // Trimmed as a view: a link placemark reads through an alias, and a copy per read showed.
-  const std::size_t last = alias.find_last_not_of(' ');
-  const auto found = aliases_.find(UpperName(last == std::string_view::npos ? "" : alias.substr(0, last + 1)).View());
+  const auto found = aliases_.find(UpperName(TrimRight(alias)).View());
   return found == aliases_.end() ? 0 : found->second;
 }
 
