@@ -149,6 +149,18 @@ void MarkDeleted(Runtime& runtime, int line, std::string text, std::function<Val
        Stored(line, std::move(text), std::move(condition)));
 }
 
+// LONGIT = 0 .AND. LATIT = 0 of the current record: where the geocoder puts what it could not locate.
+Value AtZeroCoordinates(Workspace& tables, Faults& faults) {
+  return And(faults, Equal(faults, ReadName(tables, "LONGIT"), Whole(0)),
+             [&tables, &faults] { return Equal(faults, ReadName(tables, "LATIT"), Whole(0)); });
+}
+
+// A record from an empty line: no name and no coordinates.
+Value IsBlankRecord(Workspace& tables, Faults& faults) {
+  return And(faults, AtZeroCoordinates(tables, faults),
+             [&tables, &faults] { return ExactlyEqual(faults, Trim(faults, ReadName(tables, "WORD")), Value("")); });
+}
+
 void ImportAndClean(Runtime& runtime) {
   Workspace& tables = runtime.tables;
   Faults& faults = runtime.faults;
@@ -157,15 +169,20 @@ void ImportAndClean(Runtime& runtime) {
   ImportDelimited(tables, name.IsString() ? name.Str() : std::string());
   At(runtime, 57);
   GoTop(tables);
-  // The geocoder's header line has the third value "name"; an exact comparison keeps places such as
-  // "namen" whose names merely begin with it.
-  MarkDeleted(runtime, 58, "trim(word) == \"name\"", [&tables, &faults] {
-    return ExactlyEqual(faults, Trim(faults, ReadName(tables, "WORD")), Value("name"));
+  // Only the first record that is not blank can be the geocoder's header line: its third value is "name",
+  // or its first two are words that read as 0. A later place keeps any name.
+  bool header_looked_at = false;
+  MarkDeleted(runtime, 58, "header line", [&tables, &faults, &header_looked_at] {
+    if (header_looked_at) return Value(false);
+    const Value blank = IsBlankRecord(tables, faults);
+    if (blank.IsLogical() && blank.Logical()) return Value(false);
+    header_looked_at = true;
+    const Value named = ExactlyEqual(faults, Trim(faults, ReadName(tables, "WORD")), Value("name"));
+    if (named.IsLogical() && named.Logical()) return named;
+    return AtZeroCoordinates(tables, faults);
   });
-  MarkDeleted(runtime, 59, "longit = 0 .and. latit = 0", [&tables, &faults] {
-    return And(faults, Equal(faults, ReadName(tables, "LONGIT"), Whole(0)),
-               [&tables, &faults] { return Equal(faults, ReadName(tables, "LATIT"), Whole(0)); });
-  });
+  MarkDeleted(runtime, 59, "empty(trim(word)) .and. longit = 0 .and. latit = 0",
+              [&tables, &faults] { return IsBlankRecord(tables, faults); });
   At(runtime, 60);
   Pack(tables);
   At(runtime, 61);
@@ -174,6 +191,7 @@ void ImportAndClean(Runtime& runtime) {
 
 void CopyColumnNames(Runtime& runtime) {
   Workspace& tables = runtime.tables;
+  Faults& faults = runtime.faults;
   At(runtime, 62);
   ClearRelation(tables);
   SetRelation(tables, kWordTable, Stored(62, "recno()", [&tables] { return Whole(Recno(tables)); }), "recno()");
@@ -183,7 +201,10 @@ void CopyColumnNames(Runtime& runtime) {
          return Value();
        }),
        nullptr);
-  At(runtime, 64);
+  // A place the geocoder could not locate keeps its record, so that record n stays place n of the word and
+  // matrix tables; its mark keeps it off the map.
+  MarkDeleted(runtime, 64, "longit = 0 .and. latit = 0", [&tables, &faults] { return AtZeroCoordinates(tables, faults); });
+  At(runtime, 65);
   GoTop(tables);
 }
 

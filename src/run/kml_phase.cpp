@@ -155,6 +155,11 @@ class KmlWriter {
     for (;;) {
       At(runtime_, 75);
       if (Eof(tables_)) break;
+      if (Deleted(tables_)) {  // a place the geocoder could not locate has no point
+        At(runtime_, 96);
+        Skip(tables_, 1);
+        continue;
+      }
       Line(76, "     <Placemark>");
       Line(77, "       <Point>");
       At(runtime_, 78);
@@ -229,6 +234,11 @@ class KmlWriter {
     for (;;) {
       At(runtime_, 103);
       if (Eof(tables_)) break;
+      if (Deleted(tables_)) {  // nor a line from it
+        At(runtime_, 143);
+        Skip(tables_, 1);
+        continue;
+      }
       At(runtime_, 104);
       Assign("H1", Trim(faults_, Read("VARNAME")));
       At(runtime_, 105);
@@ -310,8 +320,9 @@ class KmlWriter {
   }
 
   // The net effect of lines 136 to 139 for the record just looked at (see CanStepPast), and of lines 112 to
-  // 139 for every following record without a link, in one move of the matrix table: to the first record
-  // with a link, or that must be read as written, or its end. Nothing of the steps in between can be seen
+  // 139 for every following record whose value is not positive, in one move of the matrix table: to the
+  // first record with a positive value (a link, unless place j was not located), or that must be read as
+  // written, or its end. Nothing of the steps in between can be seen
   // but the termination flag, which a SKIP looks at before it moves: when it is up, the table stops at the
   // record being stepped past. The values are read directly only from a numeric column of a table read
   // through its image; a comparison with 0 then never raises.
@@ -347,17 +358,15 @@ class KmlWriter {
       At(runtime_, 113);
       const Value value = ColumnValue(column);
       const Value positive = Greater(faults_, value, Whole(0));
-      if (positive.IsLogical() && positive.Logical()) {
+      // Nor a line to a place the geocoder could not locate: C stands on place j through the relation.
+      if (positive.IsLogical() && positive.Logical() && !DeletedAliased(tables_, "C")) {
         At(runtime_, 114);
         // A direct read of the same field of the same record gives the same value again, and raises nothing.
         const Value again = ReadsDirectly(column) ? value : ColumnValue(column);
         Assign("VWIDTH", Width(again));
         LinkPlacemark();
-        if (CanStepPast(column)) {
-          StepPast(column);
-          continue;
-        }
-      } else if (CanStepPast(column)) {
+      }
+      if (CanStepPast(column)) {
         StepPast(column);
         continue;
       }

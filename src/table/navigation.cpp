@@ -66,6 +66,22 @@ void Delete(Workspace& workspace) {
   table->MarkDeleted();
 }
 
+bool Deleted(Workspace& workspace) {
+  CallGuard level(workspace.GetFaults().Calls(), "DELETED");
+  Table* table = workspace.CurrentTable();
+  if (table == nullptr) return false;
+  Settle(workspace, *table);
+  return table->IsDeleted();
+}
+
+bool DeletedAliased(Workspace& workspace, std::string_view alias) {
+  const CurrentAreaGuard restore(workspace);
+  const int area = AreaOfWrittenAlias(workspace, alias);
+  if (area == 0) return false;
+  workspace.SetCurrent(area);
+  return Deleted(workspace);
+}
+
 void Pack(Workspace& workspace) {
   CallGuard level(workspace.GetFaults().Calls(), "__DBPACK");
   Table* table = RequireTable(workspace, "__DBPACK");

@@ -4,6 +4,7 @@
 // default) for an empty current work area. Pending relations are carried out or dropped as relations.h says.
 
 #include <cstdint>
+#include <string_view>
 
 #include "table/work_areas.h"
 #include "value/value.h"
@@ -22,6 +23,12 @@ bool Eof(Workspace& workspace);
 // The record number (count + 1 at end of file); 0 for an empty work area.
 std::int64_t Recno(Workspace& workspace);
 void Delete(Workspace& workspace);
+// DELETED(): whether the current record is marked for deletion; false for an empty work area and at end of
+// file (the blank record).
+bool Deleted(Workspace& workspace);
+// The same in the work area an alias or letter names (C->(DELETED())), raising as a field read through it
+// would for an alias naming no table; the current work area is current again afterwards.
+bool DeletedAliased(Workspace& workspace, std::string_view alias);
 void Pack(Workspace& workspace);
 
 // DBEVAL over all records: from the top to end of file, the condition (when given) evaluated once per

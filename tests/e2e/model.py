@@ -330,16 +330,24 @@ def escape_cdata(text):
     return text.replace(b"]]>", b"]]]]><![CDATA[>")
 
 
+def located(image):
+    """A place the geocoder found: not both coordinates 0 (the deletion flag is the image's first byte)."""
+    return not (numeric_text(image[11:21]) == 0 and numeric_text(image[1:11]) == 0)
+
+
 def geocode_records(geocoder_data, words):
-    """The records of geo.dbf after the import, the two deletion passes, the pack and the copy of VARNAME."""
-    kept = []
+    """The records of geo.dbf: blank lines and the header line dropped, every other line a place in its position,
+    with the VARNAME of the word table's record of the same number; a place at 0,0 marked for deletion."""
+    kept, header_looked_at = [], False
     for line in geocoder_lines(geocoder_data):
         image = parse_line(line)
         word = image[21:71].rstrip(b" ")
-        if word == b"name":
+        if not word and not located(image):
             continue
-        if numeric_text(image[11:21]) == 0 and numeric_text(image[1:11]) == 0:
-            continue
+        if not header_looked_at:
+            header_looked_at = True
+            if word == b"name" or not located(image):
+                continue
         kept.append(image)
     result = []
     for n, image in enumerate(kept):
@@ -350,7 +358,8 @@ def geocode_records(geocoder_data, words):
                 raise Failure(b"Error BASE/1003  Variable does not exist: VARNAME",
                               [b"(b)TAMBRIX(63)", b"DBEVAL(0)", b"TAMBRIX(63)"], [])
             varname = words.raw(n, "VARNAME")[:10].ljust(10, b" ")
-        result.append(image[:71] + varname)
+        flag = b" " if located(image) else b"*"
+        result.append(flag + image[1:71] + varname)
     return result
 
 
@@ -373,6 +382,8 @@ def kml_lines(records, coocc, cs2, constants):
 
     vcount = None
     for image in records:
+        if not located(image):
+            continue
         lon, lat = coordinates(image)
         name = image[21:71].rstrip(b" ")
         lines += [b"     <Placemark>", b"       <Point>", b"         <coordinates>" + lon + b", " + lat + b"</coordinates>",
@@ -394,6 +405,8 @@ def kml_lines(records, coocc, cs2, constants):
         raise Failure(b"Error DBCMD/2001  Workarea not in use: DBSETRELATION", [b"DBSETRELATION(0)", b"TAMBRIX(101)"],
                       lines)
     for i, image in enumerate(records, start=1):
+        if not located(image):
+            continue
         column = image[71:81].rstrip(b" ")
         name_i = image[21:71].rstrip(b" ")
         lon_i, lat_i = coordinates(image)
@@ -402,6 +415,8 @@ def kml_lines(records, coocc, cs2, constants):
             if value <= 0:
                 continue
             other = records[j - 1] if j <= len(records) else None
+            if other is not None and not located(other):
+                continue
             name_j = other[21:71].rstrip(b" ") if other else b""
             lon_j, lat_j = coordinates(other)
             lines += [b"     <Placemark>", b"       <visibility>1</visibility>", b"       <open>0</open>",

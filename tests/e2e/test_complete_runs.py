@@ -25,8 +25,8 @@ def header_only(scratch):
 
 
 def zero_coordinates_and_names(scratch):
-    # 0,0 is a place the geocoder did not find; one zero coordinate is a real place. Only a name exactly "name"
-    # marks the header, so namur, namen and Namur stay; a header whose coordinates read 0 goes too.
+    # 0,0 is a place the geocoder did not find: it keeps its record, marked. One zero coordinate is a real place.
+    # Only the header line goes, so namur, namen and Namur stay, and so do later lines whose words read 0.
     places = [("0", "0", "Nowhere"), ("0", "4.5", "On the equator"), ("52.1", "0", "On the meridian"),
               ("50.4673883", "4.8719854", "namur"), ("51.8425", "5.8528", "namen"), ("50.4673883", "4.8719854", "Namur"),
               ("lat", "lon", "name2"), ("-0.0000001", "0.000004", "Rounded to zero")]
@@ -34,8 +34,9 @@ def zero_coordinates_and_names(scratch):
     data = (scratch.path / "geo.txt").read_bytes()
     scratch.write("geo.txt", data + b"latitude,longitude,lat,desc\r\n\r\n")
     expected = harness.complete_case(scratch)
-    names = [r[21:71].rstrip() for r in expected.records]
-    check(names == [b"On the equator", b"On the meridian", b"namur", b"namen", b"Namur"], f"model kept {names}")
+    names = [r[21:71].rstrip() for r in expected.records if r[:1] == b" "]
+    check(names == [b"On the equator", b"On the meridian", b"namur", b"namen", b"Namur"],
+          f"model kept {names}")
 
 
 def word_table_one_shorter(scratch):
