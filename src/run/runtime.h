@@ -10,11 +10,16 @@
 
 namespace tambrix::run {
 
+// Whether the KML phase takes its shortcuts (kml_shortcuts.h) or runs every statement as written; the plain
+// path is there for tests that compare the two.
+enum class Shortcuts { kTaken, kPlain };
+
 struct Runtime {
   Faults& faults;
   Workspace& tables;
   Console& console;
   FileOps& files;
+  Shortcuts shortcuts = Shortcuts::kTaken;
 };
 
 }  // namespace tambrix::run

@@ -31,6 +31,15 @@ bool Deleted(Workspace& workspace);
 bool DeletedAliased(Workspace& workspace, std::string_view alias);
 void Pack(Workspace& workspace);
 
+// DBSKIP 1 of the current table, repeated for as long as the record it arrives at holds 0 or less in the
+// numeric field `index`: it stops at the first later record whose field is greater than 0, or at the end.
+// As each SKIP does, it looks at the termination flag before every step; when the flag is up it stands on
+// the record it was stepping past and raises there. Records marked for deletion are visited like any other;
+// the children of the table wait on their relations at the record where it stops. The table must wait on no
+// relation itself. Declines (false; nothing moved, nothing raised) when the field is not numeric or the
+// table's records are no longer read through its image (it was written).
+bool SkipWhileNotPositive(Workspace& workspace, int index);
+
 // DBEVAL over all records: from the top to end of file, the condition (when given) evaluated once per
 // record before the action, the action only where the condition is the logical true. Both through
 // Faults::Evaluate. The work area current at the call is current again afterwards.

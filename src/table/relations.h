@@ -48,6 +48,10 @@ inline void MarkChildrenWaiting(Workspace& workspace, Table& parent) {
   if (!parent.Links().as_parent.empty()) MarkEveryChildWaiting(workspace, parent);
 }
 
+// Whether `parent` waits on no relation and has exactly one relation of its own: the one set with
+// `expression`, into `child`.
+bool RelatedOnlyBy(Table& parent, const Block& expression, const Table& child);
+
 // Before `table` closes: drops its own pending relation, removes every relation in which it is the parent
 // (a child still waiting on one is repositioned first) or the child.
 void DetachRelations(Workspace& workspace, Table& table);

@@ -1,6 +1,6 @@
 #pragma once
-// The bytes of a numeric field that holds spaces and one 0. The link walk passes every pair of places without
-// a link, and their field reads as 0 without being parsed when its bytes are these.
+// The bytes of a numeric field that holds spaces and one 0: a walk down a column of mostly zeros recognises
+// them without parsing.
 
 #include <algorithm>
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "value/word_bytes.h"
 
-namespace tambrix::run {
+namespace tambrix {
 
 // For a field of `width` bytes; a field of up to 16 bytes is compared a word at a time.
 class ZeroField {
@@ -25,4 +25,4 @@ class ZeroField {
   std::string text_;
 };
 
-}  // namespace tambrix::run
+}  // namespace tambrix

@@ -1,10 +1,10 @@
-#include "run/zero_field.h"
+#include "table/zero_field.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-namespace tambrix::run {
+namespace tambrix {
 namespace {
 
 // Every width, from one byte to past the two-word compare: the zero field itself matches, and changing any
@@ -30,4 +30,4 @@ TEST(ZeroField, MatchesExactlyTheBytesOfAZeroField) {
 }
 
 }  // namespace
-}  // namespace tambrix::run
+}  // namespace tambrix

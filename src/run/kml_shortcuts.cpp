@@ -1,0 +1,182 @@
+#include "run/kml_shortcuts.h"
+
+#include "run/kml_text.h"
+#include "run/statements.h"
+#include "table/memory_variables.h"
+#include "table/navigation.h"
+#include "table/relations.h"
+#include "table/table_file.h"
+#include "value/string_ops.h"
+
+namespace tambrix::run {
+namespace {
+
+std::string Text(const Value& value) { return value.IsString() ? value.Str() : std::string(); }
+
+// LTRIM(STR(value)) of a number: its text without leading spaces.
+std::string NumberText(Faults& faults, const Value& number) { return Text(LTrim(faults, Str(faults, number))); }
+
+// The string a variable holds, when the read of `name` gives a memory variable holding a string.
+const std::string* VariableText(Workspace& tables, ProgramVariableRead& read) {
+  const Value* variable = read.Find(tables);
+  return variable != nullptr && variable->IsString() ? &variable->Str() : nullptr;
+}
+
+}  // namespace
+
+KmlShortcuts::KmlShortcuts(Runtime& runtime, LineOutput& out, Shortcuts use)
+    : runtime_(runtime), tables_(runtime.tables), faults_(runtime.faults), out_(out), plain_(use == Shortcuts::kPlain) {}
+
+// When the mention table has a character field COUNTRY and no field VWORD (so VWORD is the memory variable),
+// a tally of every trimmed COUNTRY, taken once, gives the counts of the condition evaluated record by record.
+bool KmlShortcuts::CountMentions() {
+  Table* mentions = tables_.CurrentTable();
+  if (plain_ || mentions == nullptr || mentions->FieldIndex("VWORD") >= 0) return false;
+  if (!tally_ || tally_table_ != mentions) {
+    tally_ = CountTrimmedEquals(tables_, "COUNTRY");
+    tally_table_ = mentions;
+  }
+  if (!tally_) return false;
+  const Value word = ReadProgramName(tables_, "VWORD");
+  const auto found = tally_->find(Text(word));
+  AssignProgramName(tables_, "VCOUNT", Whole(found == tally_->end() ? 0 : found->second));
+  GoToRecord(tables_, *mentions, mentions->RecordCount() + 1);
+  return true;
+}
+
+// Nothing in the walk of a place assigns H1. So when the matrix table has no field H1 (H1 is then the
+// variable) and the variable names one of its fields, &h1 reads that field at every record of the walk.
+void KmlShortcuts::BeginPlace() {
+  column_table_ = nullptr;
+  column_index_ = -1;
+  Table* table = tables_.CurrentTable();
+  if (plain_ || table == nullptr || table->FieldIndex("H1") >= 0) return;
+  const Value* h1 = tables_.Variables().Find("H1");
+  if (h1 == nullptr) return;
+  column_table_ = table;
+  column_index_ = MacroFieldIndex(tables_, *h1);
+}
+
+std::optional<Value> KmlShortcuts::ColumnValue() {
+  if (!ReadsColumnDirectly()) return std::nullopt;
+  return ReadFieldAt(tables_, *column_table_, column_index_);
+}
+
+std::optional<bool> KmlShortcuts::OtherEndDeleted() {
+  Table* table = plain_ ? nullptr : OtherEndTable();
+  if (table == nullptr) return std::nullopt;
+  Settle(tables_, *table);
+  return table->IsDeleted();
+}
+
+// SELECT 3, SKIP, SELECT 1, SKIP, which end every pass, have exactly the net effect of moving the matrix table
+// one record on, when it is current in work area 1, waits on nothing, and its only relation is the walk's
+// into the table in work area 3: that leaves the table in work area 3 waiting on the walk's relation again,
+// as the second SKIP does. That table's moves in between are never seen: it waits again before anything can
+// look at it, and the relation that moves it (recno() of the matrix table) changes nothing else; it has no
+// changed record to write back either, as being marked waiting wrote it and the walk assigns none of its
+// fields. The first SKIP's look at the termination flag is left to the second's: between them nothing is
+// written and the matrix table stands still, so ending at either leaves the same.
+bool KmlShortcuts::CanStepPast() {
+  if (column_index_ < 0 || tables_.Current() != 1 || tables_.CurrentTable() != column_table_) return false;
+  const Table* geocode = tables_.TableIn(3);
+  return geocode != nullptr && RelatedOnlyBy(*column_table_, walk_relation_, *geocode);
+}
+
+bool KmlShortcuts::StepPast() {
+  if (!CanStepPast()) return false;
+  At(runtime_, 139);
+  if (!SkipWhileNotPositive(tables_, column_index_)) Skip(tables_, 1);
+  return true;
+}
+
+const std::string& KmlShortcuts::EscapedWord(std::string_view word) {
+  if (word != escaped_from_) {
+    escaped_from_.assign(word);
+    escaped_word_ = EscapeCdataText(word);
+  }
+  return escaped_word_;
+}
+
+// The table the alias C names, when it has a field WORD; nullptr when it names none or it has no such field
+// (the reads as written then raise). Found once: nothing in the phase opens or closes a table.
+Table* KmlShortcuts::OtherEndTable() {
+  if (!other_end_found_) {
+    const int area = FindWrittenAlias(tables_, "C");
+    Table* table = area == 0 ? nullptr : tables_.TableIn(area);
+    constexpr ProgramName kWord("WORD");
+    other_end_table_ = table != nullptr && table->FieldIndex(kWord.Text(), kWord.Hash()) >= 0 ? table : nullptr;
+    other_end_found_ = true;
+  }
+  return other_end_table_;
+}
+
+// The table C names and the record it stands on, after carrying out its pending relation as reading its
+// field WORD would; no table where OtherEndTable() gives none, or at its end.
+KmlShortcuts::OtherEndRecord KmlShortcuts::LocateOtherEnd() {
+  Table* table = OtherEndTable();
+  if (table == nullptr) return {};
+  Settle(tables_, *table);
+  if (table->AtEof()) return {};
+  return {table, table->RecordNumber()};
+}
+
+// The texts kept for `at`, while they are what the reads would give: the same table, no record changed
+// since they were read. nullptr when the reads must run.
+const KmlShortcuts::OtherEnd* KmlShortcuts::KeptOtherEnd(const OtherEndRecord& at) const {
+  if (at.table == nullptr || at.record >= static_cast<std::int64_t>(other_ends_.size())) return nullptr;
+  const OtherEnd& kept = other_ends_[static_cast<std::size_t>(at.record)];
+  return kept.table == at.table && kept.changes == at.table->Changes() ? &kept : nullptr;
+}
+
+// Keeps what the reads as written gave for `at`, when they raised nothing and C still stands there.
+void KmlShortcuts::KeepOtherEnd(const OtherEndRecord& at, std::uint64_t raised_before, std::string word,
+                                std::string longitude, std::string latitude) {
+  if (at.table == nullptr || faults_.RaisedCount() != raised_before || !(LocateOtherEnd() == at)) return;
+  const auto record = static_cast<std::size_t>(at.record);
+  if (other_ends_.size() <= record) other_ends_.resize(static_cast<std::size_t>(at.table->RecordCount()) + 1);
+  if (record >= other_ends_.size()) return;
+  other_ends_[record] =
+      OtherEnd{at.table, at.table->Changes(), std::move(word), std::move(longitude), std::move(latitude)};
+}
+
+// The place at the other end is read through the alias C: its trimmed, escaped name at line 119 and its two
+// coordinates at line 131. Every place is the other end of up to n links, and these reads with their
+// conversions were a good part of each, so the texts are kept by record. The four variables are joined as
+// they stand, which is what the joins as written give while each is a memory variable holding a string.
+bool KmlShortcuts::LinkPlacemark() {
+  if (plain_) return false;
+  const std::string* vword = VariableText(tables_, vword_);
+  const std::string* vwidth = VariableText(tables_, vwidth_);
+  const std::string* vlongit = VariableText(tables_, vlongit_);
+  const std::string* vlatit = VariableText(tables_, vlatit_);
+  if (vword == nullptr || vwidth == nullptr || vlongit == nullptr || vlatit == nullptr) return false;
+
+  out_.Lines(link_head_);
+  At(runtime_, 119);
+  const std::string& word = EscapedWord(*vword);
+  const OtherEndRecord other_end = LocateOtherEnd();
+  const OtherEnd* kept = KeptOtherEnd(other_end);
+  const std::uint64_t raised_before = faults_.RaisedCount();
+  std::string other_word =
+      kept != nullptr ? kept->word : EscapeCdataText(Text(Trim(faults_, ReadAliased(tables_, "C", "WORD"))));
+  out_.Line(119, "          <![CDATA[", word, "---", other_word, "]]>");
+  out_.Lines(link_style_);
+  out_.Line(124, "            <width>", *vwidth, "</width>");
+  out_.Lines(link_line_);
+  out_.Line(130, "           ", *vlongit, ", ", *vlatit, ", 0");
+  At(runtime_, 131);
+  if (kept != nullptr) {
+    out_.Line(131, "           ", kept->longitude, ", ", kept->latitude, ", 0");
+  } else {
+    std::string other_longitude = NumberText(faults_, ReadAliased(tables_, "C", "LONGIT"));
+    std::string other_latitude = NumberText(faults_, ReadAliased(tables_, "C", "LATIT"));
+    out_.Line(131, "           ", other_longitude, ", ", other_latitude, ", 0");
+    KeepOtherEnd(other_end, raised_before, std::move(other_word), std::move(other_longitude),
+                 std::move(other_latitude));
+  }
+  out_.Lines(link_tail_);
+  return true;
+}
+
+}  // namespace tambrix::run

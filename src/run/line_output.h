@@ -1,0 +1,80 @@
+#pragma once
+// Line output of the KML phase: a line of text parts joined, each line at the source line that writes it.
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/line_block.h"
+#include "run/runtime.h"
+#include "run/statements.h"
+
+namespace tambrix::run {
+
+// Fixed lines written at consecutive source lines from `first_line` on.
+struct FixedLines {
+  int first_line;
+  LineBlock block;
+};
+
+class LineOutput {
+ public:
+  explicit LineOutput(Runtime& runtime) : runtime_(runtime) {}
+
+  // One line output of the parts joined, at `line`. The parts are evaluated by the caller, in order, before
+  // the line is joined, in a buffer kept for the whole document: the link walk writes millions of lines.
+  template <typename... Parts>
+  void Line(int line, const Parts&... parts) {
+    // Sized once and filled part by part: an append per part cost more than the copies.
+    line_.resize((PartSize(parts) + ...));
+    char* at = line_.data();
+    ((at = PutPart(at, parts)), ...);
+    At(runtime_, line);
+    runtime_.console.QOut(line_);
+  }
+  template <std::size_t N>
+  void Line(int line, const char (&literal)[N]) {
+    At(runtime_, line);
+    runtime_.console.QOut(std::string_view(literal, N - 1));
+  }
+
+  // Their line outputs, as one block when none of them would write out the alternate file's buffer (the
+  // block is then exactly the lines one by one), else line by line, so that a failed write is raised at the
+  // line that wrote.
+  void Lines(const FixedLines& lines) {
+    Console& console = runtime_.console;
+    const std::vector<LineBlock::Line>& texts = lines.block.Lines();
+    if (console.TakesWithoutWrite(lines.block)) {
+      At(runtime_, lines.first_line + static_cast<int>(texts.size()) - 1);
+      console.QOut(lines.block);
+      return;
+    }
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      At(runtime_, lines.first_line + static_cast<int>(i));
+      console.QOut(texts[i].text);
+    }
+  }
+
+ private:
+  template <std::size_t N>
+  static constexpr std::size_t PartSize(const char (&)[N]) {
+    return N - 1;
+  }
+  static std::size_t PartSize(std::string_view part) { return part.size(); }
+  template <std::size_t N>
+  static char* PutPart(char* at, const char (&literal)[N]) {
+    std::memcpy(at, literal, N - 1);
+    return at + (N - 1);
+  }
+  static char* PutPart(char* at, std::string_view part) {
+    if (!part.empty()) std::memcpy(at, part.data(), part.size());
+    return at + part.size();
+  }
+
+  Runtime& runtime_;
+  std::string line_;
+};
+
+}  // namespace tambrix::run

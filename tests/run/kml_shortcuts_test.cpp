@@ -1,0 +1,179 @@
+// The KML phase with its shortcuts taken and with every statement run as written must write the same
+// temp.txt and end the same way, over projects that reach each shortcut's edges.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/keys.h"
+#include "console/memory_backend.h"
+#include "run/conversion_run.h"
+#include "run/runtime.h"
+#include "support/scratch_dir.h"
+#include "support/scripted_alert.h"
+#include "table/dbf_fixture.h"
+#include "table/work_areas.h"
+#include "value/file_ops.h"
+
+namespace tambrix::run {
+namespace {
+
+using testing::DbfBytes;
+using testing::FieldSpec;
+using testing::ReadFile;
+using testing::ScratchDir;
+using testing::TestFaults;
+using testing::WriteFile;
+
+std::string Padded(std::string text, int width, bool right = false) {
+  if (static_cast<int>(text.size()) >= width) return text.substr(0, static_cast<std::size_t>(width));
+  const std::string spaces(static_cast<std::size_t>(width) - text.size(), ' ');
+  return right ? spaces + text : text + spaces;
+}
+
+// A project: places with their coordinates (0,0 for one not located), a matrix whose field texts the case
+// chooses, and mentions.
+struct Project {
+  int places = 0;
+  int matrix_records = 0;  // records of coocc.dbf; more than places gives surplus rows
+  int column_width = 4;
+  int column_decimals = 0;
+  std::function<std::string(int i, int j)> cell;  // the text of column i in record j, 0-based
+  std::function<bool(int)> located = [](int) { return true; };
+  std::function<std::string(int)> varname = [](int i) { return "C" + std::to_string(i + 1); };
+  std::vector<FieldSpec> extra_columns = {};  // numeric or character columns that hide the run's variables
+  std::vector<std::string> mentions = {};
+};
+
+void WriteProject(const Project& project) {
+  std::string geo = "latitude,longitude,name,desc\r\n";
+  std::vector<std::string> words;
+  for (int i = 0; i < project.places; ++i) {
+    const bool found = project.located(i);
+    geo += (found ? std::to_string(40 + i % 20) + "." + std::to_string(1000 + i) : "0") + "," +
+           (found ? std::to_string(i % 7) + ".25" : "0") + ",Place" + std::to_string(i) + ",x\r\n";
+    words.push_back(" " + Padded("Place" + std::to_string(i), 20) + Padded(project.varname(i), 10));
+  }
+  WriteFile("geo.txt", geo);
+  WriteFile("words.dbf", DbfBytes({{"WORD", 'C', 20}, {"VARNAME", 'C', 10}}, words));
+
+  std::vector<FieldSpec> columns;
+  for (int i = 0; i < project.places; ++i) {
+    columns.push_back({"C" + std::to_string(i + 1), 'N', project.column_width, project.column_decimals});
+  }
+  for (const FieldSpec& extra : project.extra_columns) columns.push_back(extra);
+  std::vector<std::string> matrix;
+  for (int j = 0; j < project.matrix_records; ++j) {
+    std::string record = " ";
+    for (int i = 0; i < project.places; ++i) record += Padded(project.cell(i, j), project.column_width, true);
+    for (const FieldSpec& extra : project.extra_columns) {
+      record += Padded(extra.type == 'N' ? "3" : "text", extra.width, extra.type == 'N');
+    }
+    matrix.push_back(record);
+  }
+  WriteFile("coocc.dbf", DbfBytes(columns, matrix));
+
+  std::vector<std::string> mentions;
+  for (const std::string& mention : project.mentions) mentions.push_back(" " + Padded(mention, 30));
+  WriteFile("cs2.dbf", DbfBytes({{"COUNTRY", 'C', 30}}, mentions));
+}
+
+struct Outcome {
+  std::string captured;  // temp.txt
+  std::string errors;    // standard error
+  int status = 0;
+};
+
+// The whole conversion in process, the file name typed at the prompt and every alert answered Quit.
+Outcome Convert(Shortcuts shortcuts) {
+  TestFaults faults;
+  Workspace tables{faults.faults};
+  MemoryBackend backend{25, 80};
+  backend.Text("geo.txt").Key(kKeyEnter);
+  Console console{backend};
+  console.AttachFaults(faults.faults);
+  FileOps files;
+  Runtime runtime{faults.faults, tables, console, files, shortcuts};
+  Outcome outcome;
+  try {
+    RunTambrix(runtime);
+  } catch (const ProgramEnd& end) {
+    outcome.status = end.status;
+    faults.faults.EndQuietly();
+    CloseAll(tables);
+    console.CloseAlternate();
+  }
+  outcome.captured = ReadFile("temp.txt");
+  outcome.errors = faults.errors;
+  return outcome;
+}
+
+// A value in most cells, from 0 up, with some pairs negative.
+std::string Whole(int i, int j) {
+  const int value = (i * 7 + j * 3) % 9 - 1;
+  return value == 0 ? "0" : std::to_string(value);
+}
+
+struct Case {
+  const char* name;
+  Project project;
+  bool fails = false;  // whether the run ends with Quit after a failure
+};
+
+std::vector<Case> Cases() {
+  const std::vector<std::string> some_mentions = {"Place1", "Place1", "Place3", "Place30", "place1", "Place1 "};
+  return {
+      {"sparse whole values", {.places = 40, .matrix_records = 40, .cell = Whole, .mentions = some_mentions}},
+      {"surplus matrix rows",
+       {.places = 12, .matrix_records = 20, .cell = [](int i, int j) { return (i + j) % 3 ? "0" : "2"; }}},
+      {"decimals",
+       {.places = 15,
+        .matrix_records = 15,
+        .column_width = 6,
+        .column_decimals = 2,
+        .cell = [](int i, int j) { return (i + j) % 4 == 0 ? "0.50" : (i * j) % 5 == 0 ? "-1.25" : "0.00"; }}},
+      {"asterisks and blank fields",
+       {.places = 15,
+        .matrix_records = 15,
+        .cell = [](int i, int j) { return (i + j) % 5 == 0 ? "****" : (i + j) % 3 == 0 ? "" : (i + j) % 7 == 0 ? "3" : "  0"; }}},
+      {"places not located",
+       {.places = 20,
+        .matrix_records = 20,
+        .cell = Whole,
+        .located = [](int i) { return i % 6 != 2 && i != 19; }}},
+      {"a column that is no field, in the middle of the walk",
+       {.places = 20,
+        .matrix_records = 20,
+        .cell = Whole,
+        .varname = [](int i) { return i == 8 ? std::string("NOSUCH") : "C" + std::to_string(i + 1); }},
+       true},
+      {"a column of the matrix named like a variable of the run",
+       {.places = 10, .matrix_records = 10, .cell = Whole, .extra_columns = {{"VWIDTH", 'N', 3, 0}}},
+       true},
+      {"a character column named like a variable of the run",
+       {.places = 10, .matrix_records = 10, .cell = Whole, .extra_columns = {{"VLATIT", 'C', 6, 0}}}},
+  };
+}
+
+TEST(KmlShortcuts, GiveWhatTheStatementsGive) {
+  for (const Case& test : Cases()) {
+    SCOPED_TRACE(test.name);
+    ScratchDir scratch;
+    WriteProject(test.project);
+    const Outcome plain = Convert(Shortcuts::kPlain);
+    const Outcome taken = Convert(Shortcuts::kTaken);
+    EXPECT_EQ(plain.status, test.fails ? 1 : 0) << plain.errors;
+    EXPECT_EQ(taken.status, plain.status);
+    EXPECT_EQ(taken.errors, plain.errors);
+    EXPECT_EQ(taken.captured.size(), plain.captured.size());
+    EXPECT_TRUE(taken.captured == plain.captured);
+    EXPECT_NE(plain.captured.find("<description>"), std::string::npos) << "the case should reach the link walk";
+  }
+}
+
+}  // namespace
+}  // namespace tambrix::run
