@@ -3,6 +3,7 @@
 // as line output captured in temp.txt.
 
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -139,13 +140,23 @@ class KmlWriter {
     return escaped_word_;
   }
 
-  // The text the read of `name` gives (empty for a value that is not a string), left where it stands when
-  // it is a variable's; otherwise read as written into `scratch`. Valid until the next assignment.
-  std::string_view ReadText(ProgramVariableRead& read, std::string& scratch) {
-    if (const Value* variable = read.Find(tables_)) {
-      return variable->IsString() ? std::string_view(variable->Str()) : std::string_view();
+  // The text a plain read of `read` joins to a line after the texts `left`, left where it stands when it is
+  // a string variable's. Otherwise it is read as written into `scratch`: a field of the current table of that
+  // name comes first (the co-occurrence table may have a column VWORD), and a value that is not a string
+  // raises "Argument error" for "+" at the statement's line, as joining it would. Valid until the next
+  // assignment.
+  std::string_view JoinedText(ProgramVariableRead& read, std::initializer_list<std::string_view> left,
+                              std::string& scratch) {
+    if (const Value* variable = read.Find(tables_); variable != nullptr && variable->IsString()) {
+      return variable->Str();
     }
-    scratch = Text(Read(read.Name()));
+    Value value = Read(read.Name());
+    if (!value.IsString()) {
+      std::string joined;
+      for (std::string_view part : left) joined += part;
+      value = Plus(faults_, Value(std::move(joined)), value);  // a string the handler gives stands for the part
+    }
+    scratch = Text(value);
     return scratch;
   }
   void Assign(const ProgramName& name, Value value) { AssignProgramName(tables_, name, std::move(value)); }
@@ -428,7 +439,7 @@ class KmlWriter {
   void LinkPlacemark() {
     Lines(link_head_);
     At(runtime_, 119);
-    const std::string& word = EscapedWord(ReadText(vword_, scratch_));
+    const std::string& word = EscapedWord(JoinedText(vword_, {"          <![CDATA["}, scratch_));
     const OtherEndRecord other_end = LocateOtherEnd();
     const OtherEnd* kept = KeptOtherEnd(other_end);
     const std::uint64_t raised_before = faults_.RaisedCount();
@@ -437,11 +448,11 @@ class KmlWriter {
     Line(119, "          <![CDATA[", word, "---", other_word, "]]>");
     Lines(link_style_);
     At(runtime_, 124);
-    Line(124, "            <width>", ReadText(vwidth_, scratch_), "</width>");
+    Line(124, "            <width>", JoinedText(vwidth_, {"            <width>"}, scratch_), "</width>");
     Lines(link_line_);
     At(runtime_, 130);
-    const std::string_view longitude = ReadText(vlongit_, scratch_);
-    const std::string_view latitude = ReadText(vlatit_, other_scratch_);
+    const std::string_view longitude = JoinedText(vlongit_, {"           "}, scratch_);
+    const std::string_view latitude = JoinedText(vlatit_, {"           ", longitude, ", "}, other_scratch_);
     Line(130, "           ", longitude, ", ", latitude, ", 0");
     At(runtime_, 131);
     if (kept != nullptr) {
