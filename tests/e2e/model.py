@@ -411,7 +411,7 @@ def kml_lines(records, coocc, cs2, constants):
                 index, field = coocc.field(name)
                 if field is None:
                     return variable
-                if field.kind != "C":
+                if field.kind in "NFL":
                     raise Failure(b"Error BASE/1081  Argument error: +", [b"TAMBRIX(%d)" % line], lines)
                 return coocc.raw(j - 1, name)
 
