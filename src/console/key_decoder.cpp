@@ -16,8 +16,10 @@ constexpr std::size_t kLongestSequence = 32;
 DecodedKey Key(std::size_t length, int code) { return {length, KeyEvent{code, -1, -1}}; }
 DecodedKey Unfinished() { return {0, KeyEvent{}}; }
 
-// The xterm modifier parameter is 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8).
-constexpr int kAlt = 2, kCtrl = 4, kMeta = 8;
+// The xterm modifier parameter is 1 + (Shift 1, Alt 2, Ctrl 4, Meta 8); terminals that report keys in the
+// CSI u form add Hyper 16, Meta 32 (Meta 8 is then Super) and the lock states Caps Lock 64, Num Lock 128.
+constexpr int kShift = 1, kAlt = 2, kCtrl = 4, kMeta = 8;
+constexpr int kLocks = 64 | 128;
 
 // A key named by the final byte of a CSI or SS3 sequence, or by the number before "~", with its
 // modifiers applied: Shift is ignored, Ctrl has its own codes for six keys, Alt and Meta mean nothing.
@@ -34,6 +36,32 @@ int Modified(int base, int modifiers) {
     case kKeyPageDown: return kKeyCtrlPageDown;
     default: return kKeyNone;
   }
+}
+
+// A key reported by the code it would send alone (the CSI u form, ESC [ code ; modifiers u, and xterm's
+// modifyOtherKeys, ESC [ 27 ; modifiers ; code ~), with its modifiers applied as the key table has them:
+// Shift is ignored except with Tab, Ctrl gives its codes with letters, [ \ ], Enter and Backspace, Alt acts
+// only with C, and the lock states count for nothing.
+int OtherKey(int code, int modifiers) {
+  modifiers &= ~kLocks;
+  if (modifiers & ~(kShift | kAlt | kCtrl)) return kKeyNone;
+  const bool ctrl = (modifiers & kCtrl) != 0;
+  if (modifiers & kAlt) return !ctrl && (code == 'c' || code == 'C') ? kKeyAltC : kKeyNone;
+  switch (code) {
+    case 0x7F: return ctrl ? kKeyCtrlBackspace : kKeyBackspace;
+    case '\r': return ctrl ? kKeyCtrlEnter : kKeyEnter;
+    case '\t': return ctrl ? kKeyNone : (modifiers & kShift) ? kKeyShiftTab : kKeyTab;
+    case kEsc: return ctrl ? kKeyNone : kKeyEscape;
+    default: break;
+  }
+  if (ctrl) {
+    if ((code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z')) return (code & 0x1F);
+    if (code == '[' || code == '\\' || code == ']') return code - '[' + kKeyEscape;
+    return kKeyNone;
+  }
+  if (code >= 0x20 && code <= 0x7E) return code;
+  const int character = code > 0 ? Cp437FromCodePoint(static_cast<char32_t>(code)) : -1;
+  return character < 0 ? kKeyNone : character;
 }
 
 int FinalKey(char final) {
@@ -113,6 +141,10 @@ DecodedKey DecodeCsi(std::string_view in, bool more) {
   const std::vector<int> values = Parameters(params);
   const int modifiers = values.size() > 1 && values[1] > 1 ? values[1] - 1 : 0;
   if (final == 'Z') return Key(length, modifiers & (kAlt | kMeta | kCtrl) ? kKeyNone : kKeyShiftTab);
+  if (final == 'u') return Key(length, OtherKey(values[0], modifiers));
+  if (final == '~' && values[0] == 27 && values.size() == 3) {
+    return Key(length, OtherKey(values[2], modifiers));
+  }
   if (final == '~') return Key(length, Modified(TildeKey(values[0]), modifiers));
   return Key(length, Modified(FinalKey(final), modifiers));
 }
@@ -127,14 +159,30 @@ DecodedKey DecodeSs3(std::string_view in, bool more) {
   }
 }
 
-DecodedKey DecodeEscape(std::string_view in, bool more) {
+DecodedKey DecodeKeyAfterEscape(std::string_view in, bool more, InputKind kind);
+
+// ESC and what follows it: a CSI or SS3 sequence, or Alt with a key, which a terminal sends as ESC followed
+// by the key's own bytes, control bytes included (Alt+Enter is ESC CR). Alt acts only with C; with any other
+// key the whole is taken and means nothing, so that the key does not act as if typed alone.
+DecodedKey DecodeEscape(std::string_view in, bool more, InputKind kind) {
   if (in.size() == 1) return more ? Unfinished() : Key(1, kKeyEscape);
   const auto next = static_cast<unsigned char>(in[1]);
   if (next == '[') return DecodeCsi(in, more);
   if (next == 'O') return DecodeSs3(in, more);
-  if (next == 'c' || next == 'C') return Key(2, kKeyAltC);
-  if (next >= 0x20 && next <= 0x7E) return Key(2, kKeyNone);  // Alt with another key
-  return Key(1, kKeyEscape);  // Esc, and then a key of its own
+  const DecodedKey key = DecodeKeyAfterEscape(in.substr(1), more, kind);
+  if (key.length == 0) return Unfinished();
+  const bool alt_c = key.event.code == 'c' || key.event.code == 'C';
+  return Key(1 + key.length, alt_c ? kKeyAltC : kKeyNone);
+}
+
+// The key after the ESC of Alt. A second ESC is Alt+Esc, or Alt with a key that is itself a sequence (ESC ESC
+// [ A); it is not decoded as Alt again, so a run of ESC bytes costs no depth.
+DecodedKey DecodeKeyAfterEscape(std::string_view in, bool more, InputKind kind) {
+  if (static_cast<unsigned char>(in[0]) != kEsc) return DecodeKey(in, more, kind);
+  if (in.size() == 1) return more ? Unfinished() : Key(1, kKeyEscape);
+  if (in[1] == '[') return DecodeCsi(in, more);
+  if (in[1] == 'O') return DecodeSs3(in, more);
+  return Key(1, kKeyEscape);
 }
 
 // A character typed in UTF-8 becomes the code page 437 byte that shows it.
@@ -169,7 +217,7 @@ DecodedKey DecodeUtf8(std::string_view in, bool more) {
 DecodedKey DecodeKey(std::string_view pending, bool more_may_follow, InputKind kind) {
   if (pending.empty()) return Unfinished();
   const auto byte = static_cast<unsigned char>(pending[0]);
-  if (byte == kEsc) return DecodeEscape(pending, more_may_follow);
+  if (byte == kEsc) return DecodeEscape(pending, more_may_follow, kind);
   if (byte == 0x7F || byte == 0x08) return Key(1, kKeyBackspace);
   if (kind == InputKind::kScripted) {
     if (byte == '\n') return Key(1, kKeyEnter);

@@ -26,6 +26,7 @@ std::string MemoryBackend::TerminalBytes(int code) {
     case kKeyCtrlPageUp: return "\x1b[5;5~";
     case kKeyCtrlPageDown: return "\x1b[6;5~";
     case kKeyBackspace: return "\x7f";
+    case kKeyCtrlBackspace: return "\x1b[127;5u";
     case kKeyEscape: return "\x1b";
     case kKeyAltC: return "\x1b" "c";
     case kKeyFunction: return "\x1bOP";

@@ -471,13 +471,15 @@ TEST_F(ConsoleTest, KeyWaitBringsScreenAndFileUpToDate) {
 }
 
 TEST_F(ConsoleTest, KeyWaitDecodesKeysAndSkipsWhatMeansNothing) {
-  backend.Key(kKeyUp).Key(kKeyFunction).Text("\x82").Key(kKeyEscape).Text("x").Bytes("\x1b[1;5C\x7f");
+  backend.Key(kKeyUp).Key(kKeyFunction).Text("\x82").Key(kKeyEscape).Text("x").Bytes("\x1b[1;5C\x7f\x1b\r");
+  backend.Key(kKeyCtrlBackspace);
   EXPECT_EQ(console.Wait().code, kKeyUp);
   EXPECT_EQ(console.Wait().code, 0x82);  // typed as UTF-8, returned as its code page byte
   EXPECT_EQ(console.Wait().code, kKeyEscape);
   EXPECT_EQ(console.Wait().code, 'x');
   EXPECT_EQ(console.Wait().code, kKeyCtrlRight);
-  EXPECT_EQ(console.Wait().code, kKeyBackspace);
+  EXPECT_EQ(console.Wait().code, kKeyBackspace);  // and Alt+Enter after it means nothing
+  EXPECT_EQ(console.Wait().code, kKeyCtrlBackspace);
   EXPECT_EQ(console.Wait().code, kKeyEndOfInput);
   EXPECT_EQ(console.Wait().code, kKeyEndOfInput);
 }

@@ -65,7 +65,46 @@ TEST(KeyDecoder, TurnsTerminalBytesIntoKeyCodes) {
       {"Alt+c", "\x1b" "c", kKeyAltC, 2},
       {"Alt+C", "\x1b" "C", kKeyAltC, 2},
       {"Alt+x means nothing", "\x1bx", kKeyNone, 2},
-      {"Esc then Esc", "\x1b\x1b", kKeyEscape, 1},
+      // Alt with a key whose bytes are control bytes: taken whole, so the key does not act after an Esc.
+      {"Alt+Enter", "\x1b\r", kKeyNone, 2},
+      {"Alt+Enter, the Enter after it left", "\x1b\r\r", kKeyNone, 2},
+      {"Alt+Backspace as DEL", "\x1b\x7f", kKeyNone, 2},
+      {"Alt+Backspace as BS", "\x1b\x08", kKeyNone, 2},
+      {"Alt+Tab", "\x1b\t", kKeyNone, 2},
+      {"Alt+Ctrl+C", "\x1b\x03", kKeyNone, 2},
+      {"Alt+NUL", std::string("\x1b\0", 2), kKeyNone, 2},
+      {"Alt+Esc", "\x1b\x1b", kKeyNone, 2, InputKind::kTerminal, false},
+      {"Alt+Up as ESC and the Up sequence", "\x1b\x1b[A", kKeyNone, 4},
+      {"Alt with a UTF-8 character", "\x1b\xc3\xa9", kKeyNone, 3},
+      {"Alt+Enter, scripted LF", "\x1b\n", kKeyNone, 2, InputKind::kScripted},
+      {"Alt+Enter, scripted CR LF", "\x1b\r\n", kKeyNone, 3, InputKind::kScripted},
+      // Keys reported by their code and modifiers: ESC [ code ; modifiers u, and ESC [ 27 ; modifiers ; code ~.
+      {"Ctrl+Backspace, CSI u", "\x1b[127;5u", kKeyCtrlBackspace, 8},
+      {"Ctrl+Backspace, modifyOtherKeys", "\x1b[27;5;127~", kKeyCtrlBackspace, 11},
+      {"Ctrl+Shift+Backspace, Shift ignored", "\x1b[127;6u", kKeyCtrlBackspace, 8},
+      {"Ctrl+Backspace with Num Lock on", "\x1b[127;133u", kKeyCtrlBackspace, 10},
+      {"Backspace, CSI u", "\x1b[127u", kKeyBackspace, 6},
+      {"Shift+Backspace, modifyOtherKeys", "\x1b[27;2;127~", kKeyBackspace, 11},
+      {"Alt+Backspace, CSI u", "\x1b[127;3u", kKeyNone, 8},
+      {"Ctrl+Alt+Backspace, modifyOtherKeys", "\x1b[27;7;127~", kKeyNone, 11},
+      {"Super+Backspace, CSI u", "\x1b[127;9u", kKeyNone, 8},
+      {"Ctrl+Enter, CSI u", "\x1b[13;5u", kKeyCtrlEnter, 7},
+      {"Shift+Enter, modifyOtherKeys", "\x1b[27;2;13~", kKeyEnter, 10},
+      {"Alt+Enter, CSI u", "\x1b[13;3u", kKeyNone, 7},
+      {"Shift+Tab, CSI u", "\x1b[9;2u", kKeyShiftTab, 6},
+      {"Ctrl+Tab, modifyOtherKeys", "\x1b[27;5;9~", kKeyNone, 9},
+      {"Esc, CSI u", "\x1b[27u", kKeyEscape, 5},
+      {"Ctrl+h, CSI u", "\x1b[104;5u", kKeyBackspace, 8},
+      {"Ctrl+Shift+Y, modifyOtherKeys", "\x1b[27;6;89~", kKeyCtrlY, 10},
+      {"Ctrl+], CSI u", "\x1b[93;5u", kKeyCtrlHome, 7},
+      {"Ctrl+1 means nothing", "\x1b[49;5u", kKeyNone, 7},
+      {"Alt+c, CSI u", "\x1b[99;3u", kKeyAltC, 7},
+      {"Alt+Shift+C, modifyOtherKeys", "\x1b[27;4;67~", kKeyAltC, 10},
+      {"Ctrl+Alt+c means nothing", "\x1b[99;7u", kKeyNone, 7},
+      {"Shift+a, modifyOtherKeys", "\x1b[27;2;65~", 'A', 10},
+      {"e acute, CSI u", "\x1b[233u", 130, 6},
+      {"euro sign, CSI u", "\x1b[8364u", kKeyNone, 7},
+      {"F14 is still a function key", "\x1b[26~", kKeyFunction, 5},
       {"unknown CSI", "\x1b[99y", kKeyNone, 5},
       {"CSI broken by a control byte", "\x1b[1\r", kKeyNone, 3},
       {"e acute in UTF-8", "\xc3\xa9", 130, 2},
@@ -76,6 +115,7 @@ TEST(KeyDecoder, TurnsTerminalBytesIntoKeyCodes) {
       {"stray continuation byte", "\x80", kKeyNone, 1},
       {"lead byte then ASCII", "\xc3" "a", kKeyNone, 1},
       {"lone Esc after the wait", "\x1b", kKeyEscape, 1, InputKind::kTerminal, false},
+      {"scripted lone Esc at the end", "\x1b", kKeyEscape, 1, InputKind::kScripted, false},
       {"cut sequence after the wait", "\x1b[1;", kKeyNone, 4, InputKind::kTerminal, false},
       {"cut UTF-8 after the wait", "\xe2\x94", kKeyNone, 2, InputKind::kTerminal, false},
       {"scripted LF is Enter", "\n", kKeyEnter, 1, InputKind::kScripted},
@@ -100,8 +140,9 @@ TEST(KeyDecoder, TurnsTerminalBytesIntoKeyCodes) {
 }
 
 TEST(KeyDecoder, WaitsForTheRestOfASequence) {
-  const std::string prefixes[] = {"\x1b", "\x1b[", "\x1b[1", "\x1b[1;5", "\x1bO", "\x1b[[", "\xc3", "\xe2\x94",
-                                  "\x1b[M", "\x1b[<0;1"};
+  const std::string prefixes[] = {"\x1b",     "\x1b[",      "\x1b[1",   "\x1b[1;5",     "\x1bO",  "\x1b[[",
+                                  "\xc3",     "\xe2\x94",   "\x1b[M",   "\x1b[<0;1",    "\x1b\x1b", "\x1b\x1b[",
+                                  "\x1b\xc3", "\x1b[127;5", "\x1b[27;5;127"};
   for (const std::string& prefix : prefixes) {
     SCOPED_TRACE(testing::PrintToString(prefix));
     EXPECT_EQ(DecodeKey(prefix, true, InputKind::kTerminal).length, 0u);

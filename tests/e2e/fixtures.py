@@ -20,12 +20,13 @@ def geocoder_text(places, line_end=b"\r\n", header=True):
 
 
 def write_project(scratch, places, values=None, coocc_records=None, varnames=None, mentions=None,
-                  line_end=b"\r\n", column_width=4):
+                  line_end=b"\r\n", column_width=4, extra_columns=()):
     """geo.txt, words.dbf, coocc.dbf and cs2.dbf for the places.
 
     values(i, j) gives the co-occurrence of places i and j (0-based); coocc_records sets how many matrix records
     there are (default: one per place); varnames overrides the word table's VARNAME column (its length sets the word
-    table's record count); mentions lists the COUNTRY of each city-mention record.
+    table's record count); mentions lists the COUNTRY of each city-mention record; extra_columns are (Field,
+    value(j)) pairs of further matrix columns after the places' own.
     """
     names = [p[2] if isinstance(p[2], str) else p[2].decode("latin-1") for p in places]
     varnames = varnames if varnames is not None else [f"C{k + 1:03d}" for k in range(len(places))]
@@ -35,8 +36,9 @@ def write_project(scratch, places, values=None, coocc_records=None, varnames=Non
     scratch.write("geo.txt", geocoder_text(places, line_end))
     scratch.write("words.dbf", dbf_bytes([Field("WORD", "C", 40), Field("VARNAME", "C", 10)],
                                          [[n, v] for n, v in zip(names + [""] * len(varnames), varnames)]))
-    scratch.write("coocc.dbf", dbf_bytes([Field(c, "N", column_width) for c in columns],
-                                         [[values(i, j) for i in range(len(columns))] for j in range(records)]))
+    scratch.write("coocc.dbf", dbf_bytes([Field(c, "N", column_width) for c in columns] + [f for f, _ in extra_columns],
+                                         [[values(i, j) for i in range(len(columns))] + [v(j) for _, v in extra_columns]
+                                          for j in range(records)]))
     mentions = mentions if mentions is not None else [n for k, n in enumerate(names) for _ in range(k % 4)]
     scratch.write("cs2.dbf", dbf_bytes([Field("DOC", "N", 4), Field("COUNTRY", "C", 30)],
                                        [[k + 1, m] for k, m in enumerate(mentions)]))

@@ -419,13 +419,30 @@ def kml_lines(records, coocc, cs2, constants):
                 continue
             name_j = other[21:71].rstrip(b" ") if other else b""
             lon_j, lat_j = coordinates(other)
+
+            def joined(name, variable, line):
+                # The lines of a link read the run's own variables while the matrix table is current, so a column
+                # of that name is read instead; "+" joins only strings.
+                index, field = coocc.field(name)
+                if field is None:
+                    return variable
+                if field.kind in "NFL":
+                    raise Failure(b"Error BASE/1081  Argument error: +", [b"TAMBRIX(%d)" % line], lines)
+                return coocc.raw(j - 1, name)
+
             lines += [b"     <Placemark>", b"       <visibility>1</visibility>", b"       <open>0</open>",
-                      b"       <description>", b"          <![CDATA[" + escape_cdata(name_i + b"---" + name_j) + b"]]>",
+                      b"       <description>"]
+            word_i = joined("VWORD", name_i, 119)
+            lines += [b"          <![CDATA[" + escape_cdata(word_i + b"---" + name_j) + b"]]>",
                       b"       </description>", b"       <Style>", b"          <LineStyle>",
-                      b"            <color>ffff55ff</color>", b"            <width>" + log_text(value + 1) + b"</width>",
+                      b"            <color>ffff55ff</color>"]
+            lines += [b"            <width>" + joined("VWIDTH", log_text(value + 1), 124) + b"</width>",
                       b"          </LineStyle>", b"        </Style>", b"        <LineString>",
-                      b"        <tessellate>1</tessellate>", b"        <coordinates>",
-                      b"           " + lon_i + b", " + lat_i + b", 0", b"           " + lon_j + b", " + lat_j + b", 0",
+                      b"        <tessellate>1</tessellate>", b"        <coordinates>"]
+            lon_text = joined("VLONGIT", lon_i, 130)
+            lat_text = joined("VLATIT", lat_i, 130)
+            lines += [b"           " + lon_text + b", " + lat_text + b", 0",
+                      b"           " + lon_j + b", " + lat_j + b", 0",
                       b"        </coordinates>", b"        </LineString>", b"      </Placemark>"]
     lines += [b"    </Folder>", b" </Document>", b"</kml>", b""]
     return lines

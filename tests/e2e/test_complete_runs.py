@@ -83,6 +83,16 @@ def lf_line_ends_and_typed_name(scratch):
     check(len(expected.records) == len(EUROPE), "every LF line should be a place")
 
 
+def alt_enter_keeps_the_name(scratch):
+    # A terminal sends Alt+Enter as ESC CR: one key that does nothing, not Esc (which would throw the name away)
+    # followed by Enter. The Enter after it ends the entry with the name typed.
+    scratch.copy_example()
+    expected = model.Expected(scratch.path, "geo.txt", harness.constants())
+    before = scratch.checksums()
+    program, status = harness.run_to_end(scratch, "geo.txt", keys_after=b"\x1b\r\r")
+    harness.check_complete_run(scratch, program, status, expected, before)
+
+
 def generated_project(scratch):
     tool = harness.build_dir() / "make_example"
     check(tool.exists(), f"make_example not built in {tool.parent}")
@@ -102,6 +112,7 @@ CASES = [
     ("names_needing_escapes", names_needing_escapes),
     ("two_runs_alike", two_runs_alike),
     ("lf_line_ends_and_typed_name", lf_line_ends_and_typed_name),
+    ("alt_enter_keeps_the_name", alt_enter_keeps_the_name),
     ("generated_project", generated_project),
 ]
 

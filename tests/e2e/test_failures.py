@@ -8,6 +8,7 @@ import sys
 
 import harness
 import model
+from model import Field
 from fixtures import EUROPE, symmetric, write_project
 from harness import Program, check, check_complete_run, check_failed_run
 
@@ -123,6 +124,38 @@ def blank_varname(scratch):
                      before, temp_txt=model.captured_text(expected.failure.lines), geo_records=expected.records)
 
 
+def column_named_like_a_variable(name, kind, line):
+    """A matrix column named like a variable the link lines read: while the matrix table is current the plain
+    name reads the column. A number joined to the line's text fails for "+" at that line; a string is joined."""
+    def case(scratch):
+        field = Field(name, kind, 8)
+        write_project(scratch, EUROPE, symmetric,
+                      extra_columns=[(field, (lambda j: j + 1) if kind == "N" else (lambda j: f"col {j}"))])
+        if kind == "C":
+            expected = harness.complete_case(scratch)
+            check(any(b"col " in text for text in expected.lines), "model should write the column's text")
+            return
+        before = scratch.checksums()
+        expected = model.Expected(scratch.path, "geo.txt", harness.constants())
+        stderr = b"\r\nError BASE/1081  Argument error: +\r\nCalled from TAMBRIX(%d)  " % line
+        check(expected.failure is not None and expected.failure.stderr() == stderr, "model disagrees")
+        program = Program(scratch.path)
+        program.wait_prompt()
+        program.send(b"geo.txt\r")
+        program.wait_for(b"Argument error: +", timeout=harness.RUN_TIMEOUT, what="the argument-error alert")
+        program.send(b"\r")  # Quit is the only choice
+        status = program.finish()
+        check_failed_run(scratch, program, status, stderr, before, temp_txt=model.captured_text(expected.failure.lines),
+                         geo_records=expected.records)
+    return case
+
+
+VARIABLE_COLUMNS = [(f"{name.lower()}_{'numeric' if kind == 'N' else 'character'}_column",
+                     column_named_like_a_variable(name, kind, line))
+                    for name, line in (("VWORD", 119), ("VWIDTH", 124), ("VLONGIT", 130), ("VLATIT", 130))
+                    for kind in ("N", "C")]
+
+
 def alt_c_at_prompt(scratch):
     scratch.copy_example()
     before = scratch.checksums()
@@ -148,6 +181,7 @@ CASES = [
     ("geocoder_missing_default", geocoder_missing_default),
     ("blank_varname", blank_varname),
     ("alt_c_at_prompt", alt_c_at_prompt),
+    *VARIABLE_COLUMNS,
 ]
 
 if __name__ == "__main__":
