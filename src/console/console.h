@@ -37,7 +37,6 @@ class Console : public KeyInput {
 
   Screen& GetScreen() { return screen_; }
   const Screen& GetScreen() const { return screen_; }
-  Backend& GetBackend() { return backend_; }
   // Insert mode of the entry field: off at start, it keeps its last state for the whole run.
   bool& InsertMode() { return insert_mode_; }
 

@@ -26,9 +26,6 @@ class TerminalBackend : public Backend {
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
-  bool InputIsTerminal() const { return input_is_terminal_; }
-  bool OutputIsTerminal() const { return output_is_terminal_; }
-
   int Rows() const override { return rows_; }
   int Columns() const override { return columns_; }
   int StartRow() const override { return start_row_; }

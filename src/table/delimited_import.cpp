@@ -3,6 +3,7 @@
 #include "table/table_creation.h"
 #include "value/faults.h"
 #include "value/file.h"
+#include "value/file_name.h"
 #include "value/run_error.h"
 #include "value/termination.h"
 
@@ -30,14 +31,7 @@ File OpenSource(Faults& faults, const std::string& file_name) {
 
 }  // namespace
 
-std::string DelimitedFileName(std::string_view name) {
-  const std::size_t cut = name.find_last_of("\\/:");
-  const std::string_view last = cut == std::string_view::npos ? name : name.substr(cut + 1);
-  const std::size_t stop = last.find('.', 1);
-  std::string resolved(name);
-  if (stop == std::string_view::npos) resolved += ".txt";
-  return resolved;
-}
+std::string DelimitedFileName(std::string_view name) { return WithDefaultExtension(name, ".txt"); }
 
 DelimitedLayout ImportLayout(const Table& table) {
   DelimitedLayout layout;

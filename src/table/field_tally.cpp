@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "table/memory_variables.h"
+#include "value/string_ops.h"
 #include "value/word_bytes.h"
 
 namespace tambrix {

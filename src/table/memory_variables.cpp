@@ -2,17 +2,10 @@
 
 #include <cstdint>
 
+#include "value/string_ops.h"
 #include "value/word_bytes.h"
 
 namespace tambrix {
-
-std::string UpperCase(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return upper;
-}
 
 UpperName::UpperName(std::string_view name) : view_(name) {
   for (const char c : name) {

@@ -49,9 +49,6 @@ class MemoryVariables {
   std::uint64_t layout_ = 0;
 };
 
-// `text` in upper case (ASCII letters only; other bytes unchanged).
-std::string UpperCase(std::string_view text);
-
 // A name in upper case, as UpperCase gives it. The names the program writes are upper case already and are
 // looked up on every record, so only a name with a lower-case letter is copied.
 class UpperName {

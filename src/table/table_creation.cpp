@@ -6,6 +6,7 @@
 #include "table/memory_variables.h"
 #include "table/navigation.h"
 #include "table/relations.h"
+#include "value/string_ops.h"
 
 namespace tambrix {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "table/memory_variables.h"
 #include "value/number_format.h"
+#include "value/string_ops.h"
 
 namespace tambrix {
 namespace {
@@ -42,11 +43,6 @@ bool AcceptedVersion(unsigned char version) {
     default:
       return false;
   }
-}
-
-std::size_t LastComponentStart(std::string_view name) {
-  const std::size_t cut = name.find_last_of("\\/:");
-  return cut == std::string_view::npos ? 0 : cut + 1;
 }
 
 // The descriptor name: up to the first zero byte of its ten bytes, leading blanks skipped, upper case,
@@ -125,19 +121,7 @@ Value FieldValue(const Field& field, std::string_view bytes) {
   }
 }
 
-std::string TableFileName(std::string_view name) {
-  const std::string_view last = name.substr(LastComponentStart(name));
-  const std::size_t dot = last.find('.', 1);
-  if (last.size() > 1 && dot != std::string_view::npos) return std::string(name);
-  return std::string(name) + ".dbf";
-}
-
-std::string FileBaseName(std::string_view file_name) {
-  std::string_view last = file_name.substr(LastComponentStart(file_name));
-  const std::size_t dot = last.rfind('.');
-  if (dot != std::string_view::npos && dot > 0) last = last.substr(0, dot);
-  return std::string(last);
-}
+std::string TableFileName(std::string_view name) { return WithDefaultExtension(name, ".dbf"); }
 
 Table::Table(Faults& faults, std::string file_name) : faults_(faults), file_name_(std::move(file_name)) {}
 
@@ -220,8 +204,7 @@ std::unique_ptr<Table> Table::Open(Faults& faults, const std::string& file_name)
   t.IndexFields();
 
   if (has_memo) {
-    const std::size_t base_end = LastComponentStart(file_name) + FileBaseName(file_name).size();
-    const std::string memo_name = file_name.substr(0, base_end) + std::string(MemoExtension(version));
+    const std::string memo_name = WithExtension(file_name, MemoExtension(version));
     for (;;) {
       t.memo_ = File::OpenExclusive(memo_name);
       if (t.memo_.IsOpen()) break;

@@ -18,6 +18,7 @@
 #include "table/read_image.h"
 #include "value/faults.h"
 #include "value/file.h"
+#include "value/file_name.h"
 #include "value/value.h"
 
 namespace tambrix {
@@ -39,12 +40,8 @@ struct Field {
 // for a logical field, the bytes themselves for every other kind.
 Value FieldValue(const Field& field, std::string_view bytes);
 
-// The table file name for `name`: ".dbf" appended when the last component (after the last backslash,
-// slash or colon) has no full stop other than at its first character; otherwise `name` unchanged.
+// The table file name for `name`: its default extension is ".dbf".
 std::string TableFileName(std::string_view name);
-
-// The last component of a file name without its extension, case unchanged ("data/coocc.dbf" gives "coocc").
-std::string FileBaseName(std::string_view file_name);
 
 // The position and relation bookkeeping a table carries for relations.h; the table itself only drops a
 // pending relation where the rules say so (append, go to, pack, close).

@@ -1,15 +1,10 @@
 #include "table/work_areas.h"
 
 #include "table/relations.h"
+#include "value/string_ops.h"
 
 namespace tambrix {
 namespace {
-
-std::string_view TrimRight(std::string_view text) {
-  std::size_t end = text.size();
-  while (end > 0 && text[end - 1] == ' ') --end;
-  return text.substr(0, end);
-}
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }

@@ -43,9 +43,18 @@ Number LogOf(double x) {
   return Number::Real(result, DefaultWidth(result), kLogDecimals);
 }
 
-std::string TrimRight(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return std::string(end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1));
+std::string_view TrimRight(std::string_view text) {
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == ' ') --end;
+  return text.substr(0, end);
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return upper;
 }
 
 std::string TrimLeft(std::string_view text) {
@@ -87,7 +96,7 @@ Value Log(Faults& faults, const Value& number) {
 Value Trim(Faults& faults, const Value& text) {
   CallGuard level(faults.Calls(), "TRIM");
   if (!text.IsString()) return RaiseArgumentError(faults, kCodeTrim, "TRIM", {text});
-  return Value(TrimRight(text.Str()));
+  return Value(std::string(TrimRight(text.Str())));
 }
 
 Value LTrim(Faults& faults, const Value& text) {

@@ -37,7 +37,9 @@ std::string StrOf(const Number& number);
 // The natural logarithm with width by magnitude and 2 decimals; negative infinity (width 20) for x <= 0.
 Number LogOf(double x);
 // Without trailing bytes 0x20 (a tab or any other byte stays).
-std::string TrimRight(std::string_view text);
+std::string_view TrimRight(std::string_view text);
+// `text` in upper case (ASCII letters only; other bytes unchanged): names compare without regard to case.
+std::string UpperCase(std::string_view text);
 // Without leading bytes 0x20, 0x09, 0x0A and 0x0D, in any mix.
 std::string TrimLeft(std::string_view text);
 // Every occurrence of `find` replaced by `repl`, searched left to right without overlap; `text` unchanged

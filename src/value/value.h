@@ -59,7 +59,6 @@ class Value {
   bool IsNumber() const { return std::holds_alternative<Number>(data_); }
   bool IsString() const { return std::holds_alternative<std::string>(data_); }
   bool IsList() const { return std::holds_alternative<std::shared_ptr<List>>(data_); }
-  bool IsBlock() const { return std::holds_alternative<Block>(data_); }
 
   // The accessors require the matching kind; callers check it first.
   bool Logical() const { return std::get<bool>(data_); }
