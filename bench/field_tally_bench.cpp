@@ -1,10 +1,11 @@
 // The one-pass tally of trimmed character values, as the mention count takes it over a large city-mention
-// table: 1,000,000 records of 47 bytes, a 30-byte COUNTRY holding one of about 2,000 place names of mixed
-// lengths (some sharing long prefixes), in random order.
+// table: 1,000,000 records, a COUNTRY of 30 or 50 bytes (the argument) then 16 bytes of other fields, the
+// COUNTRY holding one of about 2,000 place names of mixed lengths (some sharing long prefixes), in random order.
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,14 +20,13 @@ namespace {
 
 constexpr int kRecords = 1'000'000;
 constexpr int kPlaces = 2'000;
-constexpr std::size_t kCountryWidth = 30;
 
 class NoAlert : public Alert {
  public:
   int Show(std::string_view, const std::vector<std::string>&) override { return 1; }
 };
 
-std::vector<std::string> PlaceNames() {
+std::vector<std::string> PlaceNames(std::size_t width) {
   static const char* const kSyllables[] = {"san", "ta", "ber", "lin", "os", "lo", "ma", "dri", "ro", "ve",
                                            "na", "qui", "to", "ka", "ir", "o", "del", "mar", "pu", "er"};
   std::mt19937 random(7);
@@ -39,7 +39,7 @@ std::vector<std::string> PlaceNames() {
     for (int s = 0; s < syllables; ++s) name += kSyllables[random() % 20];
     name[0] = static_cast<char>(name[0] - 'a' + 'A');
     name += " " + std::to_string(i);
-    if (name.size() > kCountryWidth) name.resize(kCountryWidth);
+    if (name.size() > width) name.resize(width);
     names.push_back(name);
   }
   return names;
@@ -49,35 +49,36 @@ struct Session {
   NoAlert alert;
   Faults faults{alert, [](std::string_view) {}};
   Workspace workspace{faults};
-  Session() {
-    const std::string path = (std::filesystem::temp_directory_path() / "tambrix_bench_mentions").string();
-    static const bool written = [&] {
+  explicit Session(std::size_t width) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("tambrix_bench_mentions_" + std::to_string(width))).string();
+    static std::map<std::size_t, bool> written;
+    if (!written[width]) {
       auto N = [](int n) { return Value(Number::Integer(n)); };
       CreateTable(workspace, path,
-                  {{Value("COUNTRY"), Value("C"), N(kCountryWidth), N(0)},
+                  {{Value("COUNTRY"), Value("C"), N(static_cast<int>(width)), N(0)},
                    {Value("CITY"), Value("C"), N(10), N(0)},
                    {Value("POP"), Value("N"), N(6), N(0)}},
                   "MENTIONS");
-      const std::vector<std::string> names = PlaceNames();
+      const std::vector<std::string> names = PlaceNames(width);
       std::mt19937 random(11);
-      std::string image(47, ' ');
+      std::string image(1 + width + 16, ' ');
       for (int r = 0; r < kRecords; ++r) {
         const std::string& name = names[random() % names.size()];
-        image.replace(1, kCountryWidth, std::string(kCountryWidth, ' '));
+        image.replace(1, width, std::string(width, ' '));
         image.replace(1, name.size(), name);
         AppendRecordImage(workspace, image);
       }
       CloseAll(workspace);
-      return true;
-    }();
-    benchmark::DoNotOptimize(written);
+      written[width] = true;
+    }
     UseArea(workspace, path + ".dbf");
   }
   ~Session() { CloseAll(workspace); }
 };
 
 void BM_CountTrimmedEquals(benchmark::State& state) {
-  Session session;
+  Session session(static_cast<std::size_t>(state.range(0)));
   std::size_t distinct = 0;
   for (auto _ : state) {
     const auto counts = CountTrimmedEquals(session.workspace, "COUNTRY");
@@ -89,7 +90,7 @@ void BM_CountTrimmedEquals(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * kRecords,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CountTrimmedEquals)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountTrimmedEquals)->Arg(30)->Arg(50)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tambrix

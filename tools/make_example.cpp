@@ -204,6 +204,7 @@ struct Project {
   std::vector<Place> places;
   std::vector<std::string> mentions;  // COUNTRY of each record of cs2.dbf
   int column_width = 4;               // width of the co-occurrence columns
+  int country_width = 40;             // width of cs2.dbf's COUNTRY field
   double density = 0.1;               // share of place pairs that co-occur
   std::uint64_t seed = 1;
   Date date{2024, 5, 1};
@@ -389,7 +390,7 @@ void WriteProject(const Project& project, const std::string& dir) {
     words.Close();
   }
   {
-    DbfWriter cs2(dir + "/cs2.dbf", {{"DOC", 'N', 6, 0}, {"COUNTRY", 'C', 40, 0}}, project.date);
+    DbfWriter cs2(dir + "/cs2.dbf", {{"DOC", 'N', 6, 0}, {"COUNTRY", 'C', project.country_width, 0}}, project.date);
     std::size_t document = 1;
     for (std::size_t k = 0; k < project.mentions.size(); ++k) {
       if (Mix(project.seed ^ k) % 12 == 0) ++document;
@@ -420,8 +421,9 @@ void WriteProject(const Project& project, const std::string& dir) {
 [[noreturn]] void Usage() {
   std::fputs(
       "usage: make_example --example DIR\n"
-      "       make_example --places N --mentions M --density PERCENT [--seed S] [--lf] DIR\n"
-      "Writes coocc.dbf, words.dbf, cs2.dbf and geo.txt into DIR (which must exist).\n",
+      "       make_example --places N --mentions M --density PERCENT [--seed S] [--lf] [--country-width W] DIR\n"
+      "Writes coocc.dbf, words.dbf, cs2.dbf and geo.txt into DIR (which must exist). W (1 to 254, default 40) is\n"
+      "the width of cs2.dbf's COUNTRY field; a mention longer than W is cut to it.\n",
       stderr);
   std::exit(2);
 }
@@ -436,7 +438,7 @@ double Number(const char* text) {
 int Main(int argc, char** argv) {
   bool example = false;
   bool lf = false;
-  double places = -1, mentions = -1, density = -1, seed = 1;
+  double places = -1, mentions = -1, density = -1, seed = 1, country_width = 40;
   std::string dir;
   for (int k = 1; k < argc; ++k) {
     const std::string_view arg = argv[k];
@@ -450,10 +452,12 @@ int Main(int argc, char** argv) {
     else if (arg == "--mentions") mentions = Number(value());
     else if (arg == "--density") density = Number(value());
     else if (arg == "--seed") seed = Number(value());
+    else if (arg == "--country-width") country_width = Number(value());
     else if (!arg.empty() && arg[0] != '-' && dir.empty()) dir = arg;
     else Usage();
   }
   if (dir.empty()) Usage();
+  if (country_width < 1 || country_width > 254 || country_width != static_cast<int>(country_width)) Usage();
   Project project;
   if (example) {
     project = BundledExample();
@@ -468,6 +472,7 @@ int Main(int argc, char** argv) {
                                static_cast<std::uint64_t>(seed));
   }
   project.lf_line_ends = lf;
+  project.country_width = static_cast<int>(country_width);
   WriteProject(project, dir);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "table/field_tally.h"
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "table/memory_variables.h"
@@ -10,53 +11,42 @@
 namespace tambrix {
 namespace {
 
-// A cheap hash of a value of at most a field's width: each 8-byte word multiplied in, the last partial
-// word read overlapping the one before it (the length is mixed in, so two lengths cannot collide that way).
-std::uint64_t HashText(std::string_view text) {
-  constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15;
-  const char* bytes = text.data();
-  const std::size_t length = text.size();
-  std::uint64_t hash = (length + 1) * kMultiplier;
-  std::size_t at = 0;
-  for (; at + 8 <= length; at += 8) hash = (hash ^ Load64(bytes + at)) * kMultiplier;
-  if (at < length) {
-    std::uint64_t last;
-    if (length >= 8) {
-      last = Load64(bytes + length - 8);
-    } else if (length >= 4) {
-      last = Load32(bytes) | Load32(bytes + length - 4) << 32;
-    } else {
-      last = static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[0])) |
-             static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[length / 2])) << 8 |
-             static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[length - 1])) << 16;
-    }
-    hash = (hash ^ last) * kMultiplier;
-  }
-  return hash ^ hash >> 32;
-}
-
-// The counts while the pass runs: open addressing over a power-of-two number of slots, kept at most half
-// full, the values' bytes side by side in one string. Far cheaper per record than a node map, and small:
-// a place table has a few thousand values.
+// The counts while the pass runs. Every value has the field's width, so a value is read as a fixed list of
+// 8-byte words: word i at byte 8i, the last one at width - 8, overlapping the one before it when the width is
+// no multiple of 8. For one width the list covers every byte, so two values are the same exactly when their
+// lists are; a field narrower than 8 bytes gives one word of its bytes (see NarrowWord). The number of words
+// is a template argument up to kInlineWords, so the reads, the hash and the comparison have no branch on the
+// length; wider fields take a loop.
+//
+// Open addressing over a power-of-two number of slots, kept at most half full; each distinct value keeps its
+// words (for the comparison) and its bytes (for the answer) side by side with the others'. A place table has
+// a few thousand values.
 class Tally {
  public:
-  Tally() : slots_(1024) {}
+  static constexpr std::size_t kInlineWords = 8;
 
-  void Add(std::string_view text) {
-    const std::uint64_t hash = HashText(text);
-    std::size_t index = hash & (slots_.size() - 1);
-    for (;; index = (index + 1) & (slots_.size() - 1)) {
-      Slot& slot = slots_[index];
-      if (slot.count == 0) break;
-      if (slot.hash == hash && slot.length == text.size() &&
-          SameBytes(bytes_.data() + slot.offset, text.data(), text.size())) {
-        ++slot.count;
-        return;
-      }
+  explicit Tally(std::size_t width)
+      : width_(width), words_(width < 8 ? 1 : (width + 7) / 8), last_(width < 8 ? 0 : width - 8),
+        scratch_(words_), slots_(1024), mask_(slots_.size() - 1) {}
+
+  std::size_t Words() const { return words_; }
+
+  // The value of the field at `bytes`; kWords is Words() when it is at most kInlineWords, else 0.
+  template <std::size_t kWords>
+  void Add(const char* bytes) {
+    if constexpr (kWords == 0) {
+      for (std::size_t i = 0; i < words_; ++i) scratch_[i] = Word(bytes, i, words_);
+      std::uint64_t hash = (width_ + 1) * kChain;
+      for (const std::uint64_t word : scratch_) hash = (hash ^ word) * kChain;
+      Count(scratch_.data(), words_, Finish(hash), bytes);
+    } else {
+      std::uint64_t words[kWords];
+      for (std::size_t i = 0; i < kWords; ++i) words[i] = Word(bytes, i, kWords);
+      // Each word times its own odd constant, summed: the products do not wait on one another.
+      std::uint64_t hash = width_;
+      for (std::size_t i = 0; i < kWords; ++i) hash += words[i] * kMultipliers[i];
+      Count(words, kWords, Finish(hash), bytes);
     }
-    slots_[index] = Slot{hash, 1, bytes_.size(), text.size()};
-    bytes_.append(text);
-    if (++used_ * 2 > slots_.size()) Grow();
   }
 
   TrimmedCounts Counts() const {
@@ -64,35 +54,108 @@ class Tally {
     counts.reserve(used_);
     for (const Slot& slot : slots_) {
       if (slot.count == 0) continue;
-      const std::string_view value = std::string_view(bytes_).substr(slot.offset, slot.length);
+      const std::string_view value = std::string_view(bytes_).substr(slot.key / words_ * width_, width_);
       counts.emplace(value.substr(0, value.find_last_not_of(' ') + 1), slot.count);  // npos + 1 is 0
     }
     return counts;
   }
 
  private:
+  static constexpr std::uint64_t kChain = 0x9E3779B97F4A7C15;
+  static constexpr std::uint64_t kMultipliers[kInlineWords] = {
+      0x9E3779B97F4A7C15, 0xC2B2AE3D27D4EB4F, 0x165667B19E3779F9, 0xD6E8FEB86659FD93,
+      0xFF51AFD7ED558CCD, 0xC4CEB9FE1A85EC53, 0xBF58476D1CE4E5B9, 0x94D049BB133111EB};
+
+  // Word `i` of the `count` words of the value at `bytes`.
+  std::uint64_t Word(const char* bytes, std::size_t i, std::size_t count) const {
+    if (i + 1 < count) return Load64(bytes + 8 * i);
+    return count == 1 && width_ < 8 ? NarrowWord(bytes) : Load64(bytes + last_);
+  }
+
+  // The bytes of a field narrower than 8 bytes as one word: from 4 bytes on, the first four and the last four
+  // (overlapping); below that, the first, middle and last byte. Either way every byte is in it.
+  std::uint64_t NarrowWord(const char* bytes) const {
+    if (width_ >= 4) return Load32(bytes) | Load32(bytes + width_ - 4) << 32;
+    if (width_ == 0) return 0;
+    return static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[0])) |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[width_ / 2])) << 8 |
+           static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[width_ - 1])) << 16;
+  }
+
+  // A bit of a sum of products depends only on the bits below it, and the slot index takes the low bits:
+  // the high half is folded in before and after a multiplication.
+  static std::uint64_t Finish(std::uint64_t hash) {
+    hash = (hash ^ hash >> 32) * 0xD6E8FEB86659FD93;
+    return hash ^ hash >> 32;
+  }
+
   struct Slot {
     std::uint64_t hash = 0;
     std::int64_t count = 0;  // 0 for an empty slot: a value present was seen at least once
-    std::size_t offset = 0;  // of the value's bytes in bytes_
-    std::size_t length = 0;
+    std::size_t key = 0;     // where the value's words start in keys_
   };
+
+  void Count(const std::uint64_t* words, std::size_t count, std::uint64_t hash, const char* bytes) {
+    std::size_t index = hash & mask_;
+    for (;; index = (index + 1) & mask_) {
+      Slot& slot = slots_[index];
+      if (slot.count == 0) break;
+      if (slot.hash == hash) {
+        const std::uint64_t* known = keys_.data() + slot.key;
+        std::uint64_t differ = 0;
+        for (std::size_t i = 0; i < count; ++i) differ |= known[i] ^ words[i];
+        if (differ == 0) {
+          ++slot.count;
+          return;
+        }
+      }
+    }
+    Insert(index, hash, bytes);
+  }
+
+  // A value not seen before, whose slot is `index`. It reads the words again rather than taking them, so
+  // that the words of the value at hand never need a place in memory.
+  [[gnu::noinline]] void Insert(std::size_t index, std::uint64_t hash, const char* bytes) {
+    slots_[index] = Slot{hash, 1, keys_.size()};
+    for (std::size_t i = 0; i < words_; ++i) keys_.push_back(Word(bytes, i, words_));
+    bytes_.append(bytes, width_);
+    if (++used_ * 2 > slots_.size()) Grow();
+  }
 
   void Grow() {
     std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
+    mask_ = slots_.size() - 1;
     for (const Slot& slot : old) {
       if (slot.count == 0) continue;
-      std::size_t index = slot.hash & (slots_.size() - 1);
-      while (slots_[index].count != 0) index = (index + 1) & (slots_.size() - 1);
+      std::size_t index = slot.hash & mask_;
+      while (slots_[index].count != 0) index = (index + 1) & mask_;
       slots_[index] = slot;
     }
   }
 
+  std::size_t width_;
+  std::size_t words_;
+  std::size_t last_;  // where the last word starts
+  std::vector<std::uint64_t> scratch_;  // the words of the value at hand, for the loop
   std::vector<Slot> slots_;
-  std::string bytes_;
-  std::size_t used_ = 0;
+  std::size_t mask_;                 // slots_.size() - 1
+  std::size_t used_ = 0;             // slots that hold a value
+  std::vector<std::uint64_t> keys_;  // Words() words of each distinct value, in order of first sight
+  std::string bytes_;                // the field's bytes of each distinct value, in the same order
 };
+
+template <std::size_t kWords>
+void CountAll(Table& table, int index, Tally& tally) {
+  table.ForEachFieldBytes(index, [&](std::string_view bytes) { tally.Add<kWords>(bytes.data()); });
+}
+
+template <std::size_t... kWords>
+void CountAllOf(Table& table, int index, Tally& tally, std::index_sequence<kWords...>) {
+  // Calls CountAll<Words()> when Words() is 1 .. kInlineWords, CountAll<0> otherwise.
+  const bool inline_words = ((tally.Words() == kWords + 1 && (CountAll<kWords + 1>(table, index, tally), true)) || ...);
+  if (!inline_words) CountAll<0>(table, index, tally);
+}
 
 }  // namespace
 
@@ -103,11 +166,11 @@ std::optional<TrimmedCounts> CountTrimmedEquals(Workspace& workspace, std::strin
   if (index < 0 || table->Fields()[static_cast<std::size_t>(index)].kind != FieldKind::kCharacter) {
     return std::nullopt;
   }
-  Tally tally;
+  Tally tally(static_cast<std::size_t>(table->Fields()[static_cast<std::size_t>(index)].width));
   // Every value has the field's width, and only trailing spaces are trimmed, so two values are the same
   // trimmed exactly when their whole bytes are the same: the pass counts whole values, and trims each
   // distinct one once at the end.
-  table->ForEachFieldBytes(index, [&](std::string_view bytes) { tally.Add(bytes); });
+  CountAllOf(*table, index, tally, std::make_index_sequence<Tally::kInlineWords>());
   return tally.Counts();
 }
 

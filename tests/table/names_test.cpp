@@ -295,5 +295,45 @@ TEST(FieldTally, ValuesAcrossWidthsAndWords) {
   }
 }
 
+// Every byte of the value decides, at every width: the tally reads a value as whole words (the last
+// overlapping the one before, a narrow field's bytes folded into one word) whose number depends on the width.
+// For each width, values that differ from a run of 'a' in one byte only (a letter, a byte above 0x7F, a zero
+// byte, a space), and the run's every length, each seen 1 to 3 times; the fields before and after COUNTRY
+// change from record to record, so a read past either end of the value splits its count.
+TEST(FieldTally, EveryByteDecidesAtEveryWidth) {
+  for (const int width : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 40, 49, 50, 56, 57, 63, 64, 65, 72, 73, 254}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    const auto w = static_cast<std::size_t>(width);
+    std::vector<std::string> values;
+    for (std::size_t at = 0; at < w; ++at) {
+      for (const char other : {'b', '\x80', '\0', ' '}) {
+        std::string value(w, 'a');
+        value[at] = other;
+        values.push_back(value);
+      }
+    }
+    for (std::size_t length = 0; length <= w; ++length) {
+      values.push_back(std::string(length, 'a') + std::string(w - length, ' '));
+    }
+    std::vector<std::string> records;
+    std::map<std::string, std::int64_t> wanted;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      for (std::size_t copy = 0; copy <= k % 3; ++copy) {
+        const std::string around = std::to_string(records.size() % 900 + 100);
+        records.push_back(" " + around + values[k] + around + "xx");
+        ++wanted[values[k].substr(0, values[k].find_last_not_of(' ') + 1)];  // npos + 1 is 0
+      }
+    }
+    TableTest t;
+    WriteFile("tally.dbf",
+              DbfBytes({{"BEFORE", 'C', 3, 0}, {"COUNTRY", 'C', width, 0}, {"AFTER", 'C', 5, 0}}, records));
+    ASSERT_TRUE(UseArea(t.workspace, "tally"));
+    const auto counts = CountTrimmedEquals(t.workspace, "COUNTRY");
+    ASSERT_TRUE(counts.has_value());
+    const std::map<std::string, std::int64_t> sorted(counts->begin(), counts->end());
+    EXPECT_EQ(sorted, wanted);
+  }
+}
+
 }  // namespace
 }  // namespace tambrix
