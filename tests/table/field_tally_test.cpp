@@ -1,0 +1,176 @@
+#include "table/field_tally.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "table/dbf_fixture.h"
+#include "table/memory_variables.h"
+#include "table/names.h"
+#include "table/navigation.h"
+#include "table/table_test_support.h"
+
+namespace tambrix {
+namespace {
+
+using testing::DbfBytes;
+using testing::TableTest;
+using testing::WriteFile;
+
+TEST(FieldTally, CountsTrimmedValuesWithoutMoving) {
+  TableTest t;
+  WriteFile("cs2.dbf", DbfBytes({{"COUNTRY", 'C', 6, 0}},
+                                {" Oslo  ", "*Oslo  ", " oslo  ", " Oslo x", "       "}));
+  SelectArea(t.workspace, std::int64_t{4});
+  ASSERT_TRUE(UseArea(t.workspace, "cs2"));
+  Goto(t.workspace, 3);
+  const auto counts = CountTrimmedEquals(t.workspace, "country");
+  ASSERT_TRUE(counts.has_value());
+  EXPECT_EQ(counts->at("Oslo"), 2);
+  EXPECT_EQ(counts->at("oslo"), 1);
+  EXPECT_EQ(counts->at("Oslo x"), 1);
+  EXPECT_EQ(counts->at(""), 1);
+  EXPECT_EQ(Recno(t.workspace), 3);
+  EXPECT_FALSE(CountTrimmedEquals(t.workspace, "NOSUCH").has_value());
+}
+
+// A pass reads the records in blocks: values on both sides of a block edge count, and the current record
+// counts as changed, both before it is written back and after (when the records come from the table's copy).
+TEST(FieldTally, CountsAcrossBlocksAndSeesTheChangedRecord) {
+  TableTest t;
+  constexpr int kRecords = 7000;  // of 61 bytes: more than one block
+  std::vector<std::string> records;
+  for (int i = 0; i < kRecords; ++i) {
+    std::string value = "v" + std::to_string(i % 7);
+    records.push_back(" " + value + std::string(60 - value.size(), ' '));
+  }
+  WriteFile("tally.dbf", DbfBytes({{"COUNTRY", 'C', 60, 0}}, records));
+  ASSERT_TRUE(UseArea(t.workspace, "tally"));
+  auto expect = [&](std::map<std::string, std::int64_t> wanted) {
+    const auto counts = CountTrimmedEquals(t.workspace, "COUNTRY");
+    ASSERT_TRUE(counts.has_value());
+    const std::map<std::string, std::int64_t> sorted(counts->begin(), counts->end());
+    EXPECT_EQ(sorted, wanted);
+  };
+  expect({{"v0", 1000}, {"v1", 1000}, {"v2", 1000}, {"v3", 1000}, {"v4", 1000}, {"v5", 1000}, {"v6", 1000}});
+  Goto(t.workspace, 4300);  // holds v1; record 4300 lies past the first block
+  Replace(t.workspace, "COUNTRY", Value("changed"));
+  expect({{"v0", 1000}, {"v1", 999}, {"v2", 1000}, {"v3", 1000}, {"v4", 1000}, {"v5", 1000}, {"v6", 1000},
+          {"changed", 1}});
+  Goto(t.workspace, 1);  // writes record 4300 back
+  expect({{"v0", 1000}, {"v1", 999}, {"v2", 1000}, {"v3", 1000}, {"v4", 1000}, {"v5", 1000}, {"v6", 1000},
+          {"changed", 1}});
+  EXPECT_EQ(Recno(t.workspace), 1);
+}
+
+// The tally reads and compares values a word at a time: values that differ only in their last bytes or
+// only in length, padding that spans words, the narrowest and widest fields, bytes above 0x7F, and more
+// values than its first table holds.
+TEST(FieldTally, ValuesAcrossWidthsAndWords) {
+  struct Case {
+    std::string name;
+    int width;
+    std::vector<std::string> values;  // the field bytes of each record, padded with spaces to the width
+    std::map<std::string, std::int64_t> counts;
+  };
+  const std::string x250(250, 'x');
+  std::vector<std::string> many;
+  std::map<std::string, std::int64_t> many_counts;
+  for (int i = 0; i < 3000; ++i) {
+    for (const int place : {i, i % 1000}) {
+      many.push_back("a place of a long name " + std::to_string(place));
+      ++many_counts[many.back()];
+    }
+  }
+  const std::vector<Case> cases = {
+      {"width 1", 1, {"a", " ", "a", "b"}, {{"a", 2}, {"", 1}, {"b", 1}}},
+      {"lengths 1 to 9 of one letter",
+       9,
+       {"a", "aa", "aaa", "aaaa", "aaaaa", "aaaaaa", "aaaaaaa", "aaaaaaaa", "aaaaaaaaa", "aaaaaaaa"},
+       {{"a", 1},
+        {"aa", 1},
+        {"aaa", 1},
+        {"aaaa", 1},
+        {"aaaaa", 1},
+        {"aaaaaa", 1},
+        {"aaaaaaa", 1},
+        {"aaaaaaaa", 2},
+        {"aaaaaaaaa", 1}}},
+      {"last byte differs", 12, {"abcdefghijk1", "abcdefghijk2", "abcdefghijk1"},
+       {{"abcdefghijk1", 2}, {"abcdefghijk2", 1}}},
+      {"width 254",
+       254,
+       {x250 + "1", x250 + "2", x250 + "1", x250 + "1234", std::string(254, 'x'), x250},
+       {{x250 + "1", 2}, {x250 + "2", 1}, {x250 + "1234", 1}, {std::string(254, 'x'), 1}, {x250, 1}}},
+      {"inner spaces across a word", 20, {"a               b", "a", "a               "},
+       {{"a               b", 1}, {"a", 2}}},
+      {"all spaces and empty", 10, {"", "          ", "         x"}, {{"", 2}, {"         x", 1}}},
+      {"bytes above 0x7F and zero bytes",
+       6,
+       {"\xE9t\xE9", "\xE9t\xE9  ", "\xC9T\xC9", std::string("ab\0", 3), "ab", "\xFF\xFF\xFF\xFF\xFF\xFF"},
+       {{"\xE9t\xE9", 2}, {"\xC9T\xC9", 1}, {std::string("ab\0", 3), 1}, {"ab", 1}, {"\xFF\xFF\xFF\xFF\xFF\xFF", 1}}},
+      {"more values than the first table holds", 30, many, many_counts},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TableTest t;
+    std::vector<std::string> records;
+    for (const std::string& value : c.values) {
+      records.push_back(" " + value + std::string(static_cast<std::size_t>(c.width) - value.size(), ' '));
+    }
+    WriteFile("tally.dbf", DbfBytes({{"COUNTRY", 'C', c.width, 0}}, records));
+    ASSERT_TRUE(UseArea(t.workspace, "tally"));
+    const auto counts = CountTrimmedEquals(t.workspace, "COUNTRY");
+    ASSERT_TRUE(counts.has_value());
+    const std::map<std::string, std::int64_t> sorted(counts->begin(), counts->end());
+    EXPECT_EQ(sorted, c.counts);
+    for (const auto& [value, count] : c.counts) {
+      const auto found = counts->find(std::string_view(value));
+      ASSERT_NE(found, counts->end()) << value;
+      EXPECT_EQ(found->second, count);
+    }
+  }
+}
+
+// Every byte of the value decides, at every width: the tally reads a value as whole words (the last
+// overlapping the one before, a narrow field's bytes folded into one word) whose number depends on the width.
+// For each width, values that differ from a run of 'a' in one byte only (a letter, a byte above 0x7F, a zero
+// byte, a space), and the run's every length, each seen 1 to 3 times; the fields before and after COUNTRY
+// change from record to record, so a read past either end of the value splits its count.
+TEST(FieldTally, EveryByteDecidesAtEveryWidth) {
+  for (const int width : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 40, 49, 50, 56, 57, 63, 64, 65, 72, 73, 254}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    const auto w = static_cast<std::size_t>(width);
+    std::vector<std::string> values;
+    for (std::size_t at = 0; at < w; ++at) {
+      for (const char other : {'b', '\x80', '\0', ' '}) {
+        std::string value(w, 'a');
+        value[at] = other;
+        values.push_back(value);
+      }
+    }
+    for (std::size_t length = 0; length <= w; ++length) {
+      values.push_back(std::string(length, 'a') + std::string(w - length, ' '));
+    }
+    std::vector<std::string> records;
+    std::map<std::string, std::int64_t> wanted;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      for (std::size_t copy = 0; copy <= k % 3; ++copy) {
+        const std::string around = std::to_string(records.size() % 900 + 100);
+        records.push_back(" " + around + values[k] + around + "xx");
+        ++wanted[values[k].substr(0, values[k].find_last_not_of(' ') + 1)];  // npos + 1 is 0
+      }
+    }
+    TableTest t;
+    WriteFile("tally.dbf",
+              DbfBytes({{"BEFORE", 'C', 3, 0}, {"COUNTRY", 'C', width, 0}, {"AFTER", 'C', 5, 0}}, records));
+    ASSERT_TRUE(UseArea(t.workspace, "tally"));
+    const auto counts = CountTrimmedEquals(t.workspace, "COUNTRY");
+    ASSERT_TRUE(counts.has_value());
+    const std::map<std::string, std::int64_t> sorted(counts->begin(), counts->end());
+    EXPECT_EQ(sorted, wanted);
+  }
+}
+
+}  // namespace
+}  // namespace tambrix
