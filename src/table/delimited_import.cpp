@@ -13,10 +13,10 @@ constexpr int kNoWorkareaSubcode = 2001;
 constexpr int kOpenSubcode = 1001;
 
 // Opens the source, asking the handler again after each failure; a closed File when it gave up.
-File OpenSource(Faults& faults, const std::string& file_name) {
+File OpenSource(Faults& faults, FileSystem& files, const std::string& file_name) {
   File file;
   RetryWhileAsked(faults, [&](RunError& error) {
-    file = File::OpenShared(file_name);
+    file = File::OpenShared(file_name, files);
     if (file.IsOpen()) return true;
     error = MakeError("DELIM", kGenOpen, kOpenSubcode);
     error.filename = file_name;
@@ -64,7 +64,7 @@ bool ImportDelimited(Workspace& workspace, std::string_view name) {
     return false;
   }
 
-  File source = OpenSource(faults, DelimitedFileName(name));
+  File source = OpenSource(faults, workspace.Files(), DelimitedFileName(name));
   if (!source.IsOpen()) return false;
 
   DelimitedParser parser(ImportLayout(*target), [&source](char* into, std::size_t count) -> std::ptrdiff_t {

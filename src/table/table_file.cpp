@@ -156,7 +156,7 @@ void Table::RaiseIo(int gencode, int subcode) {
   throw ProgramEnd{1};
 }
 
-std::unique_ptr<Table> Table::Open(Faults& faults, const std::string& file_name) {
+std::unique_ptr<Table> Table::Open(Faults& faults, FileSystem& files, const std::string& file_name) {
   std::unique_ptr<Table> table(new Table(faults, file_name));
   Table& t = *table;
 
@@ -170,7 +170,7 @@ std::unique_ptr<Table> Table::Open(Faults& faults, const std::string& file_name)
   };
 
   for (;;) {
-    t.file_ = File::OpenExclusive(file_name);
+    t.file_ = File::OpenExclusive(file_name, files);
     if (t.file_.IsOpen()) break;
     if (!raise(21, 1001, t.file_.LastError(), true, file_name)) return nullptr;
   }
@@ -223,7 +223,7 @@ std::unique_ptr<Table> Table::Open(Faults& faults, const std::string& file_name)
     const std::size_t base_end = LastComponentStart(file_name) + FileBaseName(file_name).size();
     const std::string memo_name = file_name.substr(0, base_end) + std::string(MemoExtension(version));
     for (;;) {
-      t.memo_ = File::OpenExclusive(memo_name);
+      t.memo_ = File::OpenExclusive(memo_name, files);
       if (t.memo_.IsOpen()) break;
       if (!raise(21, 1002, t.memo_.LastError(), true, memo_name)) return nullptr;
     }
@@ -234,17 +234,17 @@ std::unique_ptr<Table> Table::Open(Faults& faults, const std::string& file_name)
     t.record_count_ = (size - static_cast<std::int64_t>(t.header_length_)) /
                       static_cast<std::int64_t>(t.record_length_);
   }
-  if (t.record_count_ > 0) t.image_.Map(t.file_.Descriptor(), static_cast<std::uint64_t>(size));
+  if (t.record_count_ > 0) t.image_.Map(t.file_, static_cast<std::uint64_t>(size));
   t.MoveTo(1);
   return table;
 }
 
-std::unique_ptr<Table> Table::Create(Faults& faults, const std::string& file_name,
+std::unique_ptr<Table> Table::Create(Faults& faults, FileSystem& files, const std::string& file_name,
                                      std::vector<Field> fields) {
   std::unique_ptr<Table> table(new Table(faults, file_name));
   Table& t = *table;
   for (;;) {
-    t.file_ = File::CreateExclusive(file_name);
+    t.file_ = File::CreateExclusive(file_name, files);
     if (t.file_.IsOpen()) break;
     RunError error = MakeError("DBFNTX", 20, 1004);
     error.filename = file_name;

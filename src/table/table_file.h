@@ -64,12 +64,12 @@ class Table {
   // failure is raised through `faults` with its retry/default loop. Returns nullptr when the open fails;
   // then no descriptor stays open. `file_name` is already formed (TableFileName). Stands on record 1, or
   // at end of file when there is no record. Registers no alias.
-  static std::unique_ptr<Table> Open(Faults& faults, const std::string& file_name);
+  static std::unique_ptr<Table> Open(Faults& faults, FileSystem& files, const std::string& file_name);
 
   // Creates (or takes and cuts to 0) `file_name` for exclusive use and writes the header with today's local
   // date, the descriptors, 0x0D 0x00 and 0x1A. The create failure is raised with retry and default; nullptr
   // after default (no descriptor open). The new table is empty, at end of file on record 1.
-  static std::unique_ptr<Table> Create(Faults& faults, const std::string& file_name,
+  static std::unique_ptr<Table> Create(Faults& faults, FileSystem& files, const std::string& file_name,
                                        std::vector<Field> fields);
 
   // Releases the descriptors without writing anything; Close() is the orderly way out.
