@@ -10,7 +10,20 @@ constexpr int kDosPathNotFound = 3;
 constexpr int kDosTooManyOpenFiles = 4;
 constexpr int kDosAccessDenied = 5;
 constexpr int kDosInvalidHandle = 6;
+constexpr int kDosGeneralFailure = 31;
 constexpr int kDosInUse = 32;
+
+bool HasDosMeaning(int number) {
+  switch (number) {
+    case kDosFileNotFound:
+    case kDosPathNotFound:
+    case kDosTooManyOpenFiles:
+    case kDosAccessDenied:
+    case kDosInvalidHandle:
+    case kDosInUse: return true;
+    default: return false;
+  }
+}
 
 }  // namespace
 
@@ -32,7 +45,9 @@ int DosError(int errno_value, bool opening_existing) {
     case EBADF: dos = kDosInvalidHandle; break;
     case EAGAIN:
     case EBUSY: dos = kDosInUse; break;
-    default: break;
+    default:
+      if (HasDosMeaning(errno_value)) dos = kDosGeneralFailure;
+      break;
   }
   if (opening_existing && dos == kDosAccessDenied) dos = kDosInUse;
   return dos;
