@@ -229,7 +229,13 @@ std::unique_ptr<Table> Table::Open(Faults& faults, FileSystem& files, const std:
     }
   }
 
-  const std::int64_t size = t.file_.Size();
+  // The record count comes from the size: one that cannot be read is a header that cannot be read, not an
+  // empty table.
+  std::int64_t size = t.file_.Size();
+  while (size < 0) {
+    if (!raise(23, 1010, t.file_.LastError(), true, file_name)) return nullptr;
+    size = t.file_.Size();
+  }
   if (size > static_cast<std::int64_t>(t.header_length_)) {
     t.record_count_ = (size - static_cast<std::int64_t>(t.header_length_)) /
                       static_cast<std::int64_t>(t.record_length_);
@@ -561,13 +567,15 @@ void Table::Pack() {
 }
 
 // No commit to the disk here: the tables this program writes are rebuilt by every run, and a commit made the
-// end of a large run wait for every page the run had written to any file.
+// end of a large run wait for every page the run had written to any file. A file system that writes at
+// close (a network one) reports a lost write only there, so a failed close of a written table is its
+// write error; one only read has lost nothing.
 void Table::Close() {
   WriteBack();
   if (header_pending_) WriteHeader();
   image_.Unmap();
   memo_.Close();
-  file_.Close();
+  if (!file_.Close() && written_) RaiseIo(24, 1011);
 }
 
 }  // namespace tambrix

@@ -59,8 +59,9 @@ struct RelationLinks {
 
 class Table {
  public:
-  // Opens an existing table for exclusive use (File::OpenExclusive), with every rule of opening: header,
-  // version byte, descriptors up to 0x0D, type letters, memo file, record count from the file size. Each
+  // Opens an existing table for exclusive use (File::OpenExclusive through `files`), with every rule of
+  // opening: header, version byte, descriptors up to 0x0D, type letters, memo file, record count from the
+  // file size (a size that cannot be read raises "Read error" as a header that cannot be read does). Each
   // failure is raised through `faults` with its retry/default loop. Returns nullptr when the open fails;
   // then no descriptor stays open. `file_name` is already formed (TableFileName). Stands on record 1, or
   // at end of file when there is no record. Registers no alias.
@@ -133,7 +134,7 @@ class Table {
   void WriteHeader();
 
   // Writes back, writes a pending header and closes, leaving the flush to the disk to the system. A table
-  // only read is closed without any write.
+  // only read is closed without any write. A written table whose close fails raises "Write error".
   void Close();
 
   // Counts every change to the records (assignment, deletion mark, append, pack): equal counts mean equal
