@@ -204,7 +204,8 @@ void Console::CloseOpenAlternate() {
   if (!alternate_file_.IsOpen()) return;
   Append(std::string_view(&kEndOfFileByte, 1));
   FlushAlternate();
-  alternate_file_.Close();
+  // A file system that writes at close (a network one) reports a lost write only here.
+  if (!alternate_file_.Close() && !alternate_broken_) RaiseWriteError();
 }
 
 std::string Console::SetAlternateFile(std::string_view name, bool additive) {
@@ -261,7 +262,7 @@ bool Console::CloseAlternate() {
     complete = written == static_cast<ssize_t>(alternate_buffer_.size());
   }
   alternate_buffer_.clear();
-  alternate_file_.Close();
+  complete = alternate_file_.Close() && complete;
   alternate_name_.clear();
   return complete;
 }

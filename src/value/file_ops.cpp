@@ -132,8 +132,13 @@ bool FileOps::Close(int handle_number) {
   Handle* handle = Find(handle_number);
   if (handle == nullptr) return false;
   last_error_ = 0;
-  const bool written = FlushWrites(*handle);
-  const int error = last_error_;
+  bool written = FlushWrites(*handle);
+  int error = last_error_;
+  // A file system that writes at close (a network one) reports a lost write only here.
+  if (!handle->file.Close() && written && handle->writable) {
+    written = false;
+    error = handle->file.LastError();
+  }
   files_.erase(handle_number);
   last_error_ = error;
   return written;

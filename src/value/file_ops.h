@@ -50,8 +50,8 @@ class FileOps {
   std::int64_t Write(int handle, std::string_view bytes);
   std::int64_t Write(int handle, std::string_view bytes, std::int64_t count);
 
-  // FCLOSE: true when the handle was open and is now closed with every byte written to it in the file; a
-  // close the system reports as failed is false, for it may have lost written bytes.
+  // FCLOSE: true when the handle was open and is now closed with every byte written to it in the file. A
+  // file FCREATE opened whose close the system reports as failed gives false: it may have lost bytes.
   bool Close(int handle);
 
   // FERASE: 0 when the file was deleted, -1 otherwise.
