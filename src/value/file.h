@@ -61,7 +61,7 @@ class File {
   ssize_t Write(const void* buffer, std::size_t count);
   // The size in bytes, or -1.
   std::int64_t Size();
-  std::int64_t Position() const { return position_; }
+  std::uint64_t Position() const { return position_; }
   void Seek(std::uint64_t position) { position_ = position; }
   bool Truncate(std::uint64_t length);
   // The first `size` bytes mapped for reading (see FileSystem::Map), or nullptr.

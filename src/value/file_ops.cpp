@@ -56,7 +56,7 @@ void FileOps::DropReadAhead(Handle& handle) {
   const std::size_t unread = handle.read_ahead.size() - handle.read_next;
   handle.read_ahead.clear();
   handle.read_next = 0;
-  handle.file.Seek(static_cast<std::uint64_t>(handle.file.Position()) - unread);
+  handle.file.Seek(handle.file.Position() - unread);
 }
 
 std::int64_t FileOps::Read(int handle_number, std::string& buffer, std::int64_t count) {
@@ -108,7 +108,7 @@ std::int64_t FileOps::Write(int handle_number, std::string_view bytes, std::int6
   DropReadAhead(*handle);
   if (count == 0) {
     if (!FlushWrites(*handle)) return 0;
-    if (!handle->file.Truncate(static_cast<std::uint64_t>(handle->file.Position()))) {
+    if (!handle->file.Truncate(handle->file.Position())) {
       last_error_ = handle->file.LastError();
     }
     return 0;

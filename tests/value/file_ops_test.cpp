@@ -221,11 +221,16 @@ TEST(FileOps, RefusedWritesShowAsShortCountsOrAFailedClose) {
     const std::string block(512, 'x');
     bool short_write = false;
     for (int i = 0; i < 1000 && !short_write; ++i) short_write = files.Write(handle, block) != 512;
+    int error = files.LastError();  // the failure's number, from the call that reported it
     const bool closed_whole = files.Close(handle);
+    if (!short_write) error = files.LastError();
     EXPECT_TRUE(system.Injected());
     EXPECT_EQ(short_write || !closed_whole, c.reported);
-    if (c.reported) EXPECT_EQ(files.LastError(), c.error == EIO ? 31 : 28);
-    if (!c.reported) EXPECT_EQ(ReadFile("big.txt"), std::string(512000, 'x'));
+    if (c.reported) {
+      EXPECT_EQ(error, c.error == EIO ? 31 : 28);
+    } else {
+      EXPECT_EQ(ReadFile("big.txt"), std::string(512000, 'x'));
+    }
     EXPECT_EQ(system.OpenDescriptors(), 0u);
   }
 }
