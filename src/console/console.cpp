@@ -41,8 +41,8 @@ std::string ResolveAlternateName(std::string_view name) {
   return resolved;
 }
 
-Console::Console(Backend& backend)
-    : backend_(backend), screen_(backend.Rows(), backend.Columns()) {
+Console::Console(Backend& backend, FileSystem& files)
+    : backend_(backend), files_(files), screen_(backend.Rows(), backend.Columns()) {
   screen_.SetCursor(backend.StartRow(), backend.StartColumn());
 }
 
@@ -190,6 +190,10 @@ void Console::FlushAlternate() {
   alternate_buffer_.clear();  // keeps its room for the next lines
   if (whole) return;
   alternate_broken_ = true;
+  RaiseWriteError();
+}
+
+void Console::RaiseWriteError() {
   RunError error = MakeError("TERM", kGenWrite, 2014);
   error.filename = alternate_name_;
   error.oscode = alternate_file_.LastError();
@@ -200,7 +204,8 @@ void Console::CloseOpenAlternate() {
   if (!alternate_file_.IsOpen()) return;
   Append(std::string_view(&kEndOfFileByte, 1));
   FlushAlternate();
-  alternate_file_.Close();
+  // A file system that writes at close (a network one) reports a lost write only here.
+  if (!alternate_file_.Close() && !alternate_broken_) RaiseWriteError();
 }
 
 std::string Console::SetAlternateFile(std::string_view name, bool additive) {
@@ -215,13 +220,13 @@ std::string Console::SetAlternateFile(std::string_view name, bool additive) {
   const std::string resolved = ResolveAlternateName(name);
   File file;
   RetryWhileAsked(*faults_, [&](RunError& error) {
-    file = additive ? File::OpenExclusive(resolved) : File::CreateExclusive(resolved);
-    if (additive && !file.IsOpen() && file.LastError() == 2) file = File::CreateExclusive(resolved);
-    if (file.IsOpen() && additive && file.Size() > 0) {
-      // Appending goes on after what the file holds; File writes at its position, so read up to the end.
-      char scratch[4096];
-      while (file.Read(scratch, sizeof scratch) > 0) {
-      }
+    file = additive ? File::OpenExclusive(resolved, files_) : File::CreateExclusive(resolved, files_);
+    if (additive && !file.IsOpen() && file.LastError() == 2) file = File::CreateExclusive(resolved, files_);
+    if (file.IsOpen() && additive) {
+      // Appending goes on after what the file holds.
+      const std::int64_t size = file.Size();
+      if (size >= 0) file.Seek(static_cast<std::uint64_t>(size));
+      if (size < 0) file.Close();
     }
     if (file.IsOpen()) return true;
     error = MakeError("TERM", kGenCreate, 2013);
@@ -257,7 +262,7 @@ bool Console::CloseAlternate() {
     complete = written == static_cast<ssize_t>(alternate_buffer_.size());
   }
   alternate_buffer_.clear();
-  alternate_file_.Close();
+  complete = alternate_file_.Close() && complete;
   alternate_name_.clear();
   return complete;
 }

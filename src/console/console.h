@@ -28,7 +28,8 @@ namespace tambrix {
 class Console : public KeyInput {
  public:
   // The screen model takes the device's size and starts blank, with the cursor where the device had it.
-  explicit Console(Backend& backend);
+  // The alternate file is created through `files`, which must outlive the Console.
+  explicit Console(Backend& backend, FileSystem& files = PosixFiles());
   ~Console() override;
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
@@ -69,8 +70,8 @@ class Console : public KeyInput {
 
   // SET 19: closes an open alternate file (byte 26 first) and, unless `name` is empty, creates the file
   // named (".txt" added when it has no extension) and opens it. A create failure raises "Create error"
-  // TERM/2013 with retry and default; default leaves no file open. Pushes the call level "SET". Returns the
-  // previous name.
+  // TERM/2013 with retry and default; default leaves no file open. A failed close of the old file is its
+  // "Write error" TERM/2014, Quit only. Pushes the call level "SET". Returns the previous name.
   std::string SetAlternateFile(std::string_view name, bool additive = false);
   // SET 18: "on" (2 or more bytes, any case) switches on, "off" (3 or more) off, anything else nothing.
   // Returns the previous state.
@@ -109,10 +110,12 @@ class Console : public KeyInput {
   // The screen part of line output; `ordinary` when `text` holds no byte the text writer acts on.
   void ShowLine(std::string_view text, bool ordinary);
   void FlushAlternate();
+  void RaiseWriteError();
   void CloseOpenAlternate();
   Faults& RequireFaults();
 
   Backend& backend_;
+  FileSystem& files_;
   Screen screen_;
   Faults* faults_ = nullptr;
   bool insert_mode_ = false;

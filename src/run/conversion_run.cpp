@@ -32,4 +32,25 @@ void RunTambrix(Runtime& runtime) {
   At(runtime, 184);
 }
 
+int CloseEverything(Runtime& runtime, int status) {
+  Faults& faults = runtime.faults;
+  Workspace& tables = runtime.tables;
+  faults.EndQuietly();
+  try {
+    CloseAll(tables);
+  } catch (const ProgramEnd& end) {
+    if (status == 0) status = end.status;
+    // One table could not be written; the others are still closed, each on its own.
+    for (Table* table : tables.OpenTables()) {
+      try {
+        tables.CloseArea(table->Area());
+      } catch (const ProgramEnd&) {
+      }
+    }
+  }
+  const bool alternate_closed = runtime.console.CloseAlternate();
+  if ((!alternate_closed || faults.QuietFailures() > 0) && status == 0) status = 1;
+  return status;
+}
+
 }  // namespace tambrix::run

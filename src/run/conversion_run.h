@@ -10,6 +10,11 @@ namespace tambrix::run {
 
 void RunTambrix(Runtime& runtime);
 
+// The end of the program, after RunTambrix returned or unwound with `status`: closes what the run left open
+// (everything after Quit, cancel or termination; nothing after a normal end) and returns the exit status.
+// No one is left to answer a failure here, so none is shown; one that happens still fails the status.
+int CloseEverything(Runtime& runtime, int status);
+
 // The phases, in the order RunTambrix calls them; each expects the state the one before leaves.
 // Work area 3 empty and current -> geo.dbf open there on its first record.
 void GeocodePhase(Runtime& runtime);

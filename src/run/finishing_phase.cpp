@@ -1,8 +1,8 @@
 // The finishing phase: temp.txt copied into vorlaxen.txt through a 10-byte head block and 512-byte blocks,
 // without the line break that line output puts before the first line and without end-of-file bytes, then
 // renamed to vorlaxen.kml. The copy looks at every result it depends on: a file that cannot be opened or
-// created, a short write or a failed rename raises (Quit only) after vorlaxen.txt is erased, so no partial
-// result is left under either name.
+// created, a read that fails, a short write, a failed close of the copy or a failed rename raises (Quit
+// only) after vorlaxen.txt is erased, so no partial result is left under either name.
 
 #include <algorithm>
 #include <string>
@@ -42,6 +42,7 @@ class Copy {
     std::string buffer(kHeadBlock, ' ');
     At(runtime_, 159);
     files_.Read(in, buffer, kHeadBlock);
+    if (files_.LastError() != 0) return Fail(kGenRead, input);
     At(runtime_, 160);
     buffer = Replace(buffer, kLineBreak, "");
     At(runtime_, 161);
@@ -59,6 +60,8 @@ class Copy {
     for (;;) {
       At(runtime_, 166);
       const std::int64_t read = files_.Read(in, run, kRunOfBlocks);
+      // A read that fails looks like the end of the file to the copy; the document would end there.
+      if (files_.LastError() != 0) return Fail(kGenRead, input);
       const std::int64_t whole_blocks = read / kBodyBlock * kBodyBlock;
       At(runtime_, 173);
       if (whole_blocks > 0 && !WriteWithoutEndOfFileBytes(out, std::string_view(run.data(), whole_blocks))) {

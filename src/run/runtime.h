@@ -1,12 +1,14 @@
 #pragma once
 // The process-wide state of a run, in one place: the raise path and its call levels, the tables with the
-// current work area and the memory variables, the console with the alternate file, and the plain files.
-// main builds one; tests build their own.
+// current work area and the memory variables, the console with the alternate file, the plain files, and
+// the file system all of them reach their files through. main builds one; tests build their own, with the
+// tables, the console and the plain files built on the same file system.
 
 #include "console/console.h"
 #include "table/work_areas.h"
 #include "value/faults.h"
 #include "value/file_ops.h"
+#include "value/file_system.h"
 
 namespace tambrix::run {
 
@@ -19,6 +21,7 @@ struct Runtime {
   Workspace& tables;
   Console& console;
   FileOps& files;
+  FileSystem& file_system = PosixFiles();
   Shortcuts shortcuts = Shortcuts::kTaken;
 };
 

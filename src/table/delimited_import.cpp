@@ -12,12 +12,13 @@ namespace {
 
 constexpr int kNoWorkareaSubcode = 2001;
 constexpr int kOpenSubcode = 1001;
+constexpr int kReadSubcode = 1010;
 
 // Opens the source, asking the handler again after each failure; a closed File when it gave up.
-File OpenSource(Faults& faults, const std::string& file_name) {
+File OpenSource(Faults& faults, FileSystem& files, const std::string& file_name) {
   File file;
   RetryWhileAsked(faults, [&](RunError& error) {
-    file = File::OpenShared(file_name);
+    file = File::OpenShared(file_name, files);
     if (file.IsOpen()) return true;
     error = MakeError("DELIM", kGenOpen, kOpenSubcode);
     error.filename = file_name;
@@ -58,17 +59,25 @@ bool ImportDelimited(Workspace& workspace, std::string_view name) {
     return false;
   }
 
-  File source = OpenSource(faults, DelimitedFileName(name));
+  const std::string file_name = DelimitedFileName(name);
+  File source = OpenSource(faults, workspace.Files(), file_name);
   if (!source.IsOpen()) return false;
 
   DelimitedParser parser(ImportLayout(*target), [&source](char* into, std::size_t count) -> std::ptrdiff_t {
     return source.Read(into, count);
   });
-  while (parser.Next()) {
+  // The line whose parse met the failed read is cut short, so it is not appended.
+  while (parser.Next() && !parser.SourceFailed()) {
     CheckTermination(workspace.GetFaults());  // a long import still ends promptly on SIGTERM or SIGHUP
     AppendRecordImage(workspace, parser.Image());
   }
-  return !parser.SourceFailed();
+  if (!parser.SourceFailed()) return true;
+  RunError error = MakeError("DELIM", kGenRead, kReadSubcode);
+  error.filename = file_name;
+  error.oscode = source.LastError();
+  error.can_default = true;
+  faults.Raise(std::move(error));
+  return false;
 }
 
 }  // namespace tambrix

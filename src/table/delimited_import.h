@@ -30,6 +30,9 @@ DelimitedLayout ImportLayout(const Table& table);
 // - Appends one record per line (the table stands on the last one appended, unchanged when none), then
 //   closes the file. The content never raises anything; a failure of the store while appending is raised
 //   by the store and ends the import there, the records before it staying.
+// - A read of the file that fails raises "Read error" (DELIM 23/1010, the resolved name, the DOS code,
+//   default only): default ends the import with the records of the lines read whole before it, result
+//   false. The line whose bytes the read was to bring is not appended.
 // The file is read forwards through the parse's fixed buffer: memory does not grow with the file or with a
 // line. The source takes no work area and no alias; the work area current at the call is current again on
 // every way out. Result: true when the file was opened and read to its end without a read failure.

@@ -6,12 +6,13 @@
 
 namespace tambrix {
 
-bool ReadImage::Map(int fd, std::uint64_t size, std::size_t budget) {
+bool ReadImage::Map(File& file, std::uint64_t size, std::size_t budget) {
   Unmap();
   if (size == 0) return false;
-  void* base = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-  if (base == MAP_FAILED) return false;
-  base_ = static_cast<const char*>(base);
+  const char* base = file.Map(size);
+  if (base == nullptr) return false;
+  files_ = &file.System();
+  base_ = base;
   size_ = size;
   touched_.assign(static_cast<std::size_t>((size >> kWindowShift) + 1), 0);
   touched_count_ = 0;
@@ -20,7 +21,7 @@ bool ReadImage::Map(int fd, std::uint64_t size, std::size_t budget) {
 }
 
 void ReadImage::Unmap() {
-  if (base_ != nullptr) ::munmap(const_cast<char*>(base_), size_);
+  if (base_ != nullptr) files_->Unmap(base_, size_);
   base_ = nullptr;
   size_ = 0;
   touched_.clear();

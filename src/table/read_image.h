@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "value/file.h"
+
 namespace tambrix {
 
 class ReadImage {
@@ -22,9 +24,9 @@ class ReadImage {
   ReadImage(const ReadImage&) = delete;
   ReadImage& operator=(const ReadImage&) = delete;
 
-  // Maps `size` bytes of the open descriptor `fd` for reading. False (and no image) when mapping is not
-  // possible; the caller then reads through the file. The descriptor may be closed afterwards.
-  bool Map(int fd, std::uint64_t size, std::size_t budget = kDefaultBudget);
+  // Maps `size` bytes of the open `file` for reading. False (and no image) when mapping is not possible;
+  // the caller then reads through the file. The file may be closed afterwards.
+  bool Map(File& file, std::uint64_t size, std::size_t budget = kDefaultBudget);
   void Unmap();
   bool IsMapped() const { return base_ != nullptr; }
 
@@ -45,6 +47,7 @@ class ReadImage {
 
   static constexpr unsigned kWindowShift = 20;  // 1 MiB windows
 
+  FileSystem* files_ = nullptr;  // the one that mapped the image, which ends it
   const char* base_ = nullptr;
   std::uint64_t size_ = 0;
   std::vector<unsigned char> touched_;  // bytes, not bits: looked at on every record read

@@ -140,7 +140,7 @@ void Table::RaiseIo(int gencode, int subcode) {
   throw ProgramEnd{1};
 }
 
-std::unique_ptr<Table> Table::Open(Faults& faults, const std::string& file_name) {
+std::unique_ptr<Table> Table::Open(Faults& faults, FileSystem& files, const std::string& file_name) {
   std::unique_ptr<Table> table(new Table(faults, file_name));
   Table& t = *table;
 
@@ -154,7 +154,7 @@ std::unique_ptr<Table> Table::Open(Faults& faults, const std::string& file_name)
   };
 
   for (;;) {
-    t.file_ = File::OpenExclusive(file_name);
+    t.file_ = File::OpenExclusive(file_name, files);
     if (t.file_.IsOpen()) break;
     if (!raise(21, 1001, t.file_.LastError(), true, file_name)) return nullptr;
   }
@@ -206,28 +206,34 @@ std::unique_ptr<Table> Table::Open(Faults& faults, const std::string& file_name)
   if (has_memo) {
     const std::string memo_name = WithExtension(file_name, MemoExtension(version));
     for (;;) {
-      t.memo_ = File::OpenExclusive(memo_name);
+      t.memo_ = File::OpenExclusive(memo_name, files);
       if (t.memo_.IsOpen()) break;
       if (!raise(21, 1002, t.memo_.LastError(), true, memo_name)) return nullptr;
     }
   }
 
-  const std::int64_t size = t.file_.Size();
+  // The record count comes from the size: one that cannot be read is a header that cannot be read, not an
+  // empty table.
+  std::int64_t size = t.file_.Size();
+  while (size < 0) {
+    if (!raise(23, 1010, t.file_.LastError(), true, file_name)) return nullptr;
+    size = t.file_.Size();
+  }
   if (size > static_cast<std::int64_t>(t.header_length_)) {
     t.record_count_ = (size - static_cast<std::int64_t>(t.header_length_)) /
                       static_cast<std::int64_t>(t.record_length_);
   }
-  if (t.record_count_ > 0) t.image_.Map(t.file_.Descriptor(), static_cast<std::uint64_t>(size));
+  if (t.record_count_ > 0) t.image_.Map(t.file_, static_cast<std::uint64_t>(size));
   t.MoveTo(1);
   return table;
 }
 
-std::unique_ptr<Table> Table::Create(Faults& faults, const std::string& file_name,
+std::unique_ptr<Table> Table::Create(Faults& faults, FileSystem& files, const std::string& file_name,
                                      std::vector<Field> fields) {
   std::unique_ptr<Table> table(new Table(faults, file_name));
   Table& t = *table;
   for (;;) {
-    t.file_ = File::CreateExclusive(file_name);
+    t.file_ = File::CreateExclusive(file_name, files);
     if (t.file_.IsOpen()) break;
     RunError error = MakeError("DBFNTX", 20, 1004);
     error.filename = file_name;
@@ -544,13 +550,15 @@ void Table::Pack() {
 }
 
 // No commit to the disk here: the tables this program writes are rebuilt by every run, and a commit made the
-// end of a large run wait for every page the run had written to any file.
+// end of a large run wait for every page the run had written to any file. A file system that writes at
+// close (a network one) reports a lost write only there, so a failed close of a written table is its
+// write error; one only read has lost nothing.
 void Table::Close() {
   WriteBack();
   if (header_pending_) WriteHeader();
   image_.Unmap();
   memo_.Close();
-  file_.Close();
+  if (!file_.Close() && written_) RaiseIo(24, 1011);
 }
 
 }  // namespace tambrix

@@ -56,17 +56,18 @@ struct RelationLinks {
 
 class Table {
  public:
-  // Opens an existing table for exclusive use (File::OpenExclusive), with every rule of opening: header,
-  // version byte, descriptors up to 0x0D, type letters, memo file, record count from the file size. Each
+  // Opens an existing table for exclusive use (File::OpenExclusive through `files`), with every rule of
+  // opening: header, version byte, descriptors up to 0x0D, type letters, memo file, record count from the
+  // file size (a size that cannot be read raises "Read error" as a header that cannot be read does). Each
   // failure is raised through `faults` with its retry/default loop. Returns nullptr when the open fails;
   // then no descriptor stays open. `file_name` is already formed (TableFileName). Stands on record 1, or
   // at end of file when there is no record. Registers no alias.
-  static std::unique_ptr<Table> Open(Faults& faults, const std::string& file_name);
+  static std::unique_ptr<Table> Open(Faults& faults, FileSystem& files, const std::string& file_name);
 
   // Creates (or takes and cuts to 0) `file_name` for exclusive use and writes the header with today's local
   // date, the descriptors, 0x0D 0x00 and 0x1A. The create failure is raised with retry and default; nullptr
   // after default (no descriptor open). The new table is empty, at end of file on record 1.
-  static std::unique_ptr<Table> Create(Faults& faults, const std::string& file_name,
+  static std::unique_ptr<Table> Create(Faults& faults, FileSystem& files, const std::string& file_name,
                                        std::vector<Field> fields);
 
   // Releases the descriptors without writing anything; Close() is the orderly way out.
@@ -130,7 +131,7 @@ class Table {
   void WriteHeader();
 
   // Writes back, writes a pending header and closes, leaving the flush to the disk to the system. A table
-  // only read is closed without any write.
+  // only read is closed without any write. A written table whose close fails raises "Write error".
   void Close();
 
   // Counts every change to the records (assignment, deletion mark, append, pack): equal counts mean equal

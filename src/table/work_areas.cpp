@@ -61,7 +61,7 @@ int ParseAreaString(Workspace& workspace, std::string_view which) {
 
 }  // namespace
 
-Workspace::Workspace(Faults& faults) : faults_(faults) {}
+Workspace::Workspace(Faults& faults, FileSystem& files) : faults_(faults), files_(files) {}
 
 Workspace::~Workspace() = default;
 
@@ -132,7 +132,7 @@ bool UseArea(Workspace& workspace, std::string_view name) {
   const int area = workspace.Current();
   workspace.CloseArea(area);
   const std::string file_name = TableFileName(name);
-  std::unique_ptr<Table> table = Table::Open(workspace.GetFaults(), file_name);
+  std::unique_ptr<Table> table = Table::Open(workspace.GetFaults(), workspace.Files(), file_name);
   if (!table) return false;
   return workspace.Place(area, std::move(table), FileBaseName(file_name));
 }

@@ -22,13 +22,15 @@ inline constexpr int kPseudoWorkArea = 65535;
 
 class Workspace {
  public:
-  explicit Workspace(Faults& faults);
+  // Tables are opened and created through `files`, which must outlive the Workspace.
+  explicit Workspace(Faults& faults, FileSystem& files = PosixFiles());
   // Releases every descriptor without writing; CloseAll() is the orderly end.
   ~Workspace();
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
 
   Faults& GetFaults() { return faults_; }
+  FileSystem& Files() { return files_; }
   MemoryVariables& Variables() { return variables_; }
 
   int Current() const { return current_; }
@@ -57,6 +59,7 @@ class Workspace {
 
  private:
   Faults& faults_;
+  FileSystem& files_;
   int current_ = 1;
   std::map<int, std::unique_ptr<Table>> areas_;
   // The same tables indexed by work area (nullptr where empty, up to the highest area used): every name

@@ -1,10 +1,5 @@
 #include "value/file.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 
 namespace tambrix {
@@ -15,38 +10,19 @@ constexpr int kDosPathNotFound = 3;
 constexpr int kDosTooManyOpenFiles = 4;
 constexpr int kDosAccessDenied = 5;
 constexpr int kDosInvalidHandle = 6;
+constexpr int kDosGeneralFailure = 31;
 constexpr int kDosInUse = 32;
 
-// A whole-file write lock tied to this open file description: a second open, even in the same process,
-// is refused while it is held, and it goes away with the descriptor.
-bool LockWholeFile(int fd) {
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  lock.l_start = 0;
-  lock.l_len = 0;
-  return fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
-// Retries a system call that a signal interrupted; the termination flag is looked at by the caller later.
-template <typename Call>
-auto Retrying(Call call) {
-  for (;;) {
-    auto result = call();
-    if (result >= 0 || errno != EINTR) return result;
+bool HasDosMeaning(int number) {
+  switch (number) {
+    case kDosFileNotFound:
+    case kDosPathNotFound:
+    case kDosTooManyOpenFiles:
+    case kDosAccessDenied:
+    case kDosInvalidHandle:
+    case kDosInUse: return true;
+    default: return false;
   }
-}
-
-// A missing file and a missing folder on its path both come as ENOENT; the program reports the second
-// as "path not found".
-int RefinedErrno(int errno_value, const std::string& name) {
-  if (errno_value != ENOENT) return errno_value;
-  const std::size_t slash = name.find_last_of('/');
-  if (slash == std::string::npos || slash == 0) return errno_value;
-  struct stat info {};
-  const std::string folder = name.substr(0, slash);
-  if (::stat(folder.c_str(), &info) != 0) return ENOTDIR;
-  return errno_value;
 }
 
 }  // namespace
@@ -69,7 +45,9 @@ int DosError(int errno_value, bool opening_existing) {
     case EBADF: dos = kDosInvalidHandle; break;
     case EAGAIN:
     case EBUSY: dos = kDosInUse; break;
-    default: break;
+    default:
+      if (HasDosMeaning(errno_value)) dos = kDosGeneralFailure;
+      break;
   }
   if (opening_existing && dos == kDosAccessDenied) dos = kDosInUse;
   return dos;
@@ -78,8 +56,10 @@ int DosError(int errno_value, bool opening_existing) {
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
+    files_ = other.files_;
     fd_ = other.fd_;
     error_ = other.error_;
+    position_ = other.position_;
     other.fd_ = -1;
   }
   return *this;
@@ -89,79 +69,80 @@ void File::Fail(int errno_value, bool opening_existing) {
   error_ = DosError(errno_value, opening_existing);
 }
 
-File File::OpenShared(const std::string& name) {
-  const int fd = Retrying([&] { return ::open(name.c_str(), O_RDONLY | O_CLOEXEC); });
-  if (fd < 0) {
-    File failed;
-    failed.Fail(RefinedErrno(errno, name), true);
-    return failed;
+template <typename Opening>
+File File::OpenLocked(FileSystem& files, const std::string& name, bool opening_existing, Opening open) {
+  File file;
+  file.files_ = &files;
+  const FileResult opened = open(name);
+  if (opened.Failed()) {
+    file.Fail(opened.error, opening_existing);
+    return file;
   }
+  const int fd = static_cast<int>(opened.value);
+  const FileResult locked = files.Lock(fd);
+  if (locked.Failed()) {
+    files.Close(fd);
+    // A lock refused because another holder has one is the file in use, however the platform says it.
+    file.Fail(locked.error == EACCES ? EAGAIN : locked.error, opening_existing);
+    return file;
+  }
+  return File(files, fd);
+}
+
+File File::OpenShared(const std::string& name, FileSystem& files) {
+  File file;
+  file.files_ = &files;
+  const FileResult opened = files.OpenShared(name);
+  if (opened.Failed()) {
+    file.Fail(opened.error, true);
+    return file;
+  }
+  const int fd = static_cast<int>(opened.value);
   // A folder opens for reading on this platform; it is no file, and is refused as access denied.
-  struct stat info {};
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    File failed;
-    failed.Fail(EISDIR, true);
-    return failed;
+  FileStatus status;
+  const FileResult looked = files.Status(fd, status);
+  if (looked.Failed() || status.folder) {
+    files.Close(fd);
+    file.Fail(looked.Failed() ? looked.error : EISDIR, true);
+    return file;
   }
-  return File(fd);
+  return File(files, fd);
 }
 
-File File::OpenExclusive(const std::string& name) {
-  const int fd = Retrying([&] { return ::open(name.c_str(), O_RDWR | O_CLOEXEC); });
-  File file;
-  if (fd < 0) {
-    file.Fail(RefinedErrno(errno, name), true);
-    return file;
-  }
-  if (!LockWholeFile(fd)) {
-    const int lock_error = errno;
-    ::close(fd);
-    file.Fail(lock_error == EACCES ? EAGAIN : lock_error, true);
-    return file;
-  }
-  return File(fd);
+File File::OpenExclusive(const std::string& name, FileSystem& files) {
+  return OpenLocked(files, name, true, [&files](const std::string& n) { return files.OpenExclusive(n); });
 }
 
-File File::CreateExclusive(const std::string& name) {
-  const int fd = Retrying([&] { return ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644); });
-  File file;
-  if (fd < 0) {
-    file.Fail(RefinedErrno(errno, name));
-    return file;
-  }
-  if (!LockWholeFile(fd)) {
-    const int lock_error = errno;
-    ::close(fd);
-    file.Fail(lock_error == EACCES ? EAGAIN : lock_error);
-    return file;
-  }
+File File::CreateExclusive(const std::string& name, FileSystem& files) {
+  File file = OpenLocked(files, name, false, [&files](const std::string& n) { return files.Create(n); });
+  if (!file.IsOpen()) return file;
   // A new, empty file is not cut: cutting a file to nothing makes some file systems write all its pages out
   // when it is closed, which a document of a hundred megabytes then waits for.
-  struct stat status {};
-  const bool already_empty = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0;
-  if (!already_empty && Retrying([&] { return ::ftruncate(fd, 0); }) != 0) {
-    const int truncate_error = errno;
-    ::close(fd);
-    file.Fail(truncate_error);
-    return file;
+  FileStatus status;
+  const bool already_empty = !files.Status(file.fd_, status).Failed() && status.regular && status.size == 0;
+  if (already_empty) return file;
+  const FileResult cut = files.Cut(file.fd_, 0);
+  if (cut.Failed()) {
+    files.Close(file.fd_);
+    File failed;
+    failed.files_ = &files;
+    failed.Fail(cut.error);
+    return failed;
   }
-  return File(fd);
+  return file;
 }
 
 ssize_t File::ReadAt(void* buffer, std::size_t count, std::uint64_t offset) {
   std::size_t done = 0;
   auto* bytes = static_cast<char*>(buffer);
   while (done < count) {
-    const ssize_t got = Retrying([&] {
-      return ::pread(fd_, bytes + done, count - done, static_cast<off_t>(offset + done));
-    });
-    if (got < 0) {
-      Fail(errno);
+    const FileResult got = files_->ReadAt(fd_, bytes + done, count - done, offset + done);
+    if (got.Failed()) {
+      Fail(got.error);
       return -1;
     }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
+    if (got.value == 0) break;
+    done += static_cast<std::size_t>(got.value);
   }
   return static_cast<ssize_t>(done);
 }
@@ -170,103 +151,69 @@ ssize_t File::WriteAt(const void* buffer, std::size_t count, std::uint64_t offse
   std::size_t done = 0;
   const auto* bytes = static_cast<const char*>(buffer);
   while (done < count) {
-    const ssize_t put = Retrying([&] {
-      return ::pwrite(fd_, bytes + done, count - done, static_cast<off_t>(offset + done));
-    });
-    if (put < 0) {
-      Fail(errno);
+    const FileResult put = files_->WriteAt(fd_, bytes + done, count - done, offset + done);
+    if (put.Failed()) {
+      Fail(put.error);
       return done > 0 ? static_cast<ssize_t>(done) : -1;
     }
-    done += static_cast<std::size_t>(put);
+    done += static_cast<std::size_t>(put.value);
   }
   return static_cast<ssize_t>(done);
 }
 
 ssize_t File::Read(void* buffer, std::size_t count) {
-  std::size_t done = 0;
-  auto* bytes = static_cast<char*>(buffer);
-  while (done < count) {
-    const ssize_t got = Retrying([&] { return ::read(fd_, bytes + done, count - done); });
-    if (got < 0) {
-      Fail(errno);
-      return done > 0 ? static_cast<ssize_t>(done) : -1;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  return static_cast<ssize_t>(done);
+  const ssize_t got = ReadAt(buffer, count, position_);
+  if (got > 0) position_ += static_cast<std::uint64_t>(got);
+  return got;
 }
 
 ssize_t File::Write(const void* buffer, std::size_t count) {
-  std::size_t done = 0;
-  const auto* bytes = static_cast<const char*>(buffer);
-  while (done < count) {
-    const ssize_t put = Retrying([&] { return ::write(fd_, bytes + done, count - done); });
-    if (put < 0) {
-      Fail(errno);
-      return done > 0 ? static_cast<ssize_t>(done) : -1;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return static_cast<ssize_t>(done);
+  const ssize_t put = WriteAt(buffer, count, position_);
+  if (put > 0) position_ += static_cast<std::uint64_t>(put);
+  return put;
 }
 
 std::int64_t File::Size() {
-  struct stat info {};
-  if (::fstat(fd_, &info) != 0) {
-    Fail(errno);
+  FileStatus status;
+  const FileResult looked = files_->Status(fd_, status);
+  if (looked.Failed()) {
+    Fail(looked.error);
     return -1;
   }
-  return info.st_size;
-}
-
-std::int64_t File::Position() {
-  const off_t position = ::lseek(fd_, 0, SEEK_CUR);
-  if (position < 0) Fail(errno);
-  return position;
-}
-
-bool File::Seek(std::uint64_t position) {
-  if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
-    Fail(errno);
-    return false;
-  }
-  return true;
+  return status.size;
 }
 
 bool File::Truncate(std::uint64_t length) {
-  if (Retrying([&] { return ::ftruncate(fd_, static_cast<off_t>(length)); }) != 0) {
-    Fail(errno);
+  const FileResult cut = files_->Cut(fd_, length);
+  if (cut.Failed()) {
+    Fail(cut.error);
     return false;
   }
   return true;
 }
 
-void File::Close() {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
+bool File::Close() {
+  if (fd_ < 0) return true;
+  const FileResult closed = files_->Close(fd_);
+  fd_ = -1;
+  if (closed.Failed()) {
+    Fail(closed.error);
+    return false;
   }
+  return true;
 }
 
-bool EraseFile(const std::string& name, int* error) {
-  if (::unlink(name.c_str()) == 0) return true;
-  if (error) *error = DosError(errno, false);
+bool EraseFile(const std::string& name, int* error, FileSystem& files) {
+  const FileResult erased = files.Erase(name);
+  if (!erased.Failed()) return true;
+  if (error) *error = DosError(erased.error, false);
   return false;
 }
 
-bool RenameFile(const std::string& from, const std::string& to, int* error) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  int rename_error = errno;
-  if (rename_error == EINVAL || rename_error == ENOSYS) {
-    // A file system without the no-replace flag: a hard link also never replaces an existing name.
-    if (::link(from.c_str(), to.c_str()) == 0) {
-      ::unlink(from.c_str());
-      return true;
-    }
-    rename_error = errno;
-  }
-  if (error) *error = DosError(rename_error, false);
+bool RenameFile(const std::string& from, const std::string& to, int* error, FileSystem& files) {
+  const FileResult renamed = files.Rename(from, to);
+  if (!renamed.Failed()) return true;
+  if (error) *error = DosError(renamed.error, false);
   return false;
 }
 

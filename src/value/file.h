@@ -1,6 +1,7 @@
 #pragma once
 // The file layer: the one owner of a file descriptor, the exclusive lock, and the one place where the
-// platform's error numbers become the DOS numbers the program reports (2, 3, 4, 5, 6, 32).
+// platform's error numbers become the DOS numbers the program reports (2, 3, 4, 5, 6, 32). Every call it
+// makes goes through a FileSystem (file_system.h), the platform's unless one is given.
 
 #include <sys/types.h>
 
@@ -8,65 +9,86 @@
 #include <cstdint>
 #include <string>
 
+#include "value/file_system.h"
+
 namespace tambrix {
 
 // The DOS number for an errno value. `opening_existing` turns "access denied" (5) into "in use" (32), as
-// opening an existing file reports it; creating a file keeps 5.
+// opening an existing file reports it; creating a file keeps 5. Any other error keeps its own number,
+// unless that number is one the DOS numbering gives a meaning the program acts on (2, 3, 4, 5, 6, 32):
+// then it is 31, general failure, so that an input/output error (5 here) is never taken for access denied
+// and an open that failed with it is never passed over as a file in use.
 int DosError(int errno_value, bool opening_existing);
 
 class File {
  public:
   File() = default;
   ~File() { Close(); }
-  File(File&& other) noexcept : fd_(other.fd_), error_(other.error_) { other.fd_ = -1; }
+  File(File&& other) noexcept
+      : files_(other.files_), fd_(other.fd_), error_(other.error_), position_(other.position_) {
+    other.fd_ = -1;
+  }
   File& operator=(File&& other) noexcept;
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
   // An existing file for reading only, shared with everyone. On failure the result is closed and
   // LastError() holds the DOS number (5 reported as 32).
-  static File OpenShared(const std::string& name);
+  static File OpenShared(const std::string& name, FileSystem& files = PosixFiles());
 
   // An existing file for reading and writing, held with a whole-file write lock (an open file description
   // lock, honoured by programs that use POSIX record locks) for as long as it is open. A file that another
   // holder has locked is refused with 32, one that cannot be opened for writing with 5, reported as 32.
-  static File OpenExclusive(const std::string& name);
+  static File OpenExclusive(const std::string& name, FileSystem& files = PosixFiles());
 
   // Creates the file, or takes an existing one, for reading and writing under the same lock, and only then
   // cuts it to length 0, so a file that someone else holds is never destroyed. Errors keep 5 as 5.
-  static File CreateExclusive(const std::string& name);
+  static File CreateExclusive(const std::string& name, FileSystem& files = PosixFiles());
 
   bool IsOpen() const { return fd_ >= 0; }
   int Descriptor() const { return fd_; }
   // The DOS number of the last failure (0 when none).
   int LastError() const { return error_; }
 
-  // Each returns the count transferred, or -1 with LastError() set. Short counts only at end of file.
+  // Reads return the count transferred, short only at end of file, or -1 with LastError() set when the
+  // file failed, even after some bytes came. Writes return the count written, which is short (or -1
+  // when nothing was written) only when the file failed, with LastError() set.
   ssize_t ReadAt(void* buffer, std::size_t count, std::uint64_t offset);
   ssize_t WriteAt(const void* buffer, std::size_t count, std::uint64_t offset);
+  // At the current position, which they advance by the count transferred. The position is this object's
+  // own: the file is only ever read or written through it.
   ssize_t Read(void* buffer, std::size_t count);
   ssize_t Write(const void* buffer, std::size_t count);
   // The size in bytes, or -1.
   std::int64_t Size();
-  // The current position, or -1.
-  std::int64_t Position();
-  // Moves the current position; false with LastError() set when it could not.
-  bool Seek(std::uint64_t position);
+  std::uint64_t Position() const { return position_; }
+  void Seek(std::uint64_t position) { position_ = position; }
   bool Truncate(std::uint64_t length);
-  void Close();
+  // The first `size` bytes mapped for reading (see FileSystem::Map), or nullptr.
+  const char* Map(std::uint64_t size) { return IsOpen() ? files_->Map(fd_, size) : nullptr; }
+  FileSystem& System() const { return *files_; }
+  // Closes the descriptor; false with LastError() set when the system reported a failure, which for a
+  // file written to means that written bytes may be lost. True when nothing was open.
+  bool Close();
 
  private:
-  explicit File(int fd) : fd_(fd) {}
+  File(FileSystem& files, int fd) : files_(&files), fd_(fd) {}
   void Fail(int errno_value, bool opening_existing = false);
+  // Opens through `open`, then takes the lock; the failure's number comes from whichever failed.
+  template <typename Opening>
+  static File OpenLocked(FileSystem& files, const std::string& name, bool opening_existing, Opening open);
 
+  FileSystem* files_ = &PosixFiles();
   int fd_ = -1;
   int error_ = 0;
+  std::uint64_t position_ = 0;
 };
 
 // Deletes the file; false with the DOS number in `error` when it could not.
-bool EraseFile(const std::string& name, int* error = nullptr);
+bool EraseFile(const std::string& name, int* error = nullptr, FileSystem& files = PosixFiles());
 
 // Gives `from` the name `to`, never replacing an existing file; false when it could not.
-bool RenameFile(const std::string& from, const std::string& to, int* error = nullptr);
+bool RenameFile(const std::string& from, const std::string& to, int* error = nullptr,
+                FileSystem& files = PosixFiles());
 
 }  // namespace tambrix

@@ -36,9 +36,9 @@ FileOps::~FileOps() {
   for (auto& [number, handle] : files_) FlushWrites(handle);
 }
 
-int FileOps::Open(const std::string& name) { return Keep(File::OpenShared(name), false); }
+int FileOps::Open(const std::string& name) { return Keep(File::OpenShared(name, system_), false); }
 
-int FileOps::Create(const std::string& name) { return Keep(File::CreateExclusive(name), true); }
+int FileOps::Create(const std::string& name) { return Keep(File::CreateExclusive(name, system_), true); }
 
 bool FileOps::FlushWrites(Handle& handle) {
   if (handle.write_behind.empty()) return !handle.write_failed;
@@ -52,17 +52,11 @@ bool FileOps::FlushWrites(Handle& handle) {
   return whole;
 }
 
-bool FileOps::DropReadAhead(Handle& handle) {
+void FileOps::DropReadAhead(Handle& handle) {
   const std::size_t unread = handle.read_ahead.size() - handle.read_next;
   handle.read_ahead.clear();
   handle.read_next = 0;
-  if (unread == 0) return true;
-  const std::int64_t position = handle.file.Position();
-  if (position < 0 || !handle.file.Seek(static_cast<std::uint64_t>(position) - unread)) {
-    last_error_ = handle.file.LastError();
-    return false;
-  }
-  return true;
+  handle.file.Seek(handle.file.Position() - unread);
 }
 
 std::int64_t FileOps::Read(int handle_number, std::string& buffer, std::int64_t count) {
@@ -111,11 +105,10 @@ std::int64_t FileOps::Write(int handle_number, std::string_view bytes, std::int6
     last_error_ = DosError(EBADF, false);
     return 0;
   }
-  if (!DropReadAhead(*handle)) return 0;
+  DropReadAhead(*handle);
   if (count == 0) {
     if (!FlushWrites(*handle)) return 0;
-    const std::int64_t position = handle->file.Position();
-    if (position < 0 || !handle->file.Truncate(static_cast<std::uint64_t>(position))) {
+    if (!handle->file.Truncate(handle->file.Position())) {
       last_error_ = handle->file.LastError();
     }
     return 0;
@@ -139,16 +132,21 @@ bool FileOps::Close(int handle_number) {
   Handle* handle = Find(handle_number);
   if (handle == nullptr) return false;
   last_error_ = 0;
-  const bool written = FlushWrites(*handle);
-  const int error = last_error_;
-  files_.erase(handle_number);  // the File closes its descriptor
+  bool written = FlushWrites(*handle);
+  int error = last_error_;
+  // A file system that writes at close (a network one) reports a lost write only here.
+  if (!handle->file.Close() && written && handle->writable) {
+    written = false;
+    error = handle->file.LastError();
+  }
+  files_.erase(handle_number);
   last_error_ = error;
   return written;
 }
 
 int FileOps::Erase(const std::string& name) {
   int error = 0;
-  if (!EraseFile(name, &error)) {
+  if (!EraseFile(name, &error, system_)) {
     last_error_ = error;
     return -1;
   }
@@ -158,7 +156,7 @@ int FileOps::Erase(const std::string& name) {
 
 int FileOps::Rename(const std::string& from, const std::string& to) {
   int error = 0;
-  if (!RenameFile(from, to, &error)) {
+  if (!RenameFile(from, to, &error, system_)) {
     last_error_ = error;
     return -1;
   }

@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <map>
 #include <string>
-#include <string>
 #include <string_view>
 
 #include "value/file.h"
@@ -27,7 +26,7 @@ class FileOps {
  public:
   static constexpr int kNoFile = -1;
 
-  FileOps() = default;
+  explicit FileOps(FileSystem& files = PosixFiles()) : system_(files) {}
   // Writes out what is still buffered and closes every open file.
   ~FileOps();
   FileOps(const FileOps&) = delete;
@@ -51,7 +50,8 @@ class FileOps {
   std::int64_t Write(int handle, std::string_view bytes);
   std::int64_t Write(int handle, std::string_view bytes, std::int64_t count);
 
-  // FCLOSE: true when the handle was open and is now closed with every byte written to it in the file.
+  // FCLOSE: true when the handle was open and is now closed with every byte written to it in the file. A
+  // file FCREATE opened whose close the system reports as failed gives false: it may have lost bytes.
   bool Close(int handle);
 
   // FERASE: 0 when the file was deleted, -1 otherwise.
@@ -79,8 +79,9 @@ class FileOps {
   // Writes the buffered bytes out; false (LastError set) when the file took fewer.
   bool FlushWrites(Handle& handle);
   // Gives unread buffered bytes back to the file, so its position is where FREAD stopped.
-  bool DropReadAhead(Handle& handle);
+  void DropReadAhead(Handle& handle);
 
+  FileSystem& system_;
   std::map<int, Handle> files_;
   int last_error_ = 0;
 };

@@ -1,19 +1,16 @@
 #include "console/console.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <iostream>
 #include <string>
 #include <vector>
 
 #include "console/cancel_request.h"
 #include "console/line_block.h"
 #include "console/memory_backend.h"
+#include "support/faulty_files.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_alert.h"
 #include "value/termination.h"
@@ -167,31 +164,46 @@ TEST_F(ConsoleTest, CreateFailureOffersRetryAndDefault) {
             "\r\nError TERM/2013  Create error: temp.txt (DOS Error 5)\r\nCalled from SET(0)  \r\nCalled from TAMBRIX(68)  ");
 }
 
-// A write that fails (here: the file-size limit, as on a full disk) is not ignored: "Write error" with the
-// file name and the system's code, Quit the only choice. Run in a child so the limit binds nothing else.
-TEST_F(ConsoleTest, FailedWriteToTheAlternateFileRaisesWriteError) {
-  auto run = [this] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{10, 10};
-    setrlimit(RLIMIT_FSIZE, &limit);
+// A write that fails (a full disk) or a close that fails (where a network file system reports a lost
+// write) is not ignored: "Write error" with the file name and the system's code, Quit the only choice.
+TEST(AlternateFile, FailedWriteOrCloseRaisesWriteError) {
+  struct Case {
+    testing::FileCall call;
+    int error;
+    std::string shown;
+    std::string left;  // what temp.txt holds afterwards
+  };
+  const std::vector<Case> cases = {
+      {testing::FileCall::kWrite, ENOSPC, "Error TERM/2014  Write error: temp.txt;(DOS Error 28)", ""},
+      {testing::FileCall::kClose, EIO, "Error TERM/2014  Write error: temp.txt;(DOS Error 31)",
+       "\r\n0123456789abcdef\x1a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    ScratchDir scratch;
+    TestFaults faults;
+    testing::FaultyFiles files;
+    files.FailCallOf(c.call, "temp.txt", 1, {c.error});
+    MemoryBackend backend{25, 80};
+    Console console{backend, files};
+    console.AttachFaults(faults.faults);
     console.SetAlternateFile("temp.txt");
     console.SetAlternate("on");
     console.QOut("0123456789abcdef");
-    int status = -1;
     try {
-      console.Flush();
+      console.SetAlternateFile("");
+      ADD_FAILURE() << "Quit must end the program";
     } catch (const ProgramEnd& end) {
-      status = end.status;
+      EXPECT_EQ(end.status, 1);
     }
-    const std::string shown = faults.alert.shown.empty() ? "" : faults.alert.shown[0];
-    bool good = status == 1 && shown == "Error TERM/2014  Write error: temp.txt;(DOS Error 27)" &&
-                faults.alert.offered[0] == std::vector<std::string>{"Quit"};
-    console.CloseAlternate();  // the end of the program: nothing more is raised
-    good = good && ReadFile("temp.txt").size() <= 10;
-    if (!good) std::cerr << "status " << status << ", shown " << shown;
-    std::exit(good ? 0 : 3);
-  };
-  EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(faults.alert.shown, std::vector<std::string>{c.shown});
+    EXPECT_EQ(faults.alert.offered, std::vector<std::vector<std::string>>{{"Quit"}});
+    // The end of the program: a file whose write failed is still open and is closed incomplete; one whose
+    // close failed is gone already.
+    EXPECT_EQ(console.CloseAlternate(), c.call == testing::FileCall::kClose);
+    EXPECT_EQ(files.OpenDescriptors(), 0u);
+    EXPECT_EQ(ReadFile("temp.txt"), c.left);
+  }
 }
 
 TEST_F(ConsoleTest, LongLinesWrapOnTheScreenWhileTheFileGetsEveryByte) {

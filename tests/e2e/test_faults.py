@@ -1,5 +1,7 @@
 """Faults during a run: a full disk, signals, a second program in the same folder. Each leaves the companion tables as
-they were and the terminal as it was found, and ends with the status its cause calls for."""
+they were and the terminal as it was found, and ends with the status its cause calls for. Every other file fault is
+produced in process by the fault sweep (tests/run/file_fault_sweep_test.cpp); the full disk here is a real one (a
+file-size limit), met by the real program."""
 
 import os
 import resource
@@ -131,7 +133,6 @@ def second_program_in_same_folder(scratch):
 
 
 CASES = [
-    ("disk_full_writing_geo_dbf", disk_full(1000, b"Error DBFNTX/1011  Write error: geo.dbf")),
     ("disk_full_writing_temp_txt", disk_full(20000, b"Error TERM/2014  Write error: temp.txt")),
     ("copy_cannot_be_created", copy_cannot_be_created),
     ("sigterm_at_prompt", signal_at_prompt(signal.SIGTERM, 143, b"\r\nTerminated by signal 15")),

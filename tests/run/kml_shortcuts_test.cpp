@@ -97,7 +97,7 @@ Outcome Convert(Shortcuts shortcuts) {
   Console console{backend};
   console.AttachFaults(faults.faults);
   FileOps files;
-  Runtime runtime{faults.faults, tables, console, files, shortcuts};
+  Runtime runtime{faults.faults, tables, console, files, PosixFiles(), shortcuts};
   Outcome outcome;
   try {
     RunTambrix(runtime);

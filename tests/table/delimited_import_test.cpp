@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/faulty_files.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_alert.h"
 #include "table/delimited_parser.h"
@@ -435,6 +436,38 @@ TEST_F(DelimitedImportTest, QuitReportsTheImportLevels) {
   }
   // Without a table nothing was offered but Quit.
   EXPECT_EQ(faults_.alert.offered.front(), std::vector<std::string>{"Quit"});
+}
+
+// A read that fails in the middle of the file: the lines read whole before it stay, the one it cut short is
+// not appended, and the failure is shown with default as the only way on.
+TEST(DelimitedImport, AFailedReadKeepsTheLinesReadWhole) {
+  const std::string line = "1234567\r\n";
+  const std::size_t whole_lines = DelimitedParser::kBufferSize / line.size();  // the rest comes in the second read
+  for (const std::string answer : {"Default", "Quit"}) {
+    SCOPED_TRACE(answer);
+    testing::ScratchDir dir;
+    testing::TestFaults faults;
+    faults.alert.Answer(answer);
+    testing::FaultyFiles files;
+    files.FailCallOf(testing::FileCall::kRead, "geo.txt", 2, {EIO});
+    Workspace workspace(faults.faults, files);
+    ASSERT_TRUE(CreateTable(
+        workspace, "geo", {{Value("LATIT"), Value("N"), Value(Number::Integer(10)), Value(Number::Integer(5))}},
+        "GEO"));
+    std::string text;
+    for (std::size_t i = 0; i < whole_lines + 100; ++i) text += line;
+    testing::WriteFile("geo.txt", text);
+    if (answer == "Default") {
+      EXPECT_FALSE(ImportDelimited(workspace, "geo"));
+      EXPECT_EQ(workspace.CurrentTable()->RecordCount(), static_cast<std::int64_t>(whole_lines));
+    } else {
+      EXPECT_THROW(ImportDelimited(workspace, "geo"), ProgramEnd);
+      EXPECT_EQ(faults.errors.substr(0, 56), "\r\nError DELIM/1010  Read error: geo.txt (DOS Error 31)\r\n");
+    }
+    EXPECT_TRUE(files.Injected());
+    EXPECT_EQ(faults.alert.shown, std::vector<std::string>{"Error DELIM/1010  Read error: geo.txt;(DOS Error 31)"});
+    EXPECT_EQ(faults.alert.offered, (std::vector<std::vector<std::string>>{{"Quit", "Default"}}));
+  }
 }
 
 }  // namespace

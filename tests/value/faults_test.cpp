@@ -189,6 +189,11 @@ TEST(DosError, Mapping) {
       {EACCES, false, 5},  {EEXIST, false, 5},  {EPERM, false, 5},  {EBADF, false, 6},
       {EAGAIN, false, 32}, {EACCES, true, 32},  {EPERM, true, 32},  {ENOENT, true, 2},
       {0, true, 0},
+      // Errors whose own numbers mean something else in the DOS numbering: general failure, never 32.
+      {EIO, true, 31},     {EIO, false, 31},    {ESRCH, false, 31}, {EINTR, false, 31},
+      {ENXIO, true, 31},   {EPIPE, false, 31},
+      // Any other keeps its number.
+      {ENOSPC, false, 28}, {EFBIG, false, 27},  {EDQUOT, false, EDQUOT},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DosError(c.errno_value, c.opening_existing), c.dos)

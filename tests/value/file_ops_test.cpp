@@ -1,18 +1,14 @@
 #include "value/file_ops.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/faulty_files.h"
 #include "support/scratch_dir.h"
 
 namespace tambrix {
@@ -196,27 +192,58 @@ TEST(FileOps, OpenIsReadOnlyAndNamesAreTakenAsGiven) {
   EXPECT_EQ(files.Open(" geo"), FileOps::kNoFile);  // no trimming
 }
 
-// A file the disk refuses part of: the buffered copy must still report it, as a short count or a false
-// close, never as a complete write.
+// A file the disk refuses part of, or whose close reports a lost write: the buffered copy must still report
+// it, as a short count or a false close, never as a complete write. A short count the file system gives
+// is only a reason to write the rest.
 TEST(FileOps, RefusedWritesShowAsShortCountsOrAFailedClose) {
-  ScratchDir dir;
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{100000, 100000};
-    setrlimit(RLIMIT_FSIZE, &limit);
-    FileOps files;
+  struct Case {
+    std::string name;
+    testing::FileCall call;
+    std::size_t nth;
+    int error;  // 0: a short count
+    bool reported;
+  };
+  // 1,000 blocks of 512 bytes leave the buffer in 8 writes, the last at FCLOSE.
+  const std::vector<Case> cases = {
+      {"first write", testing::FileCall::kWrite, 1, ENOSPC, true},
+      {"a later write", testing::FileCall::kWrite, 5, EIO, true},
+      {"the write at close", testing::FileCall::kWrite, 8, ENOSPC, true},
+      {"the close", testing::FileCall::kClose, 1, EIO, true},
+      {"a short count", testing::FileCall::kWrite, 3, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    testing::FaultyFiles system;
+    system.FailCallOf(c.call, "big.txt", c.nth, {c.error});
+    FileOps files(system);
     const int handle = files.Create("big.txt");
     const std::string block(512, 'x');
     bool short_write = false;
     for (int i = 0; i < 1000 && !short_write; ++i) short_write = files.Write(handle, block) != 512;
+    int error = files.LastError();  // the failure's number, from the call that reported it
     const bool closed_whole = files.Close(handle);
-    _exit(short_write || !closed_whole ? 0 : 1);
+    if (!short_write) error = files.LastError();
+    EXPECT_TRUE(system.Injected());
+    EXPECT_EQ(short_write || !closed_whole, c.reported);
+    if (c.reported) {
+      EXPECT_EQ(error, c.error == EIO ? 31 : 28);
+    } else {
+      EXPECT_EQ(ReadFile("big.txt"), std::string(512000, 'x'));
+    }
+    EXPECT_EQ(system.OpenDescriptors(), 0u);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a refused write went unreported";
+}
+
+// A file only read has nothing to lose at its close.
+TEST(FileOps, AFailedCloseOfAFileOnlyReadIsNoFailure) {
+  ScratchDir dir;
+  WriteFile("geo.txt", "x");
+  testing::FaultyFiles system;
+  system.FailCallOf(testing::FileCall::kClose, "geo.txt", 1, {EIO});
+  FileOps files(system);
+  EXPECT_TRUE(files.Close(files.Open("geo.txt")));
+  EXPECT_TRUE(system.Injected());
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+#include "value/file_system.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tambrix {
+namespace {
+
+// Retries a system call that a signal interrupted; the termination flag is looked at by the caller later.
+template <typename Call>
+auto Retrying(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
+FileResult Outcome(std::int64_t result) {
+  if (result < 0) return {0, errno};
+  return {result, 0};
+}
+
+// A missing file and a missing folder on its path both come as ENOENT; the program reports the second
+// as "path not found".
+int RefinedErrno(int errno_value, const std::string& name) {
+  if (errno_value != ENOENT) return errno_value;
+  const std::size_t slash = name.find_last_of('/');
+  if (slash == std::string::npos || slash == 0) return errno_value;
+  struct stat info {};
+  const std::string folder = name.substr(0, slash);
+  if (::stat(folder.c_str(), &info) != 0) return ENOTDIR;
+  return errno_value;
+}
+
+FileResult Opened(const std::string& name, int flags) {
+  const int fd = Retrying([&] { return ::open(name.c_str(), flags | O_CLOEXEC, 0644); });
+  if (fd < 0) return {0, RefinedErrno(errno, name)};
+  return {fd, 0};
+}
+
+class Posix final : public FileSystem {
+ public:
+  FileResult OpenShared(const std::string& name) override { return Opened(name, O_RDONLY); }
+  FileResult OpenExclusive(const std::string& name) override { return Opened(name, O_RDWR); }
+  FileResult Create(const std::string& name) override { return Opened(name, O_RDWR | O_CREAT); }
+
+  FileResult ReadAt(int fd, void* buffer, std::size_t count, std::uint64_t offset) override {
+    return Outcome(Retrying([&] { return ::pread(fd, buffer, count, static_cast<off_t>(offset)); }));
+  }
+
+  FileResult WriteAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset) override {
+    return Outcome(Retrying([&] { return ::pwrite(fd, buffer, count, static_cast<off_t>(offset)); }));
+  }
+
+  FileResult Status(int fd, FileStatus& status) override {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return {0, errno};
+    status = {info.st_size, S_ISREG(info.st_mode), S_ISDIR(info.st_mode)};
+    return {info.st_size, 0};
+  }
+
+  FileResult Cut(int fd, std::uint64_t length) override {
+    return Outcome(Retrying([&] { return ::ftruncate(fd, static_cast<off_t>(length)); }));
+  }
+
+  // Not retried after EINTR: the descriptor is gone whatever close answers, and a second close could
+  // release one that another open has since been given.
+  FileResult Close(int fd) override { return Outcome(::close(fd)); }
+
+  FileResult Erase(const std::string& name) override { return Outcome(::unlink(name.c_str())); }
+
+  FileResult Rename(const std::string& from, const std::string& to) override {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+    if (errno != EINVAL && errno != ENOSYS) return {0, errno};
+    // A file system without the no-replace flag: a hard link also never replaces an existing name.
+    if (::link(from.c_str(), to.c_str()) != 0) return {0, errno};
+    ::unlink(from.c_str());
+    return {};
+  }
+
+  // An open file description lock: a second open, even in the same process, is refused while it is held,
+  // and it goes away with the descriptor.
+  FileResult Lock(int fd) override {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    return Outcome(::fcntl(fd, F_OFD_SETLK, &lock));
+  }
+
+  const char* Map(int fd, std::uint64_t size) override {
+    void* base = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    return base == MAP_FAILED ? nullptr : static_cast<const char*>(base);
+  }
+
+  void Unmap(const char* base, std::uint64_t size) override { ::munmap(const_cast<char*>(base), size); }
+};
+
+}  // namespace
+
+FileSystem& PosixFiles() {
+  static Posix files;
+  return files;
+}
+
+}  // namespace tambrix

@@ -1,0 +1,71 @@
+#pragma once
+// Every call the program makes on files, behind one interface: the POSIX implementation for the program,
+// and, in tests, one that wraps it and makes a chosen call fail. Each call is one platform call (or the
+// least that carries it out, such as retrying after a signal); the rules built on them (locking after
+// opening, cutting only after locking, the DOS numbers) live in the File above it (file.h).
+//
+// Failures come back as the platform's own error number, never through errno, so that a test
+// implementation can produce any of them without touching the process's state.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tambrix {
+
+// The outcome of one call: `value` (a descriptor, a count of bytes or a size) when `error` is 0;
+// otherwise `error` is the platform's error number and `value` means nothing.
+struct FileResult {
+  std::int64_t value = 0;
+  int error = 0;
+  bool Failed() const { return error != 0; }
+};
+
+struct FileStatus {
+  std::int64_t size = 0;
+  bool regular = false;
+  bool folder = false;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // An existing file for reading only; the descriptor in `value`. A missing folder on the path is
+  // reported as ENOTDIR, a missing file as ENOENT.
+  virtual FileResult OpenShared(const std::string& name) = 0;
+  // An existing file for reading and writing, not locked yet.
+  virtual FileResult OpenExclusive(const std::string& name) = 0;
+  // The file created, or an existing one taken as it is (not cut), for reading and writing, not locked.
+  virtual FileResult Create(const std::string& name) = 0;
+
+  // One read or write at `offset`; the count transferred in `value`, which may be short (0 at end of file).
+  virtual FileResult ReadAt(int descriptor, void* buffer, std::size_t count, std::uint64_t offset) = 0;
+  virtual FileResult WriteAt(int descriptor, const void* buffer, std::size_t count, std::uint64_t offset) = 0;
+
+  // The size and kind of an open file; `value` is the size.
+  virtual FileResult Status(int descriptor, FileStatus& status) = 0;
+  // Cuts (or extends) the file to `length` bytes.
+  virtual FileResult Cut(int descriptor, std::uint64_t length) = 0;
+  // Releases the descriptor. It is released even when the call fails; a failure then means that bytes
+  // written to it may not have reached the file.
+  virtual FileResult Close(int descriptor) = 0;
+
+  virtual FileResult Erase(const std::string& name) = 0;
+  // Gives `from` the name `to`, never replacing an existing file.
+  virtual FileResult Rename(const std::string& from, const std::string& to) = 0;
+
+  // A whole-file write lock held for as long as the descriptor is open; EAGAIN (or EACCES) when another
+  // holder has one.
+  virtual FileResult Lock(int descriptor) = 0;
+
+  // The first `size` bytes of an open file mapped for reading, or nullptr when that is not possible (the
+  // caller then reads through the descriptor). The mapping outlives the descriptor; Unmap ends it.
+  virtual const char* Map(int descriptor, std::uint64_t size) = 0;
+  virtual void Unmap(const char* base, std::uint64_t size) = 0;
+};
+
+// The platform's files. Holds no state: one object serves the whole process.
+FileSystem& PosixFiles();
+
+}  // namespace tambrix

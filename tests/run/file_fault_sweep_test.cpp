@@ -1,0 +1,429 @@
+// Every file call of a small complete run made to fail once. The run is counted first; then, for every call
+// and every fault that call can meet, the whole conversion runs again in process with that call failing,
+// once with every alert answered Quit, once with Default (where the failure offers it) and once with Retry
+// (where offered; the fault is then gone). Each run must end, show the failure that the call's file and
+// kind call for, leave the companion tables as they were, leave vorlaxen.kml absent or the complete run's,
+// leave no vorlaxen.txt, and close every descriptor and mapping it opened.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/memory_backend.h"
+#include "run/conversion_run.h"
+#include "run/runtime.h"
+#include "support/faulty_files.h"
+#include "support/scratch_dir.h"
+#include "table/dbf_fixture.h"
+#include "table/work_areas.h"
+#include "value/file_ops.h"
+
+namespace tambrix::run {
+namespace {
+
+using testing::CallName;
+using testing::DbfBytes;
+using testing::FaultyFiles;
+using testing::FileCall;
+using testing::InjectedFault;
+using testing::ReadFile;
+using testing::RecordedCall;
+using testing::ScratchDir;
+using testing::WriteFile;
+
+const std::vector<std::string> kCompanions = {"coocc.dbf", "words.dbf", "cs2.dbf"};
+const std::vector<std::string> kOutputs = {"temp.dbf", "geo.dbf", "temp.txt", "vorlaxen.kml"};
+// The files a run finds beside the project: none, or what an earlier complete run left.
+using Leftovers = std::map<std::string, std::string>;
+
+std::string Padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// Three places and one the geocoder could not find (dropped at 0,0), two of them mentioned and linked.
+void WriteProject() {
+  WriteFile("coocc.dbf", DbfBytes({{"V1", 'N', 5, 0}, {"V2", 'N', 5, 0}, {"V3", 'N', 5, 0}},
+                                  {"     0    2    1", "     2    0    0", "     1    0    0"}));
+  WriteFile("words.dbf", DbfBytes({{"WORD", 'C', 40, 0}, {"VARNAME", 'C', 10, 0}},
+                                  {" " + Padded("Amsterdam", 40) + Padded("V1", 10),
+                                   " " + Padded("Rotterdam", 40) + Padded("V2", 10),
+                                   " " + Padded("Utrecht", 40) + Padded("V3", 10)}));
+  WriteFile("cs2.dbf", DbfBytes({{"DOC", 'N', 6, 0}, {"COUNTRY", 'C', 40, 0}},
+                                {"     1" + Padded("Amsterdam", 40), "     2" + Padded("Amsterdam", 40),
+                                 "     2" + Padded("Utrecht", 40)}));
+  WriteFile("geo.txt",
+            "latitude,longitude,name,desc,color,source,precision\r\n"
+            "52.3702157,4.8951679,Amsterdam,\"Amsterdam, NL\",,Google,city/town\r\n"
+            "51.9244201,4.4777325,Rotterdam,\"Rotterdam, NL\",,Google,city/town\r\n"
+            "0,0,Nowhere,\"Nowhere\",,Google,\r\n"
+            "52.0907374,5.1214201,Utrecht,\"Utrecht, NL\",,Google,city/town\r\n");
+}
+
+enum class Policy { kQuit, kDefault, kRetry };
+
+const char* PolicyName(Policy policy) {
+  switch (policy) {
+    case Policy::kQuit: return "Quit";
+    case Policy::kDefault: return "Default";
+    case Policy::kRetry: return "Retry";
+  }
+  return "?";
+}
+
+// Answers every alert by the policy when the failure offers it, else Quit; gives up (Quit) after a few
+// alerts, so that a loop of failures ends the run instead of hanging the test.
+class PolicyAlert : public Alert {
+ public:
+  explicit PolicyAlert(Policy policy) : policy_(policy) {}
+  int Show(std::string_view text, const std::vector<std::string>& buttons) override {
+    shown.emplace_back(text);
+    offered.push_back(buttons);
+    const std::string wanted = shown.size() > 20 ? "Quit" : PolicyName(policy_);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      if (buttons[i] == wanted) return static_cast<int>(i + 1);
+    }
+    return 1;
+  }
+  std::vector<std::string> shown;
+  std::vector<std::vector<std::string>> offered;
+
+ private:
+  Policy policy_;
+};
+
+struct Outcome {
+  int status = 0;
+  std::string errors;
+  std::vector<std::string> shown;
+  std::vector<std::vector<std::string>> offered;
+  std::optional<std::string> document;  // vorlaxen.kml, when there is one
+  bool copy_left = false;               // vorlaxen.txt
+  std::vector<std::string> changed_tables;
+  std::size_t open_descriptors = 0;
+  int open_mappings = 0;
+  std::vector<RecordedCall> calls;
+  bool injected = false;
+  Leftovers outputs;  // what the run left under the names of kOutputs
+};
+
+// The whole program in process, as main runs it, on a fresh copy of the project with `leftovers` beside it.
+Outcome RunProgram(const Leftovers& leftovers, std::size_t failing_call, InjectedFault fault, Policy policy) {
+  ScratchDir dir;
+  WriteProject();
+  for (const auto& [name, bytes] : leftovers) WriteFile(name, bytes);
+  std::map<std::string, std::string> before;
+  for (const std::string& table : kCompanions) before[table] = ReadFile(table);
+
+  FaultyFiles files;
+  files.FailCall(failing_call, fault);
+  Outcome outcome;
+  {
+    MemoryBackend backend(25, 80, InputKind::kScripted);
+    backend.Bytes("geo.txt\n");
+    Console console(backend, files);
+    PolicyAlert alert(policy);
+    Faults faults(alert, [&outcome](std::string_view text) { outcome.errors.append(text); });
+    console.AttachFaults(faults);
+    Workspace tables(faults, files);
+    FileOps plain_files(files);
+    Runtime runtime{faults, tables, console, plain_files, files};
+    int status = 0;
+    try {
+      RunTambrix(runtime);
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    outcome.status = CloseEverything(runtime, status);
+    outcome.shown = alert.shown;
+    outcome.offered = alert.offered;
+  }
+  for (const std::string& name : kOutputs) {
+    if (std::filesystem::exists(name)) outcome.outputs[name] = ReadFile(name);
+  }
+  if (std::filesystem::exists("vorlaxen.kml")) outcome.document = ReadFile("vorlaxen.kml");
+  outcome.copy_left = std::filesystem::exists("vorlaxen.txt");
+  for (const std::string& table : kCompanions) {
+    if (ReadFile(table) != before[table]) outcome.changed_tables.push_back(table);
+  }
+  outcome.open_descriptors = files.OpenDescriptors();
+  outcome.open_mappings = files.OpenMappings();
+  outcome.calls = files.Calls();
+  outcome.injected = files.Injected();
+  return outcome;
+}
+
+std::string ErrnoName(int error) {
+  switch (error) {
+    case 0: return "short count";
+    case EIO: return "EIO";
+    case ENOSPC: return "ENOSPC";
+    case EACCES: return "EACCES";
+  }
+  return std::to_string(error);
+}
+
+bool IsOpen(FileCall call) {
+  return call == FileCall::kOpenShared || call == FileCall::kOpenExclusive || call == FileCall::kCreate;
+}
+
+// The faults a call of this kind can meet.
+std::vector<InjectedFault> FaultsFor(FileCall call) {
+  switch (call) {
+    case FileCall::kOpenShared:
+    case FileCall::kOpenExclusive: return {{EIO}, {EACCES}};
+    case FileCall::kCreate: return {{EIO}, {EACCES}, {ENOSPC}};
+    case FileCall::kRead: return {{EIO}, {0}};
+    case FileCall::kWrite: return {{EIO}, {ENOSPC}, {0}};
+    case FileCall::kClose:
+    case FileCall::kRename: return {{EIO}, {ENOSPC}};
+    default: return {{EIO}};
+  }
+}
+
+// What the user is shown: the first alert's text and buttons, or nothing for a run that must complete.
+struct Expected {
+  std::string message;  // "Error DELIM/1010  Read error: geo.txt" and the like; empty: the run completes
+  int dos = 0;
+  std::vector<std::string> buttons;
+  // An open refused as access denied reads as a file in use, which the handler passes over without a word:
+  // the run goes on without the file, and `message` is the later failure its absence leads to (none for
+  // the geocoder file, whose absence leaves a document without places).
+  bool silent_partial = false;
+};
+
+// The failure that the absence of a table passed over leads to.
+std::string LaterFailure(const std::string& file) {
+  if (file == "coocc.dbf") return "Error DBCMD/2001  Workarea not in use: DBSETRELATION";
+  if (file == "words.dbf") return "Error BASE/1002  Alias does not exist: words";
+  if (file == "cs2.dbf") return "Error DBCMD/2001  Workarea not in use: DBEVAL";
+  return "Error DBCMD/2001  Workarea not in use: APPEND FROM";  // temp.dbf: geo.dbf is never created
+}
+
+const std::vector<std::string> kQuitOnly = {"Quit"};
+const std::vector<std::string> kAll = {"Quit", "Retry", "Default"};
+const std::vector<std::string> kQuitDefault = {"Quit", "Default"};
+
+Expected Failure(std::string subsystem, int subcode, int gencode, const std::string& file, int dos,
+                 std::vector<std::string> buttons) {
+  RunError error = MakeError(std::move(subsystem), gencode, subcode);
+  error.filename = file;
+  return {ErrorMessage(error), dos, std::move(buttons)};
+}
+
+// The DOS number a fault is reported with: access denied keeps its number (read as in use when opening an
+// existing file), and an error whose own number means something else in the DOS numbering is a general
+// failure.
+int DosOf(int error, bool opening_existing) {
+  switch (error) {
+    case EIO: return 31;
+    case ENOSPC: return 28;
+    case EACCES: return opening_existing ? 32 : 5;
+  }
+  return error;
+}
+
+Expected Expect(const RecordedCall& call, InjectedFault fault) {
+  const Expected completes;
+  const int dos = DosOf(fault.error, call.call == FileCall::kOpenShared || call.call == FileCall::kOpenExclusive);
+  const std::string& file = call.file;
+  const bool table = file.ends_with(".dbf");
+  const bool created = call.opened_by == FileCall::kCreate || call.call == FileCall::kCreate;
+  const bool opening = IsOpen(call.call) || call.call == FileCall::kLock ||
+                       (call.call == FileCall::kCut && created && !call.written_before);
+  if (fault.Short() || call.call == FileCall::kMap || call.call == FileCall::kErase) return completes;
+
+  if (table) {
+    if (opening && created) return Failure("DBFNTX", 1004, kGenCreate, file, dos, kAll);
+    if (opening && fault.error == EACCES) return {LaterFailure(file), 0, kQuitOnly, true};
+    if (opening) return Failure("DBFNTX", 1001, kGenOpen, file, dos, kAll);
+    if (created) {
+      if (call.call == FileCall::kWrite || call.call == FileCall::kCut || call.call == FileCall::kClose) {
+        return Failure("DBFNTX", 1011, kGenWrite, file, dos, kQuitOnly);
+      }
+      return completes;  // the size of a new file, and the copy of the records a written table keeps
+    }
+    if (call.call == FileCall::kStatus || (call.call == FileCall::kRead && call.reads_before < 2)) {
+      return Failure("DBFNTX", 1010, kGenRead, file, dos, kAll);  // the header, the descriptors, the size
+    }
+    if (call.call == FileCall::kRead) return Failure("DBFNTX", 1010, kGenRead, file, dos, kQuitOnly);
+    return completes;  // the close of a table only read
+  }
+  if (file == "geo.txt") {
+    if (call.call == FileCall::kOpenShared && fault.error == EACCES) return {"", 0, {}, true};
+    if (call.call == FileCall::kOpenShared || call.call == FileCall::kStatus) {
+      return Failure("DELIM", 1001, kGenOpen, file, dos, kAll);
+    }
+    if (call.call == FileCall::kRead) return Failure("DELIM", 1010, kGenRead, file, dos, kQuitDefault);
+    return completes;
+  }
+  if (file == "temp.txt" && !created) {  // the finishing phase's input
+    if (call.call == FileCall::kOpenShared || call.call == FileCall::kStatus) {
+      return Failure("BASE", 2020, kGenOpen, file, dos, kQuitOnly);
+    }
+    if (call.call == FileCall::kRead) return Failure("BASE", 2020, kGenRead, file, dos, kQuitOnly);
+    return completes;
+  }
+  if (file == "temp.txt") {  // the alternate file
+    if (opening) return Failure("TERM", 2013, kGenCreate, file, dos, kAll);
+    if (call.call == FileCall::kWrite || call.call == FileCall::kClose) {
+      return Failure("TERM", 2014, kGenWrite, file, dos, kQuitOnly);
+    }
+    return completes;
+  }
+  if (file == "vorlaxen.txt") {
+    if (opening) return Failure("BASE", 2020, kGenCreate, file, dos, kQuitOnly);
+    if (call.call == FileCall::kWrite || call.call == FileCall::kClose) {
+      return Failure("BASE", 2020, kGenWrite, file, dos, kQuitOnly);
+    }
+    return completes;
+  }
+  if (call.call == FileCall::kRename) return Failure("BASE", 2020, kGenWrite, "vorlaxen.kml", dos, kQuitOnly);
+  return completes;
+}
+
+std::string Describe(std::size_t number, const RecordedCall& call, InjectedFault fault, Policy policy) {
+  std::ostringstream text;
+  text << "call " << number << " (" << CallName(call.call) << " " << call.file << "), " << ErrnoName(fault.error)
+       << ", answered " << PolicyName(policy);
+  return text.str();
+}
+
+// The things every run must hold, whatever the fault and the answers.
+void CheckEveryRun(const Outcome& outcome, const std::string& complete_document, bool silent_partial,
+                   std::vector<std::string>& wrong, const std::string& what) {
+  if (!outcome.changed_tables.empty()) wrong.push_back(what + ": changed " + outcome.changed_tables.front());
+  if (outcome.copy_left) wrong.push_back(what + ": vorlaxen.txt left");
+  if (outcome.open_descriptors != 0) wrong.push_back(what + ": a descriptor left open");
+  if (outcome.open_mappings != 0) wrong.push_back(what + ": a mapping left");
+  const bool told = !outcome.shown.empty();
+  if (outcome.document && *outcome.document != complete_document && !(told && outcome.status == 0) &&
+      !silent_partial) {
+    wrong.push_back(what + ": a vorlaxen.kml that is not the complete run's");
+  }
+}
+
+std::string Shown(const Expected& expected) {
+  return expected.message + ";(DOS Error " + std::to_string(expected.dos) + ")";
+}
+
+// Outcomes by the call's kind and what the run ended in, for the table the sweep prints.
+using Tally = std::map<std::string, std::map<std::string, int>>;
+
+std::string EndOf(const Outcome& outcome, const Expected& expected, Policy policy) {
+  std::string end = std::string(PolicyName(policy)) + ": ";
+  if (expected.silent_partial) return end + "passed over as in use";
+  if (outcome.shown.empty()) return end + "completes";
+  if (policy == Policy::kRetry) return end + "shown, then completes";
+  return end + (outcome.status == 0 ? "shown, run goes on" : "shown, status 1");
+}
+
+// Runs the sweep over every call of the complete run `complete` (made with `leftovers`); adds what did not
+// hold to `wrong` and returns the table of outcomes.
+std::string Sweep(const Leftovers& leftovers, const Outcome& complete, std::vector<std::string>& wrong) {
+  const std::string& document = *complete.document;
+  Tally tally;
+  int runs = 0;
+  int faults_tried = 0;
+  for (std::size_t number = 1; number <= complete.calls.size(); ++number) {
+    const RecordedCall& call = complete.calls[number - 1];
+    for (const InjectedFault fault : FaultsFor(call.call)) {
+      ++faults_tried;
+      const Expected expected = Expect(call, fault);
+      const std::string kind = std::string(CallName(call.call)) + ", " + ErrnoName(fault.error);
+      for (const Policy policy : {Policy::kQuit, Policy::kDefault, Policy::kRetry}) {
+        const bool offered = [&] {
+          for (const std::string& button : expected.buttons) {
+            if (button == PolicyName(policy)) return true;
+          }
+          return false;
+        }();
+        if (policy != Policy::kQuit && !offered) continue;
+        const std::string what = Describe(number, call, fault, policy);
+        const Outcome outcome = RunProgram(leftovers, number, fault, policy);
+        ++runs;
+        ++tally[kind][EndOf(outcome, expected, policy)];
+        if (!outcome.injected) wrong.push_back(what + ": the run took another path before the call");
+        CheckEveryRun(outcome, document, expected.silent_partial, wrong, what);
+
+        if (expected.silent_partial) {
+          const bool as_expected = expected.message.empty()
+                                       ? outcome.shown.empty() && outcome.status == 0
+                                       : !outcome.shown.empty() && outcome.shown.front() == expected.message &&
+                                             outcome.status == 1;
+          if (!as_expected) {
+            wrong.push_back(what + ": an open refused as in use ended in " +
+                            (outcome.shown.empty() ? "nothing shown" : outcome.shown.front()));
+          }
+          continue;
+        }
+        if (expected.message.empty()) {
+          if (outcome.status != 0 || !outcome.shown.empty() || outcome.document != document) {
+            wrong.push_back(what + ": the run did not complete as without the fault; shown " +
+                            (outcome.shown.empty() ? "nothing" : outcome.shown.front()) + ", status " +
+                            std::to_string(outcome.status));
+          }
+          continue;
+        }
+        if (outcome.shown.empty() || outcome.shown.front() != Shown(expected) ||
+            outcome.offered.front() != expected.buttons) {
+          wrong.push_back(what + ": shown " + (outcome.shown.empty() ? "nothing" : outcome.shown.front()) +
+                          ", expected " + Shown(expected));
+          continue;
+        }
+        if (policy == Policy::kQuit) {
+          const std::string start =
+              "\r\n" + expected.message + " (DOS Error " + std::to_string(expected.dos) + ")\r\nCalled from ";
+          if (outcome.status != 1 || !outcome.errors.starts_with(start)) {
+            wrong.push_back(what + ": status " + std::to_string(outcome.status) + ", standard error " +
+                            outcome.errors.substr(0, 80));
+          }
+        }
+        if (policy == Policy::kRetry &&
+            (outcome.shown.size() != 1 || outcome.status != 0 || outcome.document != document)) {
+          wrong.push_back(what + ": a retry with the fault gone did not complete the run");
+        }
+      }
+    }
+  }
+
+  std::ostringstream table;
+  table << "file calls in a complete run: " << complete.calls.size() << "; faults tried: " << faults_tried
+        << "; runs: " << runs << "\n";
+  for (const auto& [kind, ends] : tally) {
+    table << "  " << kind << ":";
+    for (const auto& [end, count] : ends) table << "  " << end << " " << count << ";";
+    table << "\n";
+  }
+  return table.str();
+}
+
+// A first run in a folder holding only the project, and a second run over what the first left, whose
+// erases and cuts then meet existing files.
+TEST(FileFaultSweep, EveryFileCallFailingOnceEndsAsItsFailureSays) {
+  const Outcome first = RunProgram({}, 0, {}, Policy::kQuit);
+  ASSERT_EQ(first.status, 0) << first.errors;
+  ASSERT_EQ(first.errors, "");
+  ASSERT_TRUE(first.document.has_value());
+  ASSERT_NE(first.document->find("Utrecht"), std::string::npos);
+  const Outcome again = RunProgram(first.outputs, 0, {}, Policy::kQuit);
+  ASSERT_EQ(again.status, 0) << again.errors;
+  ASSERT_EQ(again.document, first.document);
+
+  std::vector<std::string> wrong;
+  std::cout << "First run:\n" << Sweep({}, first, wrong);
+  std::cout << "Run again over its files:\n" << Sweep(first.outputs, again, wrong);
+  for (std::size_t i = 0; i < wrong.size() && i < 40; ++i) ADD_FAILURE() << wrong[i];
+  EXPECT_EQ(wrong.size(), 0u);
+}
+
+}  // namespace
+}  // namespace tambrix::run

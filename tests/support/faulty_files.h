@@ -1,0 +1,186 @@
+#pragma once
+// A FileSystem for tests that passes every call to the platform's and makes one chosen call fail, once, with
+// a chosen error number or a short count: the k-th call of the whole run, or the k-th call of a kind on a
+// file (counting from 1). It records
+// every call with the file it concerns, and keeps count of descriptors and mappings still open, so that a
+// test can tell that every way out closed what it opened.
+
+#include <cerrno>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "value/file_system.h"
+
+namespace tambrix::testing {
+
+enum class FileCall { kOpenShared, kOpenExclusive, kCreate, kRead, kWrite, kStatus, kCut, kClose, kErase, kRename,
+                      kLock, kMap };
+
+inline const char* CallName(FileCall call) {
+  switch (call) {
+    case FileCall::kOpenShared: return "open shared";
+    case FileCall::kOpenExclusive: return "open exclusive";
+    case FileCall::kCreate: return "create";
+    case FileCall::kRead: return "read";
+    case FileCall::kWrite: return "write";
+    case FileCall::kStatus: return "size";
+    case FileCall::kCut: return "cut";
+    case FileCall::kClose: return "close";
+    case FileCall::kErase: return "erase";
+    case FileCall::kRename: return "rename";
+    case FileCall::kLock: return "lock";
+    case FileCall::kMap: return "map";
+  }
+  return "?";
+}
+
+// What the failing call does: fail with `error`, or (error 0) transfer only half the bytes asked for.
+struct InjectedFault {
+  int error = 0;
+  bool Short() const { return error == 0; }
+};
+
+struct RecordedCall {
+  FileCall call;
+  std::string file;
+  FileCall opened_by = FileCall::kOpenShared;  // for a call on a descriptor: the call that opened it
+  bool written_before = false;  // bytes were written through the descriptor before this call
+  int reads_before = 0;         // reads through the descriptor before this call
+};
+
+class FaultyFiles final : public FileSystem {
+ public:
+  // Call `number` (counting from 1) fails with `fault`, once; 0 fails none.
+  void FailCall(std::size_t number, InjectedFault fault) {
+    fail_at_ = number;
+    fault_ = fault;
+  }
+  // The `nth` call of kind `call` on `file` fails with `fault`, once.
+  void FailCallOf(FileCall call, std::string file, std::size_t nth, InjectedFault fault) {
+    fail_kind_ = call;
+    fail_file_ = std::move(file);
+    fail_nth_ = nth;
+    fault_ = fault;
+  }
+
+  const std::vector<RecordedCall>& Calls() const { return calls_; }
+  bool Injected() const { return injected_; }
+  std::size_t OpenDescriptors() const { return open_.size(); }
+  int OpenMappings() const { return mappings_; }
+
+  FileResult OpenShared(const std::string& name) override {
+    return Opened(name, FileCall::kOpenShared, [&] { return real_.OpenShared(name); });
+  }
+  FileResult OpenExclusive(const std::string& name) override {
+    return Opened(name, FileCall::kOpenExclusive, [&] { return real_.OpenExclusive(name); });
+  }
+  FileResult Create(const std::string& name) override {
+    return Opened(name, FileCall::kCreate, [&] { return real_.Create(name); });
+  }
+
+  FileResult ReadAt(int fd, void* buffer, std::size_t count, std::uint64_t offset) override {
+    if (const Fault* fault = Take(FileCall::kRead, fd)) {
+      if (!fault->Short()) return {0, fault->error};
+      count -= count / 2;  // never 0, which would read as the end of the file
+    }
+    ++open_[fd].reads;
+    return real_.ReadAt(fd, buffer, count, offset);
+  }
+
+  FileResult WriteAt(int fd, const void* buffer, std::size_t count, std::uint64_t offset) override {
+    if (const Fault* fault = Take(FileCall::kWrite, fd)) {
+      if (!fault->Short()) return {0, fault->error};
+      count -= count / 2;
+    }
+    const FileResult put = real_.WriteAt(fd, buffer, count, offset);
+    if (!put.Failed() && put.value > 0) open_[fd].written = true;
+    return put;
+  }
+
+  FileResult Status(int fd, FileStatus& status) override {
+    if (const Fault* fault = Take(FileCall::kStatus, fd)) return {0, fault->error};
+    return real_.Status(fd, status);
+  }
+  FileResult Cut(int fd, std::uint64_t length) override {
+    if (const Fault* fault = Take(FileCall::kCut, fd)) return {0, fault->error};
+    return real_.Cut(fd, length);
+  }
+  // A failed close still releases the descriptor, as the platform's does.
+  FileResult Close(int fd) override {
+    const Fault* fault = Take(FileCall::kClose, fd);
+    open_.erase(fd);
+    const FileResult closed = real_.Close(fd);
+    if (fault != nullptr) return {0, fault->error};
+    return closed;
+  }
+  FileResult Erase(const std::string& name) override {
+    if (const Fault* fault = Take(FileCall::kErase, name)) return {0, fault->error};
+    return real_.Erase(name);
+  }
+  FileResult Rename(const std::string& from, const std::string& to) override {
+    if (const Fault* fault = Take(FileCall::kRename, from + " -> " + to)) return {0, fault->error};
+    return real_.Rename(from, to);
+  }
+  FileResult Lock(int fd) override {
+    if (const Fault* fault = Take(FileCall::kLock, fd)) return {0, fault->error};
+    return real_.Lock(fd);
+  }
+  const char* Map(int fd, std::uint64_t size) override {
+    if (Take(FileCall::kMap, fd) != nullptr) return nullptr;
+    const char* base = real_.Map(fd, size);
+    if (base != nullptr) ++mappings_;
+    return base;
+  }
+  void Unmap(const char* base, std::uint64_t size) override {
+    --mappings_;
+    real_.Unmap(base, size);
+  }
+
+ private:
+  using Fault = InjectedFault;
+  struct Descriptor {
+    std::string file;
+    FileCall opened_by = FileCall::kOpenShared;
+    bool written = false;
+    int reads = 0;
+  };
+
+  const Fault* Take(RecordedCall call) {
+    const bool of_kind = fail_nth_ > 0 && call.call == fail_kind_ && call.file == fail_file_;
+    calls_.push_back(std::move(call));
+    const bool fails = calls_.size() == fail_at_ || (of_kind && ++seen_of_kind_ == fail_nth_);
+    if (!fails || injected_) return nullptr;
+    injected_ = true;
+    return &fault_;
+  }
+  const Fault* Take(FileCall call, const std::string& file) { return Take(RecordedCall{call, file}); }
+  const Fault* Take(FileCall call, int fd) {
+    const auto found = open_.find(fd);
+    if (found == open_.end()) return Take(RecordedCall{call, "(not open)"});
+    const Descriptor& open = found->second;
+    return Take(RecordedCall{call, open.file, open.opened_by, open.written, open.reads});
+  }
+
+  template <typename Open>
+  FileResult Opened(const std::string& name, FileCall call, Open open) {
+    if (const Fault* fault = Take(call, name)) return {0, fault->error};
+    const FileResult opened = open();
+    if (!opened.Failed()) open_[static_cast<int>(opened.value)] = {name, call};
+    return opened;
+  }
+
+  FileSystem& real_ = PosixFiles();
+  std::vector<RecordedCall> calls_;
+  std::map<int, Descriptor> open_;
+  int mappings_ = 0;
+  std::size_t fail_at_ = 0;
+  FileCall fail_kind_ = FileCall::kRead;
+  std::string fail_file_;
+  std::size_t fail_nth_ = 0;
+  std::size_t seen_of_kind_ = 0;
+  Fault fault_;
+  bool injected_ = false;
+};
+
+}  // namespace tambrix::testing
