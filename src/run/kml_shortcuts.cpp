@@ -121,12 +121,12 @@ KmlShortcuts::OtherEndRecord KmlShortcuts::LocateOtherEnd() {
   return {table, table->RecordNumber()};
 }
 
-// The texts kept for `at`, while they are what the reads would give: the same table, no record changed
-// since they were read. nullptr when the reads must run.
+// The texts kept for `at`: they are what the reads would give, as the phase changes no field of any table.
+// nullptr when the reads must run.
 const KmlShortcuts::OtherEnd* KmlShortcuts::KeptOtherEnd(const OtherEndRecord& at) const {
   if (at.table == nullptr || at.record >= static_cast<std::int64_t>(other_ends_.size())) return nullptr;
   const OtherEnd& kept = other_ends_[static_cast<std::size_t>(at.record)];
-  return kept.table == at.table && kept.changes == at.table->Changes() ? &kept : nullptr;
+  return kept.table == at.table ? &kept : nullptr;
 }
 
 // Keeps what the reads as written gave for `at`, when they raised nothing and C still stands there.
@@ -137,7 +137,7 @@ void KmlShortcuts::KeepOtherEnd(const OtherEndRecord& at, std::uint64_t raised_b
   if (other_ends_.size() <= record) other_ends_.resize(static_cast<std::size_t>(at.table->RecordCount()) + 1);
   if (record >= other_ends_.size()) return;
   other_ends_[record] =
-      OtherEnd{at.table, at.table->Changes(), std::move(word), std::move(longitude), std::move(latitude)};
+      OtherEnd{at.table, std::move(word), std::move(longitude), std::move(latitude)};
 }
 
 // The place at the other end is read through the alias C: its trimmed, escaped name at line 119 and its two

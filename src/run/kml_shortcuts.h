@@ -93,7 +93,6 @@ class KmlShortcuts {
 
   struct OtherEnd {
     const Table* table = nullptr;  // not yet read for this record
-    std::uint64_t changes = 0;
     std::string word;
     std::string longitude;
     std::string latitude;

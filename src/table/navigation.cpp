@@ -1,10 +1,9 @@
 #include "table/navigation.h"
 
 #include <limits>
+#include <optional>
 
 #include "table/relations.h"
-#include "table/zero_field.h"
-#include "value/compare.h"
 #include "value/termination.h"
 
 namespace tambrix {
@@ -95,23 +94,13 @@ void Pack(Workspace& workspace) {
 
 bool SkipWhileNotPositive(Workspace& workspace, int index) {
   Table* table = workspace.CurrentTable();
-  if (table == nullptr || index < 0 || !table->ReadsThroughImage()) return false;
-  const Field& field = table->Fields()[static_cast<std::size_t>(index)];
-  if (field.kind != FieldKind::kNumeric) return false;
+  if (table == nullptr || index < 0) return false;
+  const std::optional<Table::WalkStop> stop = table->NextPositive(table->RecordNumber() + 1, index);
+  if (!stop) return false;
   Faults& faults = workspace.GetFaults();
   CheckTermination(faults);
-  // Most records of a sparse column hold spaces and one 0, which reads as 0 without being parsed; a number
-  // compared with 0 never raises.
-  const ZeroField zero_field(field.width);
-  const Value zero(Number::Integer(0));
-  bool terminating = false;
-  const auto positive_or_terminating = [&](std::string_view bytes) {
-    if (!zero_field.Matches(bytes) && Greater(faults, FieldValue(field, bytes), zero).Logical()) return true;
-    terminating = TerminationPending();
-    return terminating;
-  };
-  GoToRecord(workspace, *table, table->FindFieldBytes(table->RecordNumber() + 1, index, positive_or_terminating));
-  if (terminating) CheckTermination(faults);
+  GoToRecord(workspace, *table, stop->record);
+  if (stop->terminating) CheckTermination(faults);
   return true;
 }
 

@@ -1,12 +1,16 @@
 #include "table/table_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <utility>
 
-#include "table/memory_variables.h"
+#include "table/table_error.h"
+#include "table/zero_field.h"
+#include "value/compare.h"
 #include "value/number_format.h"
 #include "value/string_ops.h"
+#include "value/termination.h"
 
 namespace tambrix {
 namespace {
@@ -77,11 +81,6 @@ bool DecodeField(const unsigned char* descriptor, Field& field) {
   return !field.name.empty();
 }
 
-std::uint16_t WidthOrDefault(int width, double value) {
-  if (width < 1 || width > 99) return DefaultWidth(value);
-  return static_cast<std::uint16_t>(width);
-}
-
 std::string TodayHeader(std::int64_t count, std::size_t header_length, std::size_t record_length) {
   std::string header(kHeaderSize, '\0');
   const std::time_t now = std::time(nullptr);
@@ -99,28 +98,6 @@ std::string TodayHeader(std::int64_t count, std::size_t header_length, std::size
 
 }  // namespace
 
-Value FieldValue(const Field& field, std::string_view bytes) {
-  switch (field.kind) {
-    case FieldKind::kNumeric: {
-      const NumericText text = ParseNumericText(bytes);
-      if (field.decimals > 0) {
-        return Value(Number::Real(text.value, WidthOrDefault(field.width - field.decimals - 1, text.value),
-                                  static_cast<std::uint16_t>(field.decimals)));
-      }
-      if (text.had_point || !text.fits_integer) {
-        return Value(Number::Real(text.value, WidthOrDefault(field.width, text.value), 0));
-      }
-      return Value(Number::Integer(text.integer, WidthOrDefault(field.width, text.value)));
-    }
-    case FieldKind::kLogical: {
-      const char c = bytes.empty() ? ' ' : bytes[0];
-      return Value(c == 'T' || c == 't' || c == 'Y' || c == 'y');
-    }
-    default:
-      return Value(std::string(bytes));
-  }
-}
-
 std::string TableFileName(std::string_view name) { return WithDefaultExtension(name, ".dbf"); }
 
 Table::Table(Faults& faults, std::string file_name) : faults_(faults), file_name_(std::move(file_name)) {}
@@ -128,10 +105,7 @@ Table::Table(Faults& faults, std::string file_name) : faults_(faults), file_name
 Table::~Table() = default;
 
 void Table::RaiseIoOnce(int gencode, int subcode) {
-  RunError error = MakeError("DBFNTX", gencode, subcode);
-  error.filename = file_name_;
-  error.oscode = file_.LastError();
-  faults_.Raise(std::move(error));
+  faults_.Raise(TableError(gencode, subcode, file_name_, records_.LastError(), Choices::kQuitOnly));
 }
 
 void Table::RaiseIo(int gencode, int subcode) {
@@ -142,107 +116,115 @@ void Table::RaiseIo(int gencode, int subcode) {
 
 std::unique_ptr<Table> Table::Open(Faults& faults, FileSystem& files, const std::string& file_name) {
   std::unique_ptr<Table> table(new Table(faults, file_name));
-  Table& t = *table;
+  File file;
+  const bool opened = RetryWhileAsked(faults, [&](RunError& error) {
+    file = File::OpenExclusive(file_name, files);
+    if (file.IsOpen()) return true;
+    error = TableError(kGenOpen, kTableOpenSubcode, file_name, file.LastError(), Choices::kRetryOrDefault);
+    return false;
+  });
+  if (!opened) return nullptr;
+  const std::optional<unsigned char> version = table->ReadHeader(file);
+  if (!version || !table->ReadDescriptors(file) || !table->OpenMemo(files, *version)) return nullptr;
+  const std::optional<std::int64_t> count = table->CountRecords(file);
+  if (!count) return nullptr;
+  table->record_count_ = *count;
+  table->records_.Attach(std::move(file), table->header_length_, table->record_length_, table->fields_, *count,
+                         false);
+  table->MoveTo(1);
+  return table;
+}
 
-  auto raise = [&](int gencode, int subcode, int oscode, bool can_retry, const std::string& name) {
-    RunError error = MakeError("DBFNTX", gencode, subcode);
-    error.filename = name;
-    error.oscode = oscode;
-    error.can_retry = can_retry;
-    error.can_default = true;
-    return faults.Raise(std::move(error)).answer == Answer::kRetry;
-  };
-
-  for (;;) {
-    t.file_ = File::OpenExclusive(file_name, files);
-    if (t.file_.IsOpen()) break;
-    if (!raise(21, 1001, t.file_.LastError(), true, file_name)) return nullptr;
-  }
-
+// The first 32 bytes: a version byte this program reads, and the header length.
+std::optional<unsigned char> Table::ReadHeader(File& file) {
   unsigned char header[kHeaderSize];
-  for (;;) {
-    const ssize_t got = t.file_.ReadAt(header, kHeaderSize, 0);
-    if (got == static_cast<ssize_t>(kHeaderSize)) {
-      if (AcceptedVersion(header[0])) break;
-      if (!raise(32, 1012, 0, true, file_name)) return nullptr;
-      continue;
-    }
-    if (!raise(23, 1010, got < 0 ? t.file_.LastError() : 0, true, file_name)) return nullptr;
-  }
-  const unsigned char version = header[0];
-  t.header_length_ = Little16(header + 8);
+  const bool read = RetryWhileAsked(faults_, [&](RunError& error) {
+    const ssize_t got = file.ReadAt(header, kHeaderSize, 0);
+    if (got == static_cast<ssize_t>(kHeaderSize) && AcceptedVersion(header[0])) return true;
+    error = got == static_cast<ssize_t>(kHeaderSize)
+                ? TableError(kGenCorruption, kTableCorruptionSubcode, file_name_, 0, Choices::kRetryOrDefault)
+                : TableError(kGenRead, kTableReadSubcode, file_name_, got < 0 ? file.LastError() : 0,
+                             Choices::kRetryOrDefault);
+    return false;
+  });
+  if (!read) return std::nullopt;
+  header_length_ = Little16(header + 8);
+  return header[0];
+}
 
-  const std::size_t slots =
-      t.header_length_ > kHeaderSize ? (t.header_length_ - kHeaderSize) / kDescriptorSize : 0;
+// The descriptors the header length leaves room for, up to the first 0x0D; the record length from their
+// widths.
+bool Table::ReadDescriptors(File& file) {
+  const std::size_t slots = header_length_ > kHeaderSize ? (header_length_ - kHeaderSize) / kDescriptorSize : 0;
   std::string descriptors(slots * kDescriptorSize, '\0');
-  for (;;) {
-    const ssize_t got = t.file_.ReadAt(descriptors.data(), descriptors.size(), kHeaderSize);
-    if (got == static_cast<ssize_t>(descriptors.size())) break;
-    const bool system_error = got < 0 && t.file_.LastError() != 0;
-    const bool again = system_error ? raise(23, 1010, t.file_.LastError(), true, file_name)
-                                    : raise(32, 1012, 0, true, file_name);
-    if (!again) return nullptr;
-  }
-
+  const bool read = RetryWhileAsked(faults_, [&](RunError& error) {
+    const ssize_t got = file.ReadAt(descriptors.data(), descriptors.size(), kHeaderSize);
+    if (got == static_cast<ssize_t>(descriptors.size())) return true;
+    error = got < 0 && file.LastError() != 0
+                ? TableError(kGenRead, kTableReadSubcode, file_name_, file.LastError(), Choices::kRetryOrDefault)
+                : TableError(kGenCorruption, kTableCorruptionSubcode, file_name_, 0, Choices::kRetryOrDefault);
+    return false;
+  });
+  if (!read) return false;
   std::size_t offset = 1;
-  bool has_memo = false;
   for (std::size_t slot = 0; slot < slots; ++slot) {
-    const auto* descriptor =
-        reinterpret_cast<const unsigned char*>(descriptors.data()) + slot * kDescriptorSize;
+    const auto* descriptor = reinterpret_cast<const unsigned char*>(descriptors.data()) + slot * kDescriptorSize;
     if (descriptor[0] == static_cast<unsigned char>(kTerminator)) break;
     Field field;
     if (!DecodeField(descriptor, field)) {
-      raise(32, 1012, 0, false, file_name);
-      return nullptr;
+      faults_.Raise(TableError(kGenCorruption, kTableCorruptionSubcode, file_name_, 0, Choices::kDefault));
+      return false;
     }
     field.offset = static_cast<int>(offset);
     offset += static_cast<std::size_t>(field.width);
-    has_memo = has_memo || field.kind == FieldKind::kMemo;
-    t.fields_.push_back(std::move(field));
+    fields_.push_back(std::move(field));
   }
-  t.record_length_ = offset;
-  t.IndexFields();
+  record_length_ = offset;
+  IndexFields();
+  return true;
+}
 
-  if (has_memo) {
-    const std::string memo_name = WithExtension(file_name, MemoExtension(version));
-    for (;;) {
-      t.memo_ = File::OpenExclusive(memo_name, files);
-      if (t.memo_.IsOpen()) break;
-      if (!raise(21, 1002, t.memo_.LastError(), true, memo_name)) return nullptr;
-    }
-  }
+// The memo file beside a table that has a memo field, named by the version's kind.
+bool Table::OpenMemo(FileSystem& files, unsigned char version) {
+  const bool has_memo =
+      std::any_of(fields_.begin(), fields_.end(), [](const Field& field) { return field.kind == FieldKind::kMemo; });
+  if (!has_memo) return true;
+  const std::string memo_name = WithExtension(file_name_, MemoExtension(version));
+  return RetryWhileAsked(faults_, [&](RunError& error) {
+    memo_ = File::OpenExclusive(memo_name, files);
+    if (memo_.IsOpen()) return true;
+    error = TableError(kGenOpen, kMemoOpenSubcode, memo_name, memo_.LastError(), Choices::kRetryOrDefault);
+    return false;
+  });
+}
 
-  // The record count comes from the size: one that cannot be read is a header that cannot be read, not an
-  // empty table.
-  std::int64_t size = t.file_.Size();
-  while (size < 0) {
-    if (!raise(23, 1010, t.file_.LastError(), true, file_name)) return nullptr;
-    size = t.file_.Size();
-  }
-  if (size > static_cast<std::int64_t>(t.header_length_)) {
-    t.record_count_ = (size - static_cast<std::int64_t>(t.header_length_)) /
-                      static_cast<std::int64_t>(t.record_length_);
-  }
-  if (t.record_count_ > 0) t.image_.Map(t.file_, static_cast<std::uint64_t>(size));
-  t.MoveTo(1);
-  return table;
+// The record count comes from the size: one that cannot be read is a header that cannot be read, not an
+// empty table.
+std::optional<std::int64_t> Table::CountRecords(File& file) {
+  std::int64_t size = -1;
+  const bool known = RetryWhileAsked(faults_, [&](RunError& error) {
+    size = file.Size();
+    if (size >= 0) return true;
+    error = TableError(kGenRead, kTableReadSubcode, file_name_, file.LastError(), Choices::kRetryOrDefault);
+    return false;
+  });
+  if (!known) return std::nullopt;
+  const auto header = static_cast<std::int64_t>(header_length_);
+  return size > header ? (size - header) / static_cast<std::int64_t>(record_length_) : 0;
 }
 
 std::unique_ptr<Table> Table::Create(Faults& faults, FileSystem& files, const std::string& file_name,
                                      std::vector<Field> fields) {
   std::unique_ptr<Table> table(new Table(faults, file_name));
   Table& t = *table;
-  for (;;) {
-    t.file_ = File::CreateExclusive(file_name, files);
-    if (t.file_.IsOpen()) break;
-    RunError error = MakeError("DBFNTX", 20, 1004);
-    error.filename = file_name;
-    error.oscode = t.file_.LastError();
-    error.can_retry = true;
-    error.can_default = true;
-    if (faults.Raise(std::move(error)).answer != Answer::kRetry) return nullptr;
-  }
-  t.written_ = true;
+  File file;
+  const bool created = RetryWhileAsked(faults, [&](RunError& error) {
+    file = File::CreateExclusive(file_name, files);
+    if (file.IsOpen()) return true;
+    error = TableError(kGenCreate, kTableCreateSubcode, file_name, file.LastError(), Choices::kRetryOrDefault);
+    return false;
+  });
+  if (!created) return nullptr;
   t.header_length_ = kHeaderSize + kDescriptorSize * fields.size() + 2;
   std::string descriptors(kDescriptorSize * fields.size() + 2, '\0');
   std::size_t offset = 1;
@@ -267,10 +249,8 @@ std::unique_ptr<Table> Table::Create(Faults& faults, FileSystem& files, const st
   t.fields_ = std::move(fields);
   t.record_length_ = offset;
   t.IndexFields();
-  if (t.file_.WriteAt(descriptors.data(), descriptors.size(), kHeaderSize) !=
-      static_cast<ssize_t>(descriptors.size())) {
-    t.RaiseIo(24, 1011);
-  }
+  t.records_.Attach(std::move(file), t.header_length_, t.record_length_, t.fields_, 0, true);
+  t.Write(kHeaderSize, descriptors.data(), descriptors.size());
   t.WriteHeader();
   t.MoveTo(1);
   return table;
@@ -316,44 +296,6 @@ void Table::MoveTo(std::int64_t number) {
   }
 }
 
-void Table::LoadShadow() {
-  const std::uint64_t size = static_cast<std::uint64_t>(record_count_) * record_length_;
-  if (size > kShadowBudget) {
-    shadow_state_ = Shadow::kTooLarge;
-    return;
-  }
-  std::string records(static_cast<std::size_t>(size), ' ');
-  if (file_.ReadAt(records.data(), records.size(), header_length_) != static_cast<ssize_t>(records.size())) {
-    return;  // reads go to the file, which reports its own failure
-  }
-  shadow_ = std::move(records);
-  shadow_state_ = Shadow::kLoaded;
-}
-
-void Table::ShadowWritten(std::uint64_t offset, const char* bytes, std::size_t count) {
-  if (shadow_state_ != Shadow::kLoaded || offset < header_length_) return;
-  const std::uint64_t at = offset - header_length_;
-  if (at + count > kShadowBudget) {
-    shadow_.clear();
-    shadow_.shrink_to_fit();
-    shadow_state_ = Shadow::kTooLarge;
-    return;
-  }
-  if (shadow_.size() < at + count) shadow_.resize(static_cast<std::size_t>(at + count), ' ');
-  shadow_.replace(static_cast<std::size_t>(at), count, bytes, count);
-}
-
-void Table::ReadRecordsAt(std::int64_t first, std::int64_t count, char* into) {
-  const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(first - 1) * record_length_;
-  const std::size_t size = static_cast<std::size_t>(count) * record_length_;
-  if (written_ && shadow_state_ == Shadow::kNotLoaded) LoadShadow();
-  if (shadow_state_ == Shadow::kLoaded && offset - header_length_ + size <= shadow_.size()) {
-    std::copy_n(shadow_.data() + (offset - header_length_), size, into);
-    return;
-  }
-  if (file_.ReadAt(into, size, offset) != static_cast<ssize_t>(size)) RaiseIo(23, 1010);
-}
-
 void Table::LoadRecord() {
   if (valid_) return;
   if (eof_) {
@@ -362,15 +304,8 @@ void Table::LoadRecord() {
     valid_ = true;
     return;
   }
-  const std::uint64_t offset =
-      header_length_ + static_cast<std::uint64_t>(record_number_ - 1) * record_length_;
-  if (image_.Holds(offset, record_length_)) {
-    record_ = image_.At(offset, record_length_);
-  } else {
-    buffer_.resize(record_length_);
-    ReadRecordsAt(record_number_, 1, buffer_.data());
-    record_ = buffer_.data();
-  }
+  record_ = records_.Record(record_number_);
+  if (record_ == nullptr) RaiseIo(kGenRead, kTableReadSubcode);
   valid_ = true;
 }
 
@@ -388,66 +323,55 @@ bool Table::IsDeleted() {
 Value Table::ReadField(int index) {
   const Field& field = fields_.at(static_cast<std::size_t>(index));
   if (eof_) return FieldValue(field, std::string(static_cast<std::size_t>(field.width), ' '));
+  const auto width = static_cast<std::size_t>(field.width);
   // A walk stopped at this record has its field in the slice already; the image's page may be cold.
-  if (slice_.Covers(index, record_number_)) {
-    const auto width = static_cast<std::size_t>(field.width);
-    return FieldValue(field, std::string_view(SliceField(index, record_number_), width));
+  if (const char* sliced = records_.SlicedField(index, record_number_)) {
+    return FieldValue(field, std::string_view(sliced, width));
   }
   LoadRecord();
-  return FieldValue(field, std::string_view(record_ + field.offset, static_cast<std::size_t>(field.width)));
+  return FieldValue(field, std::string_view(record_ + field.offset, width));
 }
 
-// From the first change on, the table is written: the image goes, and the current record moves into the
-// buffer so that it can be changed.
-void Table::StopImage() {
+std::optional<Table::WalkStop> Table::NextPositive(std::int64_t first, int index) {
+  const Field& field = fields_.at(static_cast<std::size_t>(index));
+  if (field.kind != FieldKind::kNumeric || !records_.ThroughImage()) return std::nullopt;
+  // Most records of a sparse column hold spaces and one 0, which reads as 0 without being parsed; a number
+  // compared with 0 never raises.
+  const ZeroField zero_field(field.width);
+  const Value zero(Number::Integer(0));
+  WalkStop stop;
+  stop.record = records_.FindFieldBytes(first, index, [&](std::string_view bytes) {
+    if (!zero_field.Matches(bytes) && Greater(faults_, FieldValue(field, bytes), zero).Logical()) return true;
+    stop.terminating = TerminationPending();
+    return stop.terminating;
+  });
+  return stop;
+}
+
+void Table::HoldRecord() {
   if (valid_ && !eof_ && record_ != buffer_.data()) {
     buffer_.assign(record_, record_length_);
     record_ = buffer_.data();
   }
-  image_.Unmap();
-  slice_ = Slice{};
-  written_ = true;
+  records_.StopImage();
 }
 
-bool Table::CopySlice(int index, std::int64_t first) {
-  const auto field_at = [this](int i) -> const Field& { return fields_[static_cast<std::size_t>(i)]; };
-  const auto field_end = [&](int i) { return static_cast<std::size_t>(field_at(i).offset + field_at(i).width); };
-  const auto start = static_cast<std::size_t>(field_at(index).offset);
-  // The neighbours come along only as far as the rest of the table fits the budget with them: a slice that
-  // ends before the walks down its fields do would be copied again for each of them.
-  const auto rest = static_cast<std::size_t>(record_count_ - first + 1);
-  const std::size_t span_wanted = std::min(kSliceSpan, kSliceBudget / rest);
-  int end_field = index + 1;
-  while (end_field < static_cast<int>(fields_.size()) && field_end(end_field) - start <= span_wanted) ++end_field;
-  const std::size_t span = field_end(end_field - 1) - start;
-  const auto budget = std::max<std::int64_t>(1, static_cast<std::int64_t>(kSliceBudget / span));
-  const std::int64_t records = std::min<std::int64_t>(static_cast<std::int64_t>(rest), budget);
-  std::string bytes = std::move(slice_.bytes);  // its room is reused: a fresh buffer would fault in every page
-  bytes.resize(static_cast<std::size_t>(records) * span);
-  slice_ = Slice{index, end_field, first, first, span, std::move(bytes)};
-  char* into = slice_.bytes.data();
-  for (std::int64_t record = first; record < first + records; ++record, into += span) {
-    const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(record - 1) * record_length_ + start;
-    if (!image_.Holds(offset, span)) break;
-    std::memcpy(into, image_.At(offset, span), span);
-    slice_.end_record = record + 1;
-  }
-  return slice_.end_record > first;
+void Table::Write(std::uint64_t offset, const char* bytes, std::size_t count) {
+  HoldRecord();
+  if (!records_.Write(offset, bytes, count)) RaiseIo(kGenWrite, kTableWriteSubcode);
 }
 
 void Table::AssignField(int index, const Value& value) {
   if (eof_) return;
   LoadRecord();
-  StopImage();
+  HoldRecord();
   changed_ = true;
-  ++changes_;
   const Field& field = fields_.at(static_cast<std::size_t>(index));
   char* bytes = buffer_.data() + field.offset;
   const auto width = static_cast<std::size_t>(field.width);
   auto raise = [&](int gencode, int subcode) {
-    RunError error = MakeError("DBFNTX", gencode, subcode);
+    RunError error = TableError(gencode, subcode, "", 0, Choices::kDefault);
     error.operation = field.name;
-    error.can_default = true;
     faults_.Raise(std::move(error));
   };
   if ((field.kind == FieldKind::kCharacter || field.kind == FieldKind::kDate) && value.IsString()) {
@@ -456,11 +380,11 @@ void Table::AssignField(int index, const Value& value) {
   } else if (field.kind == FieldKind::kNumeric && value.IsNumber()) {
     const std::string text = FixedWidth(value.Num(), field.width, field.decimals);
     for (std::size_t i = 0; i < width; ++i) bytes[i] = i < text.size() ? text[i] : ' ';
-    if (IsOverflowText(text)) raise(34, 1021);
+    if (IsOverflowText(text)) raise(kGenDataWidth, kDataWidthSubcode);
   } else if (field.kind == FieldKind::kLogical && value.IsLogical()) {
     if (width > 0) bytes[0] = value.Logical() ? 'T' : 'F';
   } else {
-    raise(33, 1020);
+    raise(kGenDataType, kDataTypeSubcode);
   }
 }
 
@@ -468,17 +392,16 @@ void Table::MarkDeleted() {
   if (eof_) return;
   LoadRecord();
   if (record_[0] == kDeletedMark) return;
-  StopImage();
+  HoldRecord();
   buffer_[0] = kDeletedMark;
   changed_ = true;
-  ++changes_;
 }
 
 void Table::AppendRecord(std::string_view image) {
   WriteBack();
   links_.pending = nullptr;
-  StopImage();
-  ++record_count_;
+  HoldRecord();
+  records_.SetRecordCount(++record_count_);
   record_number_ = record_count_;
   eof_ = false;
   buffer_.assign(record_length_, ' ');
@@ -486,64 +409,40 @@ void Table::AppendRecord(std::string_view image) {
   record_ = buffer_.data();
   valid_ = true;
   changed_ = true;
-  ++changes_;
   header_pending_ = true;
 }
 
 void Table::WriteChangedRecord() {
   changed_ = false;
   if (eof_ || !valid_) return;
-  const std::uint64_t offset =
-      header_length_ + static_cast<std::uint64_t>(record_number_ - 1) * record_length_;
-  if (file_.WriteAt(record_, record_length_, offset) != static_cast<ssize_t>(record_length_)) {
-    RaiseIo(24, 1011);
-  }
-  ShadowWritten(offset, record_, record_length_);
+  Write(header_length_ + static_cast<std::uint64_t>(record_number_ - 1) * record_length_, record_, record_length_);
 }
 
 void Table::WriteHeader() {
-  StopImage();
   header_pending_ = false;
   const std::string header = TodayHeader(record_count_, header_length_, record_length_);
-  if (file_.WriteAt(header.data(), header.size(), 0) != static_cast<ssize_t>(header.size())) {
-    RaiseIo(24, 1011);
-  }
+  Write(0, header.data(), header.size());
   const std::uint64_t end = header_length_ + static_cast<std::uint64_t>(record_count_) * record_length_;
-  if (file_.WriteAt(&kEndOfFile, 1, end) != 1 || !file_.Truncate(end + 1)) RaiseIo(24, 1011);
-  if (shadow_state_ == Shadow::kLoaded && shadow_.size() > end - header_length_) {
-    shadow_.resize(static_cast<std::size_t>(end - header_length_));
-  }
+  Write(end, &kEndOfFile, 1);
+  if (!records_.Truncate(end + 1)) RaiseIo(kGenWrite, kTableWriteSubcode);
 }
 
 void Table::Pack() {
   WriteBack();
-  ++changes_;
-  std::string record(record_length_, ' ');
+  valid_ = false;  // the records move; the current one is read again where it lands
+  std::string record;
   std::int64_t kept = 0;
   for (std::int64_t number = 1; number <= record_count_; ++number) {
-    const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(number - 1) * record_length_;
-    const char* bytes = nullptr;
-    if (image_.Holds(offset, record_length_)) {
-      bytes = image_.At(offset, record_length_);
-    } else {
-      ReadRecordsAt(number, 1, record.data());
-      bytes = record.data();
-    }
+    const char* bytes = records_.Record(number);
+    if (bytes == nullptr) RaiseIo(kGenRead, kTableReadSubcode);
     if (bytes[0] == kDeletedMark) continue;
     ++kept;
     if (kept == number) continue;
-    if (bytes != record.data()) {
-      record.assign(bytes, record_length_);
-      bytes = record.data();
-    }
-    valid_ = false;  // the image may go; nothing may still point into it
-    StopImage();
-    const std::uint64_t to = header_length_ + static_cast<std::uint64_t>(kept - 1) * record_length_;
-    if (file_.WriteAt(bytes, record_length_, to) != static_cast<ssize_t>(record_length_)) RaiseIo(24, 1011);
-    ShadowWritten(to, bytes, record_length_);
+    record.assign(bytes, record_length_);  // a view of the source does not outlive the write
+    Write(header_length_ + static_cast<std::uint64_t>(kept - 1) * record_length_, record.data(), record_length_);
   }
   if (kept != record_count_) {
-    record_count_ = kept;
+    records_.SetRecordCount(record_count_ = kept);
     WriteHeader();
   }
   MoveTo(1);
@@ -556,9 +455,8 @@ void Table::Pack() {
 void Table::Close() {
   WriteBack();
   if (header_pending_) WriteHeader();
-  image_.Unmap();
   memo_.Close();
-  if (!file_.Close() && written_) RaiseIo(24, 1011);
+  if (!records_.Close()) RaiseIo(kGenWrite, kTableWriteSubcode);
 }
 
 }  // namespace tambrix

@@ -10,12 +10,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "table/field.h"
 #include "table/program_name.h"
-#include "table/read_image.h"
+#include "table/record_source.h"
 #include "value/faults.h"
 #include "value/file.h"
 #include "value/file_name.h"
@@ -24,21 +26,6 @@
 namespace tambrix {
 
 struct Relation;
-
-enum class FieldKind { kCharacter, kNumeric, kLogical, kDate, kMemo };
-
-struct Field {
-  std::string name;  // upper case, at most 10 bytes in the descriptor
-  char letter = 'C';  // the type letter as stored ('C', 'N', 'F', 'L', 'D', 'M')
-  FieldKind kind = FieldKind::kCharacter;
-  int width = 0;
-  int decimals = 0;
-  int offset = 0;  // inside the record; the deletion flag is byte 0
-};
-
-// The value of a field from its bytes as stored: a number for a numeric field (blanks read as 0), a logical
-// for a logical field, the bytes themselves for every other kind.
-Value FieldValue(const Field& field, std::string_view bytes);
 
 // The table file name for `name`: its default extension is ".dbf".
 std::string TableFileName(std::string_view name);
@@ -84,6 +71,7 @@ class Table {
   const std::vector<Field>& Fields() const { return fields_; }
   // The position of the field named `upper_name` (already upper case), or -1.
   int FieldIndex(std::string_view upper_name) const { return FieldIndex(upper_name, NameHash(upper_name)); }
+  // The same with the name's NameHash already known (a name the program writes has it when it is compiled).
   int FieldIndex(std::string_view upper_name, std::size_t hash) const;
   std::size_t HeaderLength() const { return header_length_; }
   std::size_t RecordLength() const { return record_length_; }
@@ -134,10 +122,6 @@ class Table {
   // only read is closed without any write. A written table whose close fails raises "Write error".
   void Close();
 
-  // Counts every change to the records (assignment, deletion mark, append, pack): equal counts mean equal
-  // record bytes, so a result computed from them may be kept.
-  std::uint64_t Changes() const { return changes_; }
-
   RelationLinks& Links() { return links_; }
 
   // Calls `visit` with the bytes of field `index` of every record, 1 to count, in order, without moving the
@@ -146,54 +130,31 @@ class Table {
   template <typename Visit>
   void ForEachFieldBytes(int index, Visit visit);
 
-  // True while the records are read through the mapped image, which also means no record was ever changed.
-  bool ReadsThroughImage() const { return image_.IsMapped(); }
-
-  // Gives `stop` the bytes of field `index` of each record from `first` on, in order, without moving the
-  // pointer or touching the record buffer, and returns the number of the record where it stopped: the first
-  // whose bytes `stop` accepts, the first the image does not hold, or the record count + 1. A `first` below 1
-  // counts as 1. Only while ReadsThroughImage(); the caller reads the record it stopped at as usual.
-  //
-  // The values come from a slice of the records, the bytes of this field and of its neighbours copied out of
-  // the image record by record: a walk down one column of a wide table touches a new page at every record,
-  // and the walks down the next columns then read the slice instead.
-  template <typename Stop>
-  std::int64_t FindFieldBytes(std::int64_t first, int index, Stop stop);
+  // Where a walk down the numeric field `index`, from record `first` on, stops: at the first record whose
+  // field holds more than 0, at the first record it was about to step past when the termination flag went
+  // up (`terminating`), or at the count + 1. Moves nothing and raises nothing. nullopt when the field is not
+  // numeric or the table was written (its records are then read one by one, as usual).
+  struct WalkStop {
+    std::int64_t record = 0;
+    bool terminating = false;
+  };
+  std::optional<WalkStop> NextPositive(std::int64_t first, int index);
 
  private:
   Table(Faults& faults, std::string file_name);
+  // The steps of Open, each raising its own failures: false (nullopt) when the handler gave up.
+  std::optional<unsigned char> ReadHeader(File& file);  // the version byte; sets the header length
+  bool ReadDescriptors(File& file);                     // the fields and the record length
+  bool OpenMemo(FileSystem& files, unsigned char version);
+  std::optional<std::int64_t> CountRecords(File& file);
   void LoadRecord();
   void WriteChangedRecord();
-  // Reads records first .. first + count - 1 into `into`; a short read raises "Read error" (Quit only).
-  void ReadRecordsAt(std::int64_t first, std::int64_t count, char* into);
+  // Takes the current record out of the record source into the buffer, where it can be changed and where
+  // no write of the source can move it.
+  void HoldRecord();
+  // Every write of the table: the current record held first; "Write error" (Quit only) unless written whole.
+  void Write(std::uint64_t offset, const char* bytes, std::size_t count);
   static constexpr std::size_t kPassBlock = std::size_t{256} << 10;
-  void StopImage();
-
-  // The bytes of fields [first_field, end_field) of records [first_record, end_record), `span` bytes a record
-  // in record order, as the image holds them.
-  struct Slice {
-    int first_field = 0;
-    int end_field = 0;
-    std::int64_t first_record = 0;
-    std::int64_t end_record = 0;
-    std::size_t span = 0;
-    std::string bytes;
-    bool Covers(int field, std::int64_t record) const {
-      return field >= first_field && field < end_field && record >= first_record && record < end_record;
-    }
-  };
-  static constexpr std::size_t kSliceSpan = 128;                     // bytes of a record: a few fields
-  static constexpr std::size_t kSliceBudget = std::size_t{1} << 20;  // bytes of all records of one slice
-  Slice slice_;
-  // Copies the slice that starts at field `index` and record `first`; false when the image does not hold
-  // that record.
-  bool CopySlice(int index, std::int64_t first);
-  // The bytes of field `index` of `record` in the slice, which covers them.
-  const char* SliceField(int index, std::int64_t record) const {
-    const int start = fields_[static_cast<std::size_t>(slice_.first_field)].offset;
-    return slice_.bytes.data() + static_cast<std::size_t>(record - slice_.first_record) * slice_.span +
-           static_cast<std::size_t>(fields_[static_cast<std::size_t>(index)].offset - start);
-  }
   [[noreturn]] void RaiseIo(int gencode, int subcode);
   void RaiseIoOnce(int gencode, int subcode);
 
@@ -201,18 +162,8 @@ class Table {
   std::string file_name_;
   std::string alias_;
   int area_ = 0;
-  File file_;
+  RecordSource records_;
   File memo_;
-  ReadImage image_;  // the mapped file while the table is only read
-  bool written_ = false;
-  // Once the table is written, a copy of its records as they stand in the file (the file is held
-  // exclusively, so only this table changes it), kept while it stays under kShadowBudget: reading a record
-  // of a written table then costs no system call either.
-  static constexpr std::size_t kShadowBudget = std::size_t{16} << 20;
-  std::string shadow_;
-  enum class Shadow { kNotLoaded, kLoaded, kTooLarge } shadow_state_ = Shadow::kNotLoaded;
-  void LoadShadow();
-  void ShadowWritten(std::uint64_t offset, const char* bytes, std::size_t count);
 
   std::vector<Field> fields_;
   // The field positions by name, for the name reads of every record: open addressing over a power-of-two
@@ -232,12 +183,11 @@ class Table {
 
   std::int64_t record_number_ = 1;
   bool eof_ = true;
-  std::string buffer_;          // the record buffer when it is not a view of the image
-  const char* record_ = nullptr;  // the current record's bytes while valid
+  std::string buffer_;            // the record buffer, where a record is held
+  const char* record_ = nullptr;  // the current record's bytes while valid: the buffer or a view of the source
   bool valid_ = false;
   bool changed_ = false;
   bool header_pending_ = false;
-  std::uint64_t changes_ = 0;
 
   RelationLinks links_;
 };
@@ -252,7 +202,7 @@ void Table::ForEachFieldBytes(int index, Visit visit) {
   for (std::int64_t first = 1; first <= record_count_; first += per_block) {
     const std::int64_t count = std::min(per_block, record_count_ - first + 1);
     block.resize(static_cast<std::size_t>(count) * record_length_);
-    ReadRecordsAt(first, count, block.data());
+    if (!records_.Read(first, count, block.data())) RaiseIo(23, 1010);
     for (std::int64_t k = 0; k < count; ++k) {
       const char* bytes = valid_ && !eof_ && first + k == record_number_
                               ? record_
@@ -260,21 +210,6 @@ void Table::ForEachFieldBytes(int index, Visit visit) {
       visit(std::string_view(bytes + field.offset, static_cast<std::size_t>(field.width)));
     }
   }
-}
-
-template <typename Stop>
-std::int64_t Table::FindFieldBytes(std::int64_t first, int index, Stop stop) {
-  const Field& field = fields_.at(static_cast<std::size_t>(index));
-  const auto width = static_cast<std::size_t>(field.width);
-  std::int64_t record = std::clamp<std::int64_t>(first, 1, record_count_ + 1);
-  while (record <= record_count_) {
-    if (!slice_.Covers(index, record) && !CopySlice(index, record)) break;
-    const char* bytes = SliceField(index, record);
-    for (; record < slice_.end_record; ++record, bytes += slice_.span) {
-      if (stop(std::string_view(bytes, width))) return record;
-    }
-  }
-  return record;
 }
 
 }  // namespace tambrix

@@ -161,9 +161,10 @@ TEST(TableFileRead, LogicalAndCharacterBytes) {
   EXPECT_EQ(seen, "11110000");
 }
 
-// The forward search a walk uses to pass records: it sees each record's value as a read would, stops where it
-// is told, and leaves the pointer and the current record alone.
-TEST(TableFileRead, FindFieldBytesStopsWhereToldWithoutMoving) {
+// The forward search a walk uses to pass records: it sees each record's value as a read would, stops at the
+// first greater than 0, and leaves the pointer and the current record alone; a table that was changed, or a
+// field that is not numeric, is not searched this way.
+TEST(TableFileRead, NextPositiveStopsAtTheFirstValueAboveZeroWithoutMoving) {
   TableTest t;
   const std::vector<std::string> values = {"   0", "  -3", "    ", "  17", " 0.5", "   0"};
   std::vector<std::string> records;
@@ -171,11 +172,8 @@ TEST(TableFileRead, FindFieldBytesStopsWhereToldWithoutMoving) {
   WriteFile("walk.dbf", DbfBytes({{"V", 'N', 4, 0}, {"T", 'C', 2, 0}}, records));
   ASSERT_TRUE(UseArea(t.workspace, "walk"));
   Table& table = *t.workspace.CurrentTable();
-  ASSERT_TRUE(table.ReadsThroughImage());
   Goto(t.workspace, 2);
   const int index = table.FieldIndex("V");
-  const Field& field = table.Fields()[static_cast<std::size_t>(index)];
-  auto positive = [&](std::string_view bytes) { return FieldValue(field, bytes).Num().AsDouble() > 0; };
 
   struct Case {
     std::int64_t first;
@@ -183,30 +181,29 @@ TEST(TableFileRead, FindFieldBytesStopsWhereToldWithoutMoving) {
   };
   for (const Case& c : std::initializer_list<Case>{{1, 4}, {4, 4}, {5, 5}, {6, 7}, {7, 7}, {0, 4}}) {
     SCOPED_TRACE(c.first);
-    EXPECT_EQ(table.FindFieldBytes(c.first, index, positive), c.stopped_at);
+    const std::optional<Table::WalkStop> stop = table.NextPositive(c.first, index);
+    ASSERT_TRUE(stop.has_value());
+    EXPECT_EQ(stop->record, c.stopped_at);
+    EXPECT_FALSE(stop->terminating);
   }
-  std::vector<double> seen;
-  table.FindFieldBytes(1, index, [&](std::string_view bytes) {
-    seen.push_back(FieldValue(field, bytes).Num().AsDouble());
-    return false;
-  });
-  EXPECT_EQ(seen, (std::vector<double>{0, -3, 0, 17, 0.5, 0}));
   EXPECT_EQ(Recno(t.workspace), 2);
   EXPECT_EQ(ReadName(t.workspace, "V").Num().integer, -3);
+  EXPECT_FALSE(table.NextPositive(1, table.FieldIndex("T")).has_value());
 
   Replace(t.workspace, "T", Value(std::string("zz")));
-  EXPECT_FALSE(table.ReadsThroughImage());
+  EXPECT_FALSE(table.NextPositive(1, index).has_value());
 }
 
 // A wide, long table: the walks down its columns read copied slices of neighbouring fields, which end at a
-// field boundary and after a budget of records; every walk still sees every record's own bytes.
-TEST(TableFileRead, FindFieldBytesAcrossSlicesOfFieldsAndRecords) {
+// field boundary and after a budget of records; every walk still sees every record's own bytes, and a read
+// of the record it stopped at (from the slice) gives that record's value.
+TEST(TableFileRead, NextPositiveAcrossSlicesOfFieldsAndRecords) {
   TableTest t;
   constexpr int kFields = 30;
   constexpr int kRecords = 10000;  // with 30 six-byte fields, more than one slice of records
-  auto cell = [](int record, int field) {
-    const int value = (record * 31 + field * 7) % 11 - 3;
-    std::string text = std::to_string(value);
+  auto value = [](int record, int field) { return (record * 31 + field * 7) % 11 - 3 - (record % 97 == 0 ? 0 : 5); };
+  auto cell = [&](int record, int field) {
+    std::string text = std::to_string(value(record, field));
     return std::string(6 - text.size(), ' ') + text;
   };
   std::vector<FieldSpec> fields;
@@ -221,23 +218,17 @@ TEST(TableFileRead, FindFieldBytesAcrossSlicesOfFieldsAndRecords) {
   ASSERT_TRUE(UseArea(t.workspace, "wide"));
   Table& table = *t.workspace.CurrentTable();
   for (const int field : {0, 20, 21, 29, 3, 0}) {
-    for (const std::int64_t first : {1, 2, 8000, kRecords}) {
+    for (std::int64_t first = 1; first <= kRecords + 1;) {
       SCOPED_TRACE(std::to_string(field) + " from " + std::to_string(first));
-      std::int64_t record = first;
-      bool all_seen = true;
-      const std::int64_t stopped = table.FindFieldBytes(first, field, [&](std::string_view bytes) {
-        all_seen = all_seen && bytes == cell(static_cast<int>(record), field);
-        ++record;
-        return false;
-      });
-      EXPECT_TRUE(all_seen);
-      EXPECT_EQ(stopped, kRecords + 1);
-      EXPECT_EQ(record, kRecords + 1);
-      // The first record from `first` on whose value is 7, the largest.
       std::int64_t expected = first;
-      while (expected <= kRecords && cell(static_cast<int>(expected), field) != "     7") ++expected;
-      EXPECT_EQ(table.FindFieldBytes(first, field, [](std::string_view bytes) { return bytes == "     7"; }),
-                expected);
+      while (expected <= kRecords && value(static_cast<int>(expected), field) <= 0) ++expected;
+      const std::optional<Table::WalkStop> stop = table.NextPositive(first, field);
+      ASSERT_TRUE(stop.has_value());
+      ASSERT_EQ(stop->record, expected);
+      if (expected > kRecords) break;
+      GoToRecord(t.workspace, table, expected);
+      EXPECT_EQ(table.ReadField(field).Num().integer, value(static_cast<int>(expected), field));
+      first = expected + 1;
     }
   }
 }

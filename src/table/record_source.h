@@ -1,0 +1,123 @@
+#pragma once
+// Where the records of one open table come from, and the one way they are written. Reads are served, in
+// this order, from a slice of neighbouring fields (a walk down a column), from the mapped image of a table
+// that was never written, from a copy of the records of one that was (while it stays small), and otherwise
+// from the file. Every write goes through Write, which keeps them all what the file holds:
+// - the first write ends the image and the slice for good (views into them are gone);
+// - the copy follows every write and every cut.
+// A view a read gives is valid until the next call that writes or cuts, or the next Record.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/read_image.h"
+#include "value/file.h"
+
+namespace tambrix {
+
+struct Field;
+
+class RecordSource {
+ public:
+  RecordSource() = default;
+  RecordSource(const RecordSource&) = delete;
+  RecordSource& operator=(const RecordSource&) = delete;
+
+  // Takes the open file of a table whose `count` records start at `header_length`, `record_length` bytes
+  // each, laid out as `fields` says (the table keeps them; they outlive this source). A table that was only
+  // opened (not `written`) is read through an image of its file when it has records.
+  void Attach(File file, std::size_t header_length, std::size_t record_length, const std::vector<Field>& fields,
+              std::int64_t count, bool written);
+  // The number of records, as appending and packing change it.
+  void SetRecordCount(std::int64_t count) { record_count_ = count; }
+  // From the first change of a record on, the table is read as written: the image and the slice end, and
+  // every view they gave is gone. Write does the same.
+  void StopImage();
+
+  bool Written() const { return written_; }
+  bool ThroughImage() const { return image_.IsMapped(); }
+
+  // The bytes of record `number` (1 to the count), or nullptr when they cannot be read whole.
+  const char* Record(std::int64_t number);
+  // Records first .. first + count - 1 into `into`; false when they cannot be read whole.
+  bool Read(std::int64_t first, std::int64_t count, char* into);
+  // The bytes of field `index` of `record` when the slice holds them (its pages are warm), else nullptr.
+  const char* SlicedField(int index, std::int64_t record) const;
+
+  // Gives `stop` the bytes of field `index` of each record from `first` on, in order, and returns the number
+  // of the record where it stopped: the first whose bytes `stop` accepts, the first the image does not hold,
+  // or the count + 1. Only while ThroughImage(). The values come from the slice: a walk down one column of a
+  // wide table touches a new page at every record, and the walks down the next columns read the slice.
+  template <typename Stop>
+  std::int64_t FindFieldBytes(std::int64_t first, int index, Stop stop);
+
+  // `count` bytes at `offset` of the file; false when they were not written whole.
+  bool Write(std::uint64_t offset, const char* bytes, std::size_t count);
+  // Cuts the file at `size`; false when it could not.
+  bool Truncate(std::uint64_t size);
+  // Closes the file; false when the close of a written file failed (a lost write shows there).
+  bool Close();
+  int LastError() const { return file_.LastError(); }
+
+ private:
+  std::uint64_t OffsetOf(std::int64_t record) const {
+    return header_length_ + static_cast<std::uint64_t>(record - 1) * record_length_;
+  }
+  void LoadCopy();
+
+  // The bytes of fields [first_field, end_field) of records [first_record, end_record), `span` bytes a record
+  // in record order, as the image holds them.
+  struct Slice {
+    int first_field = 0;
+    int end_field = 0;
+    std::int64_t first_record = 0;
+    std::int64_t end_record = 0;
+    std::size_t span = 0;
+    std::string bytes;
+    bool Covers(int field, std::int64_t record) const {
+      return field >= first_field && field < end_field && record >= first_record && record < end_record;
+    }
+  };
+  static constexpr std::size_t kSliceSpan = 128;                     // bytes of a record: a few fields
+  static constexpr std::size_t kSliceBudget = std::size_t{1} << 20;  // bytes of all records of one slice
+  // Copies the slice that starts at field `index` and record `first`; false when the image does not hold it.
+  bool CopySlice(int index, std::int64_t first);
+  const char* SliceField(int index, std::int64_t record) const;
+  int FieldOffset(int index) const;
+  int FieldEnd(int index) const;
+
+  File file_;
+  std::size_t header_length_ = 0;
+  std::size_t record_length_ = 1;
+  const std::vector<Field>* fields_ = nullptr;
+  std::int64_t record_count_ = 0;
+  bool written_ = false;
+  ReadImage image_;  // the mapped file while the table is only read
+  Slice slice_;
+  // Once the table is written, a copy of its records as they stand in the file (held exclusively, so only
+  // this table changes it), kept while it stays under kCopyBudget.
+  static constexpr std::size_t kCopyBudget = std::size_t{16} << 20;
+  std::string copy_;
+  enum class Copy { kNotLoaded, kLoaded, kTooLarge } copy_state_ = Copy::kNotLoaded;
+  std::string read_;  // a record read from the file
+};
+
+template <typename Stop>
+std::int64_t RecordSource::FindFieldBytes(std::int64_t first, int index, Stop stop) {
+  const auto width = static_cast<std::size_t>(FieldEnd(index) - FieldOffset(index));
+  std::int64_t record = std::clamp<std::int64_t>(first, 1, record_count_ + 1);
+  while (record <= record_count_) {
+    if (!slice_.Covers(index, record) && !CopySlice(index, record)) break;
+    const char* bytes = SliceField(index, record);
+    for (; record < slice_.end_record; ++record, bytes += slice_.span) {
+      if (stop(std::string_view(bytes, width))) return record;
+    }
+  }
+  return record;
+}
+
+}  // namespace tambrix
