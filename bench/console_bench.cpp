@@ -14,6 +14,10 @@
 #include "console/terminal_backend.h"
 
 namespace tambrix {
+
+using namespace tambrix::value;
+using namespace tambrix::console;
+
 namespace {
 
 struct NoAlert : Alert {

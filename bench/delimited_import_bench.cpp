@@ -28,6 +28,10 @@
 #include "value/file.h"
 
 namespace tambrix {
+
+using namespace tambrix::value;
+using namespace tambrix::table;
+
 namespace {
 
 constexpr std::size_t kLongLineBytes = 100 * 1000 * 1000;

@@ -16,6 +16,10 @@
 #include "value/faults.h"
 
 namespace tambrix {
+
+using namespace tambrix::value;
+using namespace tambrix::table;
+
 namespace {
 
 constexpr int kRecords = 1'000'000;

@@ -13,6 +13,9 @@
 #include "value/string_ops.h"
 
 namespace tambrix {
+
+using namespace tambrix::value;
+
 namespace {
 
 // Coordinates as a geocoder gives them: up to seven decimals, longitudes and latitudes over their range.

@@ -13,6 +13,10 @@
 #include "value/faults.h"
 
 namespace tambrix {
+
+using namespace tambrix::value;
+using namespace tambrix::table;
+
 namespace {
 
 constexpr int kColumns = 2000;

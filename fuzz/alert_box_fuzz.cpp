@@ -16,7 +16,8 @@
 
 namespace {
 
-using namespace tambrix;
+using namespace tambrix::value;
+using namespace tambrix::console;
 
 struct Abandoned {};
 

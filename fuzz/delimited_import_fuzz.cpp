@@ -16,11 +16,11 @@
 
 namespace {
 
-using tambrix::ByteSource;
-using tambrix::DelimitedField;
-using tambrix::DelimitedFieldKind;
-using tambrix::DelimitedLayout;
-using tambrix::DelimitedParser;
+using tambrix::table::ByteSource;
+using tambrix::table::DelimitedField;
+using tambrix::table::DelimitedFieldKind;
+using tambrix::table::DelimitedLayout;
+using tambrix::table::DelimitedParser;
 
 struct Input {
   const std::uint8_t* data;

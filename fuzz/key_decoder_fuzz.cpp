@@ -21,7 +21,7 @@
 
 namespace {
 
-using namespace tambrix;
+using namespace tambrix::console;
 
 void Check(bool condition) {
   if (!condition) std::abort();

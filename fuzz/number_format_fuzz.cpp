@@ -26,7 +26,7 @@
 
 namespace {
 
-using namespace tambrix;
+using namespace tambrix::value;
 
 void Check(bool condition) {
   if (!condition) std::abort();

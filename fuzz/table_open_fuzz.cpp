@@ -29,7 +29,8 @@
 
 namespace {
 
-using namespace tambrix;
+using namespace tambrix::value;
+using namespace tambrix::table;
 
 void Check(bool condition) {
   if (!condition) std::abort();

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cctype>
 
-namespace tambrix {
+namespace tambrix::console {
+
+using namespace tambrix::value;
+
 namespace {
 
 // The single-line frame, as code page 437 draws it.
@@ -266,4 +269,4 @@ int AlertBox::ShowPlain(std::string_view text, const std::vector<std::string>& b
   }
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::console

@@ -13,7 +13,9 @@
 #include "console/screen.h"
 #include "value/faults.h"
 
-namespace tambrix {
+namespace tambrix::console {
+
+using namespace tambrix::value;
 
 // Where the box and its parts go on a screen. Rows and columns count from 0; the corners are inclusive.
 struct AlertLayout {
@@ -66,4 +68,4 @@ class AlertBox : public Alert {
   TextWriter write_text_;
 };
 
-}  // namespace tambrix
+}  // namespace tambrix::console

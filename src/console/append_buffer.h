@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-namespace tambrix {
+namespace tambrix::console {
 
 class AppendBuffer {
  public:
@@ -47,4 +47,4 @@ class AppendBuffer {
   std::size_t room_ = 0;
 };
 
-}  // namespace tambrix
+}  // namespace tambrix::console

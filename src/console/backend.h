@@ -9,7 +9,7 @@
 #include "console/key_decoder.h"
 #include "console/screen.h"
 
-namespace tambrix {
+namespace tambrix::console {
 
 enum class ReadStatus {
   kBytes,        // `bytes` holds at least one byte
@@ -48,4 +48,4 @@ class Backend {
   virtual void Restore() = 0;
 };
 
-}  // namespace tambrix
+}  // namespace tambrix::console

@@ -1,6 +1,8 @@
 #include "console/cancel_report.h"
 
-namespace tambrix {
+namespace tambrix::console {
+
+using namespace tambrix::value;
 
 std::string CancelReport(const CallStack& calls) {
   std::string report = "\r\nCancelled at: ";
@@ -11,4 +13,4 @@ std::string CancelReport(const CallStack& calls) {
   return report;
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::console

@@ -2,7 +2,8 @@
 
 #include <csignal>
 
-namespace tambrix {
+namespace tambrix::console {
+
 namespace {
 
 // A signal handler can reach nothing but a flag of static storage.
@@ -28,4 +29,4 @@ bool TakeCancelRequest() {
 
 void RequestCancel() { cancel_requested = 1; }
 
-}  // namespace tambrix
+}  // namespace tambrix::console

@@ -10,7 +10,10 @@
 #include "console/ordinary_run.h"
 #include "value/termination.h"
 
-namespace tambrix {
+namespace tambrix::console {
+
+using namespace tambrix::value;
+
 namespace {
 
 constexpr auto kPresentInterval = std::chrono::milliseconds(50);
@@ -338,4 +341,4 @@ void Console::Restore() {
   backend_.Restore();
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::console

@@ -23,7 +23,9 @@
 #include "value/faults.h"
 #include "value/file.h"
 
-namespace tambrix {
+namespace tambrix::console {
+
+using namespace tambrix::value;
 
 class Console : public KeyInput {
  public:
@@ -136,4 +138,4 @@ class Console : public KeyInput {
 // The name SET 19 creates: ".txt" added when the last part of `name` has no extension.
 std::string ResolveAlternateName(std::string_view name);
 
-}  // namespace tambrix
+}  // namespace tambrix::console

@@ -3,7 +3,8 @@
 #include <array>
 #include <string>
 
-namespace tambrix {
+namespace tambrix::console {
+
 namespace {
 
 // Code points of bytes 0 to 31, then 127, then 128 to 255; 32 to 126 are ASCII.
@@ -68,4 +69,4 @@ int Cp437FromCodePoint(char32_t code_point) {
   return -1;
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::console

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tambrix {
+namespace tambrix::console {
 
 // The single-line frame of the box-drawing set, as code page 437 bytes.
 inline constexpr std::uint8_t kFrameTopLeft = 0xDA;
@@ -22,4 +22,4 @@ std::string_view Cp437ToUtf8(std::uint8_t byte);
 // ASCII or a control picture (those are not typed characters).
 int Cp437FromCodePoint(char32_t code_point);
 
-}  // namespace tambrix
+}  // namespace tambrix::console

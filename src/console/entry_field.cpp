@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
-namespace tambrix {
+namespace tambrix::console {
+
+using namespace tambrix::value;
+
 namespace {
 
 constexpr int kScoreboardRow = 0;
@@ -409,4 +412,4 @@ bool ReadModal(GetList& fields, EntryContext context) {
   return assigned;
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::console

@@ -20,7 +20,9 @@
 #include "value/faults.h"
 #include "value/value.h"
 
-namespace tambrix {
+namespace tambrix::console {
+
+using namespace tambrix::value;
 
 struct VariableBinding {
   std::function<Value()> get;
@@ -114,4 +116,4 @@ struct EntryContext {
 // When scripted input ends at a key wait, the context's KeyInput::Abandon ends the program.
 bool ReadModal(GetList& fields, EntryContext context);
 
-}  // namespace tambrix
+}  // namespace tambrix::console

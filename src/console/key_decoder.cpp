@@ -6,7 +6,8 @@
 
 #include "console/cp437.h"
 
-namespace tambrix {
+namespace tambrix::console {
+
 namespace {
 
 constexpr unsigned char kEsc = 0x1B;
@@ -231,4 +232,4 @@ DecodedKey DecodeKey(std::string_view pending, bool more_may_follow, InputKind k
   return DecodeUtf8(pending, more_may_follow);
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::console

@@ -8,7 +8,7 @@
 
 #include "console/keys.h"
 
-namespace tambrix {
+namespace tambrix::console {
 
 enum class InputKind {
   kTerminal,  // Enter arrives as CR; LF is Ctrl+Enter (10)
@@ -30,4 +30,4 @@ struct DecodedKey {
 // at least one byte whenever `pending` is not empty and `more_may_follow` is false.
 DecodedKey DecodeKey(std::string_view pending, bool more_may_follow, InputKind kind);
 
-}  // namespace tambrix
+}  // namespace tambrix::console

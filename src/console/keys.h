@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace tambrix {
+namespace tambrix::console {
 
 // Named keys share their codes with Ctrl letters (Ctrl+A is 1 ... Ctrl+Z is 26).
 enum KeyCode : int {
@@ -60,4 +60,4 @@ class KeyInput {
   [[noreturn]] virtual void Abandon() = 0;
 };
 
-}  // namespace tambrix
+}  // namespace tambrix::console

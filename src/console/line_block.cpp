@@ -2,7 +2,7 @@
 
 #include "console/ordinary_run.h"
 
-namespace tambrix {
+namespace tambrix::console {
 
 LineBlock::LineBlock(std::initializer_list<std::string_view> lines) {
   for (const std::string_view line : lines) {
@@ -13,4 +13,4 @@ LineBlock::LineBlock(std::initializer_list<std::string_view> lines) {
   }
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::console

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tambrix {
+namespace tambrix::console {
 
 class LineBlock {
  public:
@@ -32,4 +32,4 @@ class LineBlock {
   int screen_operations_ = 0;
 };
 
-}  // namespace tambrix
+}  // namespace tambrix::console

@@ -2,7 +2,7 @@
 
 #include "console/cp437.h"
 
-namespace tambrix {
+namespace tambrix::console {
 
 MemoryBackend::MemoryBackend(int rows, int columns, InputKind input) : input_(input), shown_(rows, columns) {}
 
@@ -83,4 +83,4 @@ ReadResult MemoryBackend::Read(int timeout_ms) {
   return {ReadStatus::kBytes, std::move(step.bytes)};
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::console

@@ -9,7 +9,7 @@
 
 #include "console/backend.h"
 
-namespace tambrix {
+namespace tambrix::console {
 
 class MemoryBackend : public Backend {
  public:
@@ -59,4 +59,4 @@ class MemoryBackend : public Backend {
   std::string errors_;
 };
 
-}  // namespace tambrix
+}  // namespace tambrix::console

@@ -7,7 +7,8 @@
 #include <emmintrin.h>
 #endif
 
-namespace tambrix {
+namespace tambrix::console {
+
 namespace {
 
 // The bytes the console text writer acts on instead of drawing.
@@ -68,4 +69,4 @@ std::size_t OrdinaryRun(std::string_view bytes) {
   return length;
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::console

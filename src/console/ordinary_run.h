@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <string_view>
 
-namespace tambrix {
+namespace tambrix::console {
 
 // The length of the run of ordinary bytes `bytes` starts with.
 std::size_t OrdinaryRun(std::string_view bytes);
 
-}  // namespace tambrix
+}  // namespace tambrix::console

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tambrix {
+namespace tambrix::console {
 
 Screen::Screen(int rows, int columns)
     : rows_(std::max(rows, 1)),
@@ -171,4 +171,4 @@ std::string_view Screen::RowText(int row) const {
   return {row_text_.data() + RowStart(row), static_cast<std::size_t>(columns_)};
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::console

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tambrix {
+namespace tambrix::console {
 
 // Attributes: foreground in the low 4 bits, background in the high 4 bits, console numbering
 // (blue-green-red in bits 0 to 2, +8 bright).
@@ -165,4 +165,4 @@ class Screen {
   int queued_count_ = 0;
 };
 
-}  // namespace tambrix
+}  // namespace tambrix::console

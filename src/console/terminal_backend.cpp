@@ -10,7 +10,8 @@
 
 #include "console/cp437.h"
 
-namespace tambrix {
+namespace tambrix::console {
+
 namespace {
 
 constexpr int kDefaultRows = 25;
@@ -236,4 +237,4 @@ void TerminalBackend::Restore() {
   emergency.armed = 0;
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::console

@@ -14,7 +14,7 @@
 
 #include "console/backend.h"
 
-namespace tambrix {
+namespace tambrix::console {
 
 class TerminalBackend : public Backend {
  public:
@@ -65,4 +65,4 @@ class TerminalBackend : public Backend {
 // the terminal's red-green-blue colour numbers; bit 3 bright), e.g. 0x4F -> "0;97;41".
 std::string TerminalColours(std::uint8_t attribute);
 
-}  // namespace tambrix
+}  // namespace tambrix::console

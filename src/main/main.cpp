@@ -13,24 +13,24 @@
 #include "value/termination.h"
 
 int main() {
-  tambrix::InstallTerminationHandlers();
-  tambrix::InstallCancelHandler();
-  tambrix::TerminalBackend terminal;
-  tambrix::FileSystem& file_system = tambrix::PosixFiles();
-  tambrix::Console console(terminal, file_system);
-  tambrix::AlertBox alert(
+  tambrix::value::InstallTerminationHandlers();
+  tambrix::console::InstallCancelHandler();
+  tambrix::console::TerminalBackend terminal;
+  tambrix::value::FileSystem& file_system = tambrix::value::PosixFiles();
+  tambrix::console::Console console(terminal, file_system);
+  tambrix::console::AlertBox alert(
       console.GetScreen(), console, [&console] { console.Flush(); },
       [&console](std::string_view text) { console.WriteText(text); });
-  tambrix::Faults faults(alert, [&console](std::string_view text) { console.WriteStandardError(text); });
+  tambrix::value::Faults faults(alert, [&console](std::string_view text) { console.WriteStandardError(text); });
   console.AttachFaults(faults);
-  tambrix::Workspace tables(faults, file_system);
-  tambrix::FileOps files(file_system);
+  tambrix::table::Workspace tables(faults, file_system);
+  tambrix::value::FileOps files(file_system);
   tambrix::run::Runtime runtime{faults, tables, console, files, file_system};
 
   int status = 0;
   try {
     tambrix::run::RunTambrix(runtime);
-  } catch (const tambrix::ProgramEnd& end) {
+  } catch (const tambrix::value::ProgramEnd& end) {
     status = end.status;
   }
   status = tambrix::run::CloseEverything(runtime, status);

@@ -5,6 +5,10 @@
 
 namespace tambrix::run {
 
+using namespace tambrix::value;
+using namespace tambrix::table;
+using namespace tambrix::console;
+
 void RunTambrix(Runtime& runtime) {
   CallGuard procedure(runtime.faults.Calls(), kProcedureName);
   Workspace& tables = runtime.tables;

@@ -12,6 +12,11 @@
 #include "value/string_ops.h"
 
 namespace tambrix::run {
+
+using namespace tambrix::value;
+using namespace tambrix::table;
+using namespace tambrix::console;
+
 namespace {
 
 constexpr std::int64_t kHeadBlock = 10;

@@ -18,6 +18,11 @@
 #include "value/string_ops.h"
 
 namespace tambrix::run {
+
+using namespace tambrix::value;
+using namespace tambrix::table;
+using namespace tambrix::console;
+
 namespace {
 
 // One row of the structure-extended file: appended at `line`, its fields assigned on the lines after it.

@@ -19,6 +19,11 @@
 #include "value/string_ops.h"
 
 namespace tambrix::run {
+
+using namespace tambrix::value;
+using namespace tambrix::table;
+using namespace tambrix::console;
+
 namespace {
 
 // A record number as GO takes it: the whole part of a number; anything else goes nowhere (end of file).

@@ -9,6 +9,11 @@
 #include "value/string_ops.h"
 
 namespace tambrix::run {
+
+using namespace tambrix::value;
+using namespace tambrix::table;
+using namespace tambrix::console;
+
 namespace {
 
 std::string Text(const Value& value) { return value.IsString() ? value.Str() : std::string(); }

@@ -29,6 +29,10 @@
 
 namespace tambrix::run {
 
+using namespace tambrix::value;
+using namespace tambrix::table;
+using namespace tambrix::console;
+
 class KmlShortcuts {
  public:
   KmlShortcuts(Runtime& runtime, LineOutput& out, Shortcuts use);

@@ -13,6 +13,10 @@
 
 namespace tambrix::run {
 
+using namespace tambrix::value;
+using namespace tambrix::table;
+using namespace tambrix::console;
+
 // Fixed lines written at consecutive source lines from `first_line` on.
 struct FixedLines {
   int first_line;

@@ -5,6 +5,10 @@
 
 namespace tambrix::run {
 
+using namespace tambrix::value;
+using namespace tambrix::table;
+using namespace tambrix::console;
+
 inline constexpr std::string_view kProcedureName = "TAMBRIX";
 
 // Tables of the companion program, opened by name in work areas 1, 2 and 4.

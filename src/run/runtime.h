@@ -12,6 +12,10 @@
 
 namespace tambrix::run {
 
+using namespace tambrix::value;
+using namespace tambrix::table;
+using namespace tambrix::console;
+
 // Whether the KML phase takes its shortcuts (kml_shortcuts.h) or runs every statement as written; the plain
 // path is there for tests that compare the two.
 enum class Shortcuts { kTaken, kPlain };

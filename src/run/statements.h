@@ -12,6 +12,10 @@
 
 namespace tambrix::run {
 
+using namespace tambrix::value;
+using namespace tambrix::table;
+using namespace tambrix::console;
+
 // Records `line` as the main procedure's current source line.
 inline void At(Runtime& runtime, int line) { runtime.faults.Calls().SetLine(line); }
 

@@ -7,7 +7,10 @@
 #include "value/run_error.h"
 #include "value/termination.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
+
 namespace {
 
 constexpr int kNoWorkareaSubcode = 2001;
@@ -80,4 +83,4 @@ bool ImportDelimited(Workspace& workspace, std::string_view name) {
   return false;
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::table

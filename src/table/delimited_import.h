@@ -10,7 +10,9 @@
 #include "table/table_file.h"
 #include "table/work_areas.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
 
 // The file name for `name`: ".txt" appended when the last component (after the last backslash, slash or
 // colon) has no full stop other than at its first character; otherwise `name` unchanged. "geo" gives
@@ -38,4 +40,4 @@ DelimitedLayout ImportLayout(const Table& table);
 // every way out. Result: true when the file was opened and read to its end without a read failure.
 bool ImportDelimited(Workspace& workspace, std::string_view name);
 
-}  // namespace tambrix
+}  // namespace tambrix::table

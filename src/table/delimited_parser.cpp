@@ -5,7 +5,10 @@
 
 #include "value/number_format.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
+
 namespace {
 
 constexpr char kCr = 0x0D;
@@ -148,4 +151,4 @@ bool DelimitedParser::Next() {
   return true;
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::table

@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-namespace tambrix {
+namespace tambrix::table {
 
 enum class DelimitedFieldKind { kCharacter, kNumeric };
 
@@ -99,4 +99,4 @@ class DelimitedParser {
   std::string number_bytes_;
 };
 
-}  // namespace tambrix
+}  // namespace tambrix::table

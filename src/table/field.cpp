@@ -2,7 +2,10 @@
 
 #include "value/number_format.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
+
 namespace {
 
 std::uint16_t WidthOrDefault(int width, double value) {
@@ -34,4 +37,4 @@ Value FieldValue(const Field& field, std::string_view bytes) {
   }
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::table

@@ -6,7 +6,9 @@
 
 #include "value/value.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
 
 enum class FieldKind { kCharacter, kNumeric, kLogical, kDate, kMemo };
 
@@ -23,4 +25,4 @@ struct Field {
 // for a logical field, the bytes themselves for every other kind.
 Value FieldValue(const Field& field, std::string_view bytes);
 
-}  // namespace tambrix
+}  // namespace tambrix::table

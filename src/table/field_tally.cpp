@@ -8,7 +8,10 @@
 #include "value/string_ops.h"
 #include "value/word_bytes.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
+
 namespace {
 
 // The counts while the pass runs. Every value has the field's width, so a value is read as a fixed list of
@@ -174,4 +177,4 @@ std::optional<TrimmedCounts> CountTrimmedEquals(Workspace& workspace, std::strin
   return tally.Counts();
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::table

@@ -14,7 +14,9 @@
 
 #include "table/work_areas.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
 
 struct TextHash {
   using is_transparent = void;
@@ -26,4 +28,4 @@ using TrimmedCounts = std::unordered_map<std::string, std::int64_t, TextHash, st
 // is empty or its table has no character field of that name.
 std::optional<TrimmedCounts> CountTrimmedEquals(Workspace& workspace, std::string_view field);
 
-}  // namespace tambrix
+}  // namespace tambrix::table

@@ -5,7 +5,9 @@
 #include "value/string_ops.h"
 #include "value/word_bytes.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
 
 UpperName::UpperName(std::string_view name) : view_(name) {
   for (const char c : name) {
@@ -72,4 +74,4 @@ void MemoryVariables::Clear() {
   ++layout_;
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::table

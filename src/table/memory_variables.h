@@ -11,7 +11,9 @@
 #include "table/program_name.h"
 #include "value/value.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
 
 class MemoryVariables {
  public:
@@ -64,4 +66,4 @@ class UpperName {
   std::string_view view_;
 };
 
-}  // namespace tambrix
+}  // namespace tambrix::table

@@ -3,7 +3,10 @@
 #include "table/memory_variables.h"
 #include "table/relations.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
+
 namespace {
 
 bool RetryNoVariable(Faults& faults, std::string_view name) {
@@ -144,4 +147,4 @@ Value ReadFieldAt(Workspace& workspace, Table& table, int index) {
   return table.ReadField(index);
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::table

@@ -10,7 +10,9 @@
 #include "table/work_areas.h"
 #include "value/value.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
 
 // Plain name read; "Variable does not exist" (retry only) with the upper-cased name.
 Value ReadName(Workspace& workspace, std::string_view name);
@@ -78,4 +80,4 @@ int MacroFieldIndex(Workspace& workspace, const Value& value);
 // first.
 Value ReadFieldAt(Workspace& workspace, Table& table, int index);
 
-}  // namespace tambrix
+}  // namespace tambrix::table

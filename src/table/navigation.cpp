@@ -6,7 +6,10 @@
 #include "table/relations.h"
 #include "value/termination.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
+
 namespace {
 
 std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
@@ -130,4 +133,4 @@ void Eval(Workspace& workspace, const Block& action, const Block& condition) {
   }
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::table

@@ -9,7 +9,9 @@
 #include "table/work_areas.h"
 #include "value/value.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
 
 // Goes to record `number` of `table` (any work area): writes back, drops its pending relation, stands on
 // the record or at end of file, and marks its children as waiting. Pushes no call level.
@@ -45,4 +47,4 @@ bool SkipWhileNotPositive(Workspace& workspace, int index);
 // Faults::Evaluate. The work area current at the call is current again afterwards.
 void Eval(Workspace& workspace, const Block& action, const Block& condition);
 
-}  // namespace tambrix
+}  // namespace tambrix::table

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace tambrix {
+namespace tambrix::table {
 
 // FNV-1a: field and variable names are a few bytes long, too short to pay for a stronger hash.
 constexpr std::size_t NameHash(std::string_view upper_name) {
@@ -34,4 +34,4 @@ class ProgramName {
   std::size_t hash_;
 };
 
-}  // namespace tambrix
+}  // namespace tambrix::table

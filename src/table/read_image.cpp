@@ -4,7 +4,9 @@
 
 #include <algorithm>
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
 
 bool ReadImage::Map(File& file, std::uint64_t size, std::size_t budget) {
   Unmap();
@@ -46,4 +48,4 @@ void ReadImage::DropPages() {
   touched_count_ = 0;
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::table

@@ -10,7 +10,9 @@
 
 #include "value/file.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
 
 class ReadImage {
  public:
@@ -55,4 +57,4 @@ class ReadImage {
   std::size_t window_budget_ = 0;
 };
 
-}  // namespace tambrix
+}  // namespace tambrix::table

@@ -5,7 +5,9 @@
 
 #include "table/field.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
 
 void RecordSource::Attach(File file, std::size_t header_length, std::size_t record_length,
                           const std::vector<Field>& fields, std::int64_t count, bool written) {
@@ -131,4 +133,4 @@ bool RecordSource::Close() {
   return file_.Close() || !written_;
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::table

@@ -17,7 +17,9 @@
 #include "table/read_image.h"
 #include "value/file.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
 
 struct Field;
 
@@ -120,4 +122,4 @@ std::int64_t RecordSource::FindFieldBytes(std::int64_t first, int index, Stop st
   return record;
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::table

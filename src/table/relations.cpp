@@ -5,7 +5,10 @@
 #include "table/navigation.h"
 #include "table/work_areas.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
+
 namespace {
 
 // Relations form a tree in any sensible program; the depth cap only keeps a ring from recursing forever.
@@ -124,4 +127,4 @@ bool RelatedOnlyBy(Table& parent, const Block& expression, const Table& child) {
          links.as_parent.front()->child == &child;
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::table

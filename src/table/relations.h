@@ -11,7 +11,9 @@
 #include "table/table_file.h"
 #include "value/value.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
 
 class Workspace;
 
@@ -56,4 +58,4 @@ bool RelatedOnlyBy(Table& parent, const Block& expression, const Table& child);
 // (a child still waiting on one is repositioned first) or the child.
 void DetachRelations(Workspace& workspace, Table& table);
 
-}  // namespace tambrix
+}  // namespace tambrix::table

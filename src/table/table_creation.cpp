@@ -8,7 +8,10 @@
 #include "table/relations.h"
 #include "value/string_ops.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
+
 namespace {
 
 constexpr std::size_t kMaxFieldNameLength = 63;
@@ -186,4 +189,4 @@ void AppendRecordImage(Workspace& workspace, std::string_view image) {
   if (Table* table = workspace.CurrentTable()) table->AppendRecord(image);
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::table

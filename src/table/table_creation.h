@@ -10,7 +10,9 @@
 #include "table/work_areas.h"
 #include "value/value.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
 
 // One structure row: {name, type, width, decimals} as values (the run's own form).
 using StructureRow = List;
@@ -36,4 +38,4 @@ void Append(Workspace& workspace);
 // current table, with the rules of DBAPPEND; pushes no call level. Requires a table in the current area.
 void AppendRecordImage(Workspace& workspace, std::string_view image);
 
-}  // namespace tambrix
+}  // namespace tambrix::table

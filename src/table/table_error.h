@@ -5,7 +5,9 @@
 
 #include "value/run_error.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
 
 inline constexpr int kTableOpenSubcode = 1001;
 inline constexpr int kMemoOpenSubcode = 1002;
@@ -30,4 +32,4 @@ inline RunError TableError(int gencode, int subcode, std::string file_name, int 
   return error;
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::table

@@ -12,7 +12,10 @@
 #include "value/string_ops.h"
 #include "value/termination.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
+
 namespace {
 
 constexpr std::size_t kHeaderSize = 32;
@@ -459,4 +462,4 @@ void Table::Close() {
   if (!records_.Close()) RaiseIo(kGenWrite, kTableWriteSubcode);
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::table

@@ -23,7 +23,9 @@
 #include "value/file_name.h"
 #include "value/value.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
 
 struct Relation;
 
@@ -212,4 +214,4 @@ void Table::ForEachFieldBytes(int index, Visit visit) {
   }
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::table

@@ -3,7 +3,10 @@
 #include "table/relations.h"
 #include "value/string_ops.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
+
 namespace {
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -203,4 +206,4 @@ void CloseAll(Workspace& workspace) {
   workspace.SetCurrent(1);
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::table

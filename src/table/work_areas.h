@@ -15,7 +15,9 @@
 #include "table/table_file.h"
 #include "value/faults.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
 
 inline constexpr int kLastWorkArea = 65534;
 inline constexpr int kPseudoWorkArea = 65535;
@@ -120,4 +122,4 @@ bool Used(const Workspace& workspace);
 // until a pass skips none; then work area 1 is current.
 void CloseAll(Workspace& workspace);
 
-}  // namespace tambrix
+}  // namespace tambrix::table

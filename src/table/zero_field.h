@@ -8,7 +8,9 @@
 
 #include "value/word_bytes.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
 
 // For a field of `width` bytes; a field of up to 16 bytes is compared a word at a time.
 class ZeroField {
@@ -25,4 +27,4 @@ class ZeroField {
   std::string text_;
 };
 
-}  // namespace tambrix
+}  // namespace tambrix::table

@@ -4,7 +4,7 @@
 
 #include "value/string_ops.h"
 
-namespace tambrix {
+namespace tambrix::value {
 namespace {
 
 // 2^63 exactly: the first double above every 64-bit integer.
@@ -81,4 +81,4 @@ Value And(Faults& faults, const Value& a, const std::function<Value()>& b) {
   return right;
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::value

@@ -15,7 +15,7 @@
 #include "value/faults.h"
 #include "value/value.h"
 
-namespace tambrix {
+namespace tambrix::value {
 
 // Specific codes of the argument failures.
 inline constexpr int kCodeExactlyEqual = 1070;
@@ -46,4 +46,4 @@ Value Less(Faults& faults, const Value& a, const Value& b);
 // A left operand, or an evaluated right operand, that is not logical raises 1078 for ".AND.".
 Value And(Faults& faults, const Value& a, const std::function<Value()>& b);
 
-}  // namespace tambrix
+}  // namespace tambrix::value

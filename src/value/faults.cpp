@@ -1,6 +1,6 @@
 #include "value/faults.h"
 
-namespace tambrix {
+namespace tambrix::value {
 
 const std::vector<CallLevel>& CallStack::Levels() const {
   spelled_.clear();
@@ -67,4 +67,4 @@ void Faults::WriteStandardError(std::string_view text) {
   write_stderr_(text);
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::value

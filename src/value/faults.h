@@ -12,7 +12,7 @@
 #include "value/run_error.h"
 #include "value/value.h"
 
-namespace tambrix {
+namespace tambrix::value {
 
 // Ends the program: thrown by Quit, cancel and termination, caught only in main, which closes tables and
 // the alternate file once and exits with `status`. Whatever had to be written to standard error already was.
@@ -139,4 +139,4 @@ bool RetryWhileAsked(Faults& faults, Attempt attempt) {
   }
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::value

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-namespace tambrix {
+namespace tambrix::value {
 namespace {
 
 constexpr int kDosFileNotFound = 2;
@@ -217,4 +217,4 @@ bool RenameFile(const std::string& from, const std::string& to, int* error, File
   return false;
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::value

@@ -11,7 +11,7 @@
 
 #include "value/file_system.h"
 
-namespace tambrix {
+namespace tambrix::value {
 
 // The DOS number for an errno value. `opening_existing` turns "access denied" (5) into "in use" (32), as
 // opening an existing file reports it; creating a file keeps 5. Any other error keeps its own number,
@@ -91,4 +91,4 @@ bool EraseFile(const std::string& name, int* error = nullptr, FileSystem& files 
 bool RenameFile(const std::string& from, const std::string& to, int* error = nullptr,
                 FileSystem& files = PosixFiles());
 
-}  // namespace tambrix
+}  // namespace tambrix::value

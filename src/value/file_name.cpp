@@ -1,6 +1,6 @@
 #include "value/file_name.h"
 
-namespace tambrix {
+namespace tambrix::value {
 namespace {
 
 std::string_view LastComponent(std::string_view name) {
@@ -28,4 +28,4 @@ std::string FileBaseName(std::string_view file_name) {
   return std::string(last);
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::value

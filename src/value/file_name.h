@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace tambrix {
+namespace tambrix::value {
 
 // `name` with `extension` (".dbf", ".txt") appended when its last component has no full stop other than at
 // its first character; otherwise `name` unchanged.
@@ -19,4 +19,4 @@ std::string WithExtension(std::string_view file_name, std::string_view extension
 // The last component of a file name without its extension, case unchanged ("data/coocc.dbf" gives "coocc").
 std::string FileBaseName(std::string_view file_name);
 
-}  // namespace tambrix
+}  // namespace tambrix::value

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
-namespace tambrix {
+namespace tambrix::value {
 namespace {
 
 constexpr int kDosInvalidHandle = 6;
@@ -164,4 +164,4 @@ int FileOps::Rename(const std::string& from, const std::string& to) {
   return 0;
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::value

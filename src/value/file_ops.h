@@ -20,7 +20,7 @@
 
 #include "value/file.h"
 
-namespace tambrix {
+namespace tambrix::value {
 
 class FileOps {
  public:
@@ -86,4 +86,4 @@ class FileOps {
   int last_error_ = 0;
 };
 
-}  // namespace tambrix
+}  // namespace tambrix::value

@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-namespace tambrix {
+namespace tambrix::value {
 namespace {
 
 // Retries a system call that a signal interrupted; the termination flag is looked at by the caller later.
@@ -109,4 +109,4 @@ FileSystem& PosixFiles() {
   return files;
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::value

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-namespace tambrix {
+namespace tambrix::value {
 
 // The outcome of one call: `value` (a descriptor, a count of bytes or a size) when `error` is 0;
 // otherwise `error` is the platform's error number and `value` means nothing.
@@ -68,4 +68,4 @@ class FileSystem {
 // The platform's files. Holds no state: one object serves the whole process.
 FileSystem& PosixFiles();
 
-}  // namespace tambrix
+}  // namespace tambrix::value

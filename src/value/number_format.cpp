@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-namespace tambrix {
+namespace tambrix::value {
 namespace {
 
 constexpr int kUnset = -1;
@@ -374,4 +374,4 @@ std::uint16_t DefaultWidth(double value) {
   return (value > 9999999999.0 || value < -999999999.0) ? 20 : 10;
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::value

@@ -10,7 +10,7 @@
 
 #include "value/value.h"
 
-namespace tambrix {
+namespace tambrix::value {
 
 // Exactly `size` characters: right-aligned, `decimals` digits after a point when decimals > 0 (a negative
 // count is 0), or `size` asterisks when the number does not fit. An empty string for size 0.
@@ -36,4 +36,4 @@ NumericText ParseNumericText(std::string_view bytes);
 // The default display width of a computed number: 20 when above 9999999999 or below -999999999, else 10.
 std::uint16_t DefaultWidth(double value);
 
-}  // namespace tambrix
+}  // namespace tambrix::value

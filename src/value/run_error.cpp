@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace tambrix {
+namespace tambrix::value {
 namespace {
 
 constexpr std::array<std::string_view, 51> kDescriptions = {
@@ -64,4 +64,4 @@ std::vector<std::string> ButtonsFor(const RunError& error) {
   return buttons;
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::value

@@ -7,7 +7,7 @@
 
 #include "value/value.h"
 
-namespace tambrix {
+namespace tambrix::value {
 
 inline constexpr int kSeverityWarning = 1;
 inline constexpr int kSeverityError = 2;
@@ -64,4 +64,4 @@ std::string DosNote(const RunError& error);
 // "Quit" always, then "Retry" and "Default" as the record allows.
 std::vector<std::string> ButtonsFor(const RunError& error);
 
-}  // namespace tambrix
+}  // namespace tambrix::value

@@ -6,7 +6,7 @@
 
 #include "value/number_format.h"
 
-namespace tambrix {
+namespace tambrix::value {
 namespace {
 
 constexpr int kStrWidthCap = 90;
@@ -144,4 +144,4 @@ Value Plus(Faults& faults, const Value& a, const Value& b) {
   return RaiseArgumentError(faults, kCodePlus, "+", {a, b});
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::value

@@ -14,7 +14,7 @@
 #include "value/faults.h"
 #include "value/value.h"
 
-namespace tambrix {
+namespace tambrix::value {
 
 // Specific codes of the argument failures.
 inline constexpr int kCodeLog = 1095;
@@ -60,4 +60,4 @@ Value StrTran(Faults& faults, const Value& text, const Value& find, const Value&
 // both are integers and the sum fits, else a double. Any other pair raises 1081 for "+".
 Value Plus(Faults& faults, const Value& a, const Value& b);
 
-}  // namespace tambrix
+}  // namespace tambrix::value

@@ -4,7 +4,7 @@
 
 #include "value/faults.h"
 
-namespace tambrix {
+namespace tambrix::value {
 namespace termination_detail {
 
 volatile std::sig_atomic_t pending_signal = 0;
@@ -37,4 +37,4 @@ void InstallTerminationHandlers() {
 
 void RequestTermination(int signal_number) { pending_signal = signal_number; }
 
-}  // namespace tambrix
+}  // namespace tambrix::value

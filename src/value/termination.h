@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-namespace tambrix {
+namespace tambrix::value {
 
 class Faults;
 
@@ -30,4 +30,4 @@ inline void CheckTermination(Faults& faults) {
   if (termination_detail::pending_signal != 0) termination_detail::EndForSignal(faults);
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::value

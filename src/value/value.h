@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-namespace tambrix {
+namespace tambrix::value {
 
 // A number is a 64-bit integer or a double; width and decimals matter only when it becomes text.
 struct Number {
@@ -73,4 +73,4 @@ class Value {
   std::variant<Nil, bool, Number, std::string, std::shared_ptr<List>, Block> data_;
 };
 
-}  // namespace tambrix
+}  // namespace tambrix::value

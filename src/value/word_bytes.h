@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace tambrix {
+namespace tambrix::value {
 
 inline std::uint64_t Load64(const char* bytes) {
   std::uint64_t word;
@@ -36,4 +36,4 @@ inline bool SameBytes(const char* a, const char* b, std::size_t length) {
   return true;
 }
 
-}  // namespace tambrix
+}  // namespace tambrix::value

@@ -8,7 +8,10 @@
 #include "support/scripted_keys.h"
 #include "value/run_error.h"
 
-namespace tambrix {
+namespace tambrix::console {
+
+using namespace tambrix::value;
+
 namespace {
 
 using testing::ScriptedKeys;
@@ -334,4 +337,4 @@ TEST(AlertBoxTest, FlushReachesTheConsole) {
 }
 
 }  // namespace
-}  // namespace tambrix
+}  // namespace tambrix::console

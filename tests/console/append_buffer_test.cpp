@@ -4,7 +4,8 @@
 
 #include <string>
 
-namespace tambrix {
+namespace tambrix::console {
+
 namespace {
 
 // Pieces of every size, one at a time and in pairs, through growth past several doublings and a clear:
@@ -35,4 +36,4 @@ TEST(AppendBuffer, HoldsEveryPieceInOrderThroughGrowth) {
 }
 
 }  // namespace
-}  // namespace tambrix
+}  // namespace tambrix::console

@@ -15,7 +15,10 @@
 #include "support/scripted_alert.h"
 #include "value/termination.h"
 
-namespace tambrix {
+namespace tambrix::console {
+
+using namespace tambrix::value;
+
 namespace {
 
 using testing::ReadFile;
@@ -589,4 +592,4 @@ TEST(ConsoleEnd, LineOutputLooksAtTheTerminationFlag) {
 }
 
 }  // namespace
-}  // namespace tambrix
+}  // namespace tambrix::console

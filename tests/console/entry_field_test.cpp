@@ -8,7 +8,10 @@
 
 #include "support/scripted_keys.h"
 
-namespace tambrix {
+namespace tambrix::console {
+
+using namespace tambrix::value;
+
 namespace {
 
 using testing::ScriptedKeys;
@@ -273,4 +276,4 @@ TEST(EntryFieldTest, EmptyValueEndsAtTheFirstCharacter) {
 }
 
 }  // namespace
-}  // namespace tambrix
+}  // namespace tambrix::console

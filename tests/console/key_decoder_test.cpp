@@ -4,7 +4,8 @@
 
 #include <string>
 
-namespace tambrix {
+namespace tambrix::console {
+
 namespace {
 
 struct DecoderCase {
@@ -172,4 +173,4 @@ TEST(KeyDecoder, TakesEveryByteStringApart) {
 }
 
 }  // namespace
-}  // namespace tambrix
+}  // namespace tambrix::console

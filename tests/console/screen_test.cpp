@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace tambrix {
+namespace tambrix::console {
+
 namespace {
 
 // Lines queued at the bottom row are drawn only when the screen is next read or changed, and then only those
@@ -141,4 +142,4 @@ TEST(ScreenLineQueue, LineAboveTheBottomRowIsNotQueued) {
 }
 
 }  // namespace
-}  // namespace tambrix
+}  // namespace tambrix::console

@@ -22,7 +22,10 @@
 #include "console/console.h"
 #include "value/termination.h"
 
-namespace tambrix {
+namespace tambrix::console {
+
+using namespace tambrix::value;
+
 namespace {
 
 constexpr int kRows = 25;
@@ -319,4 +322,4 @@ TEST(TerminalBackendWithoutTerminal, ScriptedInputAndNoOutput) {
 }
 
 }  // namespace
-}  // namespace tambrix
+}  // namespace tambrix::console

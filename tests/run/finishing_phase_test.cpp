@@ -13,6 +13,11 @@
 #include "value/file_ops.h"
 
 namespace tambrix::run {
+
+using namespace tambrix::value;
+using namespace tambrix::table;
+using namespace tambrix::console;
+
 namespace {
 
 using testing::ReadFile;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tambrix::run {
+
 namespace {
 
 struct EscapeCase {

@@ -14,6 +14,8 @@
 
 namespace tambrix::testing {
 
+using namespace tambrix::value;
+
 enum class FileCall { kOpenShared, kOpenExclusive, kCreate, kRead, kWrite, kStatus, kCut, kClose, kErase, kRename,
                       kLock, kMap };
 

@@ -10,6 +10,8 @@
 
 namespace tambrix::testing {
 
+using namespace tambrix::value;
+
 class ScriptedAlert : public Alert {
  public:
   // Each answer is a button text ("Quit", "Retry", "Default") or "" for Esc; an empty script answers Quit.

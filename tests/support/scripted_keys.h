@@ -18,6 +18,9 @@
 
 namespace tambrix::testing {
 
+using namespace tambrix::value;
+using namespace tambrix::console;
+
 class ScriptedKeys : public KeyInput {
  public:
   // `calls` (may be null, then the report lists no level) supplies the levels of the cancel report; it must

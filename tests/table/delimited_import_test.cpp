@@ -15,7 +15,10 @@
 #include "table/table_creation.h"
 #include "table/work_areas.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
+
 namespace {
 
 // The geocode table: LATIT N(10,5), LONGIT N(10,5), WORD C(50), VARNAME C(10); 81-byte records.
@@ -471,4 +474,4 @@ TEST(DelimitedImport, AFailedReadKeepsTheLinesReadWhole) {
 }
 
 }  // namespace
-}  // namespace tambrix
+}  // namespace tambrix::table

@@ -10,7 +10,10 @@
 #include "table/navigation.h"
 #include "table/table_test_support.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
+
 namespace {
 
 using testing::DbfBytes;
@@ -173,4 +176,4 @@ TEST(FieldTally, EveryByteDecidesAtEveryWidth) {
 }
 
 }  // namespace
-}  // namespace tambrix
+}  // namespace tambrix::table

@@ -7,7 +7,10 @@
 #include "table/navigation.h"
 #include "table/table_test_support.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
+
 namespace {
 
 using testing::DbfBytes;
@@ -178,4 +181,4 @@ TEST(Names, ReplaceNeedsAField) {
 }
 
 }  // namespace
-}  // namespace tambrix
+}  // namespace tambrix::table

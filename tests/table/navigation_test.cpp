@@ -8,7 +8,10 @@
 #include "table/table_creation.h"
 #include "table/table_test_support.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
+
 namespace {
 
 using testing::DbfBytes;
@@ -273,4 +276,4 @@ TEST(Relations, NestedWalkSeesRecordOfParent) {
 }
 
 }  // namespace
-}  // namespace tambrix
+}  // namespace tambrix::table

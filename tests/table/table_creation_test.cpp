@@ -8,7 +8,10 @@
 #include "table/table_test_support.h"
 #include "value/file.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
+
 namespace {
 
 using testing::ReadFile;
@@ -237,4 +240,4 @@ TEST(TableAssignment, OverflowReadsBackAsZero) {
 }
 
 }  // namespace
-}  // namespace tambrix
+}  // namespace tambrix::table

@@ -13,7 +13,10 @@
 #include "table/table_creation.h"
 #include "table/table_test_support.h"
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
+
 namespace {
 
 using testing::DbfBytes;
@@ -420,4 +423,4 @@ TEST(TableFileLock, ReadOnlyFileAsUnprivilegedUser) {
 }
 
 }  // namespace
-}  // namespace tambrix
+}  // namespace tambrix::table

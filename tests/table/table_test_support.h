@@ -11,6 +11,9 @@
 
 namespace tambrix::testing {
 
+using namespace tambrix::value;
+using namespace tambrix::table;
+
 struct TableTest {
   ScratchDir dir;
   TestFaults test_faults;

@@ -4,7 +4,10 @@
 
 #include <string>
 
-namespace tambrix {
+namespace tambrix::table {
+
+using namespace tambrix::value;
+
 namespace {
 
 // Every width, from one byte to past the two-word compare: the zero field itself matches, and changing any
@@ -30,4 +33,4 @@ TEST(ZeroField, MatchesExactlyTheBytesOfAZeroField) {
 }
 
 }  // namespace
-}  // namespace tambrix
+}  // namespace tambrix::table

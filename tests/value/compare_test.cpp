@@ -9,7 +9,7 @@
 
 #include "support/scripted_alert.h"
 
-namespace tambrix {
+namespace tambrix::value {
 namespace {
 
 using testing::TestFaults;
@@ -108,4 +108,4 @@ TEST(CompareErrors, DifferentKindsRaiseTheOperatorsRow) {
 }
 
 }  // namespace
-}  // namespace tambrix
+}  // namespace tambrix::value

@@ -11,7 +11,7 @@
 #include "value/file.h"
 #include "value/run_error.h"
 
-namespace tambrix {
+namespace tambrix::value {
 namespace {
 
 using testing::TestFaults;
@@ -213,4 +213,4 @@ TEST(DosError, FromTheFileLayer) {
 }
 
 }  // namespace
-}  // namespace tambrix
+}  // namespace tambrix::value

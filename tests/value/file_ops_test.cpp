@@ -11,7 +11,7 @@
 #include "support/faulty_files.h"
 #include "support/scratch_dir.h"
 
-namespace tambrix {
+namespace tambrix::value {
 namespace {
 
 using testing::ReadFile;
@@ -247,4 +247,4 @@ TEST(FileOps, AFailedCloseOfAFileOnlyReadIsNoFailure) {
 }
 
 }  // namespace
-}  // namespace tambrix
+}  // namespace tambrix::value

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tambrix {
+namespace tambrix::value {
 namespace {
 
 struct RealCase {
@@ -225,4 +225,4 @@ TEST(DefaultWidth, MagnitudeRule) {
 }
 
 }  // namespace
-}  // namespace tambrix
+}  // namespace tambrix::value

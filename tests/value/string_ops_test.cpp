@@ -9,7 +9,7 @@
 
 #include "support/scripted_alert.h"
 
-namespace tambrix {
+namespace tambrix::value {
 namespace {
 
 using testing::TestFaults;
@@ -137,4 +137,4 @@ TEST(ArgumentErrors, EachOperationRaisesItsRow) {
 }
 
 }  // namespace
-}  // namespace tambrix
+}  // namespace tambrix::value
