@@ -211,7 +211,7 @@ void Console::CloseOpenAlternate() {
   if (!alternate_file_.Close() && !alternate_broken_) RaiseWriteError();
 }
 
-std::string Console::SetAlternateFile(std::string_view name, bool additive) {
+std::string Console::SetAlternateFile(std::string_view name) {
   CallGuard level(RequireFaults().Calls(), "SET");
   std::string previous = alternate_name_;
   CloseOpenAlternate();
@@ -223,14 +223,7 @@ std::string Console::SetAlternateFile(std::string_view name, bool additive) {
   const std::string resolved = ResolveAlternateName(name);
   File file;
   RetryWhileAsked(*faults_, [&](RunError& error) {
-    file = additive ? File::OpenExclusive(resolved, files_) : File::CreateExclusive(resolved, files_);
-    if (additive && !file.IsOpen() && file.LastError() == 2) file = File::CreateExclusive(resolved, files_);
-    if (file.IsOpen() && additive) {
-      // Appending goes on after what the file holds.
-      const std::int64_t size = file.Size();
-      if (size >= 0) file.Seek(static_cast<std::uint64_t>(size));
-      if (size < 0) file.Close();
-    }
+    file = File::CreateExclusive(resolved, files_);
     if (file.IsOpen()) return true;
     error = MakeError("TERM", kGenCreate, 2013);
     error.filename = resolved;

@@ -74,7 +74,7 @@ class Console : public KeyInput {
   // named (".txt" added when it has no extension) and opens it. A create failure raises "Create error"
   // TERM/2013 with retry and default; default leaves no file open. A failed close of the old file is its
   // "Write error" TERM/2014, Quit only. Pushes the call level "SET". Returns the previous name.
-  std::string SetAlternateFile(std::string_view name, bool additive = false);
+  std::string SetAlternateFile(std::string_view name);
   // SET 18: "on" (2 or more bytes, any case) switches on, "off" (3 or more) off, anything else nothing.
   // Returns the previous state.
   bool SetAlternate(std::string_view value);

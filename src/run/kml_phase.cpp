@@ -47,7 +47,7 @@ class KmlWriter {
     At(runtime_, 67);
     runtime_.files.Erase(std::string(kResultFile));
     At(runtime_, 68);
-    runtime_.console.SetAlternateFile(kCapturedText, false);
+    runtime_.console.SetAlternateFile(kCapturedText);
     At(runtime_, 69);
     runtime_.console.SetAlternate("on");
     out_.Line(70, "<?xml version=\"1.0\" standalone=\"yes\"?>");

@@ -64,7 +64,6 @@ class Table {
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
 
-  const std::string& FileName() const { return file_name_; }
   const std::string& Alias() const { return alias_; }
   void SetAlias(std::string alias) { alias_ = std::move(alias); }
   int Area() const { return area_; }
