@@ -67,10 +67,11 @@ std::optional<Value> KmlShortcuts::ColumnValue() {
   return ReadFieldAt(tables_, *column_table_, column_index_);
 }
 
+// Texts are kept only for the place at the other end of a link, which was located; the phase marks nothing.
 std::optional<bool> KmlShortcuts::OtherEndDeleted() {
   Table* table = plain_ ? nullptr : OtherEndTable();
   if (table == nullptr) return std::nullopt;
-  Settle(tables_, *table);
+  if (KeptOtherEnd(LocateOtherEnd()) != nullptr) return false;
   return table->IsDeleted();
 }
 

@@ -20,12 +20,6 @@ void RecordSource::Attach(File file, std::size_t header_length, std::size_t reco
   if (!written && count > 0) image_.Map(file_, OffsetOf(count + 1));
 }
 
-int RecordSource::FieldOffset(int index) const { return (*fields_)[static_cast<std::size_t>(index)].offset; }
-int RecordSource::FieldEnd(int index) const {
-  const Field& field = (*fields_)[static_cast<std::size_t>(index)];
-  return field.offset + field.width;
-}
-
 const char* RecordSource::Record(std::int64_t number) {
   const std::uint64_t offset = OffsetOf(number);
   if (image_.Holds(offset, record_length_)) return image_.At(offset, record_length_);
@@ -56,15 +50,6 @@ void RecordSource::LoadCopy() {
   }
   copy_ = std::move(records);
   copy_state_ = Copy::kLoaded;
-}
-
-const char* RecordSource::SlicedField(int index, std::int64_t record) const {
-  return slice_.Covers(index, record) ? SliceField(index, record) : nullptr;
-}
-
-const char* RecordSource::SliceField(int index, std::int64_t record) const {
-  return slice_.bytes.data() + static_cast<std::size_t>(record - slice_.first_record) * slice_.span +
-         static_cast<std::size_t>(FieldOffset(index) - FieldOffset(slice_.first_field));
 }
 
 bool RecordSource::CopySlice(int index, std::int64_t first) {

@@ -14,14 +14,13 @@
 #include <string_view>
 #include <vector>
 
+#include "table/field.h"
 #include "table/read_image.h"
 #include "value/file.h"
 
 namespace tambrix::table {
 
 using namespace tambrix::value;
-
-struct Field;
 
 class RecordSource {
  public:
@@ -48,7 +47,9 @@ class RecordSource {
   // Records first .. first + count - 1 into `into`; false when they cannot be read whole.
   bool Read(std::int64_t first, std::int64_t count, char* into);
   // The bytes of field `index` of `record` when the slice holds them (its pages are warm), else nullptr.
-  const char* SlicedField(int index, std::int64_t record) const;
+  const char* SlicedField(int index, std::int64_t record) const {
+    return slice_.Covers(index, record) ? SliceField(index, record) : nullptr;
+  }
 
   // Gives `stop` the bytes of field `index` of each record from `first` on, in order, and returns the number
   // of the record where it stopped: the first whose bytes `stop` accepts, the first the image does not hold,
@@ -88,9 +89,16 @@ class RecordSource {
   static constexpr std::size_t kSliceBudget = std::size_t{1} << 20;  // bytes of all records of one slice
   // Copies the slice that starts at field `index` and record `first`; false when the image does not hold it.
   bool CopySlice(int index, std::int64_t first);
-  const char* SliceField(int index, std::int64_t record) const;
-  int FieldOffset(int index) const;
-  int FieldEnd(int index) const;
+  // Inline, as every record of a walk passes here.
+  int FieldOffset(int index) const { return (*fields_)[static_cast<std::size_t>(index)].offset; }
+  int FieldEnd(int index) const {
+    const Field& field = (*fields_)[static_cast<std::size_t>(index)];
+    return field.offset + field.width;
+  }
+  const char* SliceField(int index, std::int64_t record) const {
+    return slice_.bytes.data() + static_cast<std::size_t>(record - slice_.first_record) * slice_.span +
+           static_cast<std::size_t>(FieldOffset(index) - FieldOffset(slice_.first_field));
+  }
 
   File file_;
   std::size_t header_length_ = 0;

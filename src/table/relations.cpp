@@ -121,10 +121,4 @@ void DetachRelations(Workspace& workspace, Table& table) {
   table.Links().as_child = 0;
 }
 
-bool RelatedOnlyBy(Table& parent, const Block& expression, const Table& child) {
-  const RelationLinks& links = parent.Links();
-  return links.pending == nullptr && links.as_parent.size() == 1 && links.as_parent.front()->expression == expression &&
-         links.as_parent.front()->child == &child;
-}
-
 }  // namespace tambrix::table

@@ -52,7 +52,12 @@ inline void MarkChildrenWaiting(Workspace& workspace, Table& parent) {
 
 // Whether `parent` waits on no relation and has exactly one relation of its own: the one set with
 // `expression`, into `child`.
-bool RelatedOnlyBy(Table& parent, const Block& expression, const Table& child);
+// Inline: a walk asks at every step.
+inline bool RelatedOnlyBy(Table& parent, const Block& expression, const Table& child) {
+  const RelationLinks& links = parent.Links();
+  return links.pending == nullptr && links.as_parent.size() == 1 && links.as_parent.front()->expression == expression &&
+         links.as_parent.front()->child == &child;
+}
 
 // Before `table` closes: drops its own pending relation, removes every relation in which it is the parent
 // (a child still waiting on one is repositioned first) or the child.

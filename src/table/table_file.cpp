@@ -342,13 +342,13 @@ std::optional<Table::WalkStop> Table::NextPositive(std::int64_t first, int index
   // compared with 0 never raises.
   const ZeroField zero_field(field.width);
   const Value zero(Number::Integer(0));
-  WalkStop stop;
-  stop.record = records_.FindFieldBytes(first, index, [&](std::string_view bytes) {
+  bool terminating = false;
+  const std::int64_t record = records_.FindFieldBytes(first, index, [&](std::string_view bytes) {
     if (!zero_field.Matches(bytes) && Greater(faults_, FieldValue(field, bytes), zero).Logical()) return true;
-    stop.terminating = TerminationPending();
-    return stop.terminating;
+    terminating = TerminationPending();
+    return terminating;
   });
-  return stop;
+  return WalkStop{record, terminating};
 }
 
 void Table::HoldRecord() {
