@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   screen.SetCursor(rows + 3, -2);
-  const Screen before = screen;
+  Screen before = screen;
 
   if (!AlertNeedsPlainForm(rows, columns)) {
     const AlertLayout layout = LayOutAlert(text, buttons, rows, columns);

@@ -39,7 +39,6 @@ class Console : public KeyInput {
   void AttachFaults(Faults& faults) { faults_ = &faults; }
 
   Screen& GetScreen() { return screen_; }
-  const Screen& GetScreen() const { return screen_; }
   // Insert mode of the entry field: off at start, it keeps its last state for the whole run.
   bool& InsertMode() { return insert_mode_; }
 
@@ -49,8 +48,8 @@ class Console : public KeyInput {
   void SetPos(int row, int column);
   void DevPos(int row, int column) { SetPos(row, column); }
   // The cursor as stored; the column may lie beyond the right edge.
-  int Row() const { return screen_.CursorRow(); }
-  int Col() const { return screen_.CursorColumn(); }
+  int Row() { return screen_.CursorRow(); }
+  int Col() { return screen_.CursorColumn(); }
 
   // Line output: CR LF, then `text`, through the console text writer, and byte for byte into the alternate
   // file while the switch is on and a file is open. Looks at the termination flag first (may throw

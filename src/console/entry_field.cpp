@@ -57,7 +57,7 @@ void DeleteAt(EntryField& field) {
 
 std::string FieldText(const Value& value) { return value.IsString() ? value.Str() : std::string(); }
 
-EntryField CreateGet(const Screen& screen, std::string_view name, VariableBinding binding) {
+EntryField CreateGet(Screen& screen, std::string_view name, VariableBinding binding) {
   EntryField field;
   field.row = screen.CursorRow();
   field.col = screen.CursorColumn();

@@ -66,7 +66,7 @@ enum class Redraw { kNothing, kCursor, kText, kScoreboard };
 std::string FieldText(const Value& value);
 
 // `__GET`: a field at the screen's cursor, bound to `name` through `binding`, with the colours in force.
-EntryField CreateGet(const Screen& screen, std::string_view name, VariableBinding binding);
+EntryField CreateGet(Screen& screen, std::string_view name, VariableBinding binding);
 
 // `display`: draws the text (unless `what` is kCursor) and places the cursor; the cursor shape is
 // hidden while drawing and put back afterwards. kNothing and kScoreboard draw nothing.

@@ -25,7 +25,7 @@ class MemoryBackend : public Backend {
   MemoryBackend& Action(std::function<void()> action);  // run when Read reaches it (e.g. raise a signal flag)
 
   // What the screen looked like when last presented.
-  const Screen& Shown() const { return shown_; }
+  Screen& Shown() { return shown_; }
   int Presents() const { return presents_; }
   int Bells() const { return bells_; }
   int Restores() const { return restores_; }

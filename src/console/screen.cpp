@@ -12,7 +12,7 @@ Screen::Screen(int rows, int columns)
       dirty_(static_cast<std::size_t>(rows_), 1),
       queue_(static_cast<std::size_t>(rows_)) {}
 
-const Cell& Screen::At(int row, int column) const {
+const Cell& Screen::At(int row, int column) {
   DrawQueuedLines();
   return cells_[RowStart(row) + static_cast<std::size_t>(column)];
 }
@@ -139,7 +139,7 @@ void Screen::DrawLineAtBottom(std::string_view text) {
   cursor_column_ = static_cast<int>(text.size());
 }
 
-SavedRegion Screen::Save(int top, int left, int bottom, int right) const {
+SavedRegion Screen::Save(int top, int left, int bottom, int right) {
   DrawQueuedLines();
   SavedRegion region{std::max(top, 0), std::max(left, 0), std::min(bottom, rows_ - 1),
                      std::min(right, columns_ - 1), {}};
@@ -166,7 +166,7 @@ void Screen::MarkPresented() {
   any_dirty_ = false;
 }
 
-std::string_view Screen::RowText(int row) const {
+std::string_view Screen::RowText(int row) {
   DrawQueuedLines();
   return {row_text_.data() + RowStart(row), static_cast<std::size_t>(columns_)};
 }

@@ -4,7 +4,8 @@
 //
 // Lines written at the bottom row (AddLineAtBottom) are queued and drawn only when the screen is next read
 // or changed in any other way, so that of a long run of lines only those still on the screen are drawn.
-// Every accessor sees the screen as if each line had been drawn at once.
+// Every accessor sees the screen as if each line had been drawn at once; as reading may draw, the accessors
+// of cells, cursor and changed rows are not const.
 
 #include <cstdint>
 #include <cstring>
@@ -43,7 +44,7 @@ class Screen {
   int Rows() const { return rows_; }
   int Columns() const { return columns_; }
 
-  const Cell& At(int row, int column) const;
+  const Cell& At(int row, int column);
   // Writes one cell; positions off the screen are ignored.
   void Put(int row, int column, std::uint8_t byte, std::uint8_t attribute);
   // Writes the bytes from (row, column) rightwards, cut at the right edge; no control byte is interpreted.
@@ -70,15 +71,15 @@ class Screen {
     return true;
   }
 
-  SavedRegion Save(int top, int left, int bottom, int right) const;
+  SavedRegion Save(int top, int left, int bottom, int right);
   void Restore(const SavedRegion& region);
 
   // The stored cursor position; it may lie beyond the right edge or below the bottom.
-  int CursorRow() const {
+  int CursorRow() {
     DrawQueuedLines();
     return cursor_row_;
   }
-  int CursorColumn() const {
+  int CursorColumn() {
     DrawQueuedLines();
     return cursor_column_;
   }
@@ -91,18 +92,18 @@ class Screen {
   void SetShape(CursorShape shape) { shape_ = shape; }
 
   // Rows touched since the last MarkPresented; a backend redraws only these.
-  bool RowDirty(int row) const {
+  bool RowDirty(int row) {
     DrawQueuedLines();
     return dirty_[static_cast<std::size_t>(row)] != 0;
   }
-  bool AnyDirty() const {
+  bool AnyDirty() {
     DrawQueuedLines();
     return any_dirty_;
   }
   void MarkPresented();
 
   // The bytes of one row, for tests and diagnostics.
-  std::string_view RowText(int row) const;
+  std::string_view RowText(int row);
 
  private:
   // A slot that a long line made larger than this gives the room back when a shorter line takes it, so one
@@ -115,9 +116,8 @@ class Screen {
     std::size_t length = 0;
     int scrolls = 0;
   };
-  // Drawing the queued lines changes how the screen is held, not what it shows, so readers may do it.
-  void DrawQueuedLines() const {
-    if (queued_count_ != 0) const_cast<Screen*>(this)->DrawQueue();
+  void DrawQueuedLines() {
+    if (queued_count_ != 0) DrawQueue();
   }
   void DrawQueue();
   // Inline: every line of a long document passes here.

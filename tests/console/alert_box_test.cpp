@@ -35,7 +35,7 @@ Screen PatternScreen(int rows, int columns) {
   return screen;
 }
 
-bool SameCells(const Screen& a, const Screen& b) {
+bool SameCells(Screen& a, Screen& b) {
   if (a.Rows() != b.Rows() || a.Columns() != b.Columns()) return false;
   for (int row = 0; row < a.Rows(); ++row) {
     for (int column = 0; column < a.Columns(); ++column) {
@@ -58,17 +58,17 @@ struct AlertFixture {
   }
 };
 
-std::string Cells(const Screen& screen, int row, int column, int count) {
+std::string Cells(Screen& screen, int row, int column, int count) {
   return std::string(screen.RowText(row).substr(static_cast<std::size_t>(column), static_cast<std::size_t>(count)));
 }
 
 TEST(AlertBoxTest, MissingTableBoxOnAnEightyByTwentyFiveScreen) {
   AlertFixture alert;
-  const Screen before = alert.screen;
+  Screen before = alert.screen;
   alert.keys.Key(kKeyEnter);
   EXPECT_EQ(alert.box.Show(kMissingTable, kAllButtons), 1);
   ASSERT_EQ(alert.seen.size(), 1u);
-  const Screen& shown = alert.seen[0];
+  Screen& shown = alert.seen[0];
 
   for (int row = 9; row <= 14; ++row) {
     for (int column = 18; column <= 61; ++column) {
@@ -112,7 +112,7 @@ TEST(AlertBoxTest, OneLineMessageGetsFourMoreColumns) {
   alert.keys.Key(kKeyEscape);
   EXPECT_EQ(alert.box.Show(kNotNumeric, {"Quit"}), 0);
   ASSERT_EQ(alert.seen.size(), 1u);
-  const Screen& shown = alert.seen[0];
+  Screen& shown = alert.seen[0];
   EXPECT_EQ(shown.At(10, 19).byte, 0xDA);
   EXPECT_EQ(shown.At(14, 60).byte, 0xD9);
   EXPECT_EQ(shown.At(9, 19), alert.screen.At(9, 19));
@@ -177,7 +177,7 @@ TEST(AlertBoxTest, MovingTheSelectionRedrawsTheButtons) {
   alert.keys.Key(kKeyLeft).Key(kKeyEnter);
   EXPECT_EQ(alert.box.Show(kMissingTable, kAllButtons), 3);
   ASSERT_EQ(alert.seen.size(), 2u);
-  const Screen& after_left = alert.seen[1];
+  Screen& after_left = alert.seen[1];
   EXPECT_EQ(after_left.At(13, 28).attribute, kAlertColour);          // Quit
   EXPECT_EQ(after_left.At(13, 36).attribute, kAlertColour);          // Retry
   for (int column = 44; column <= 52; ++column) EXPECT_EQ(after_left.At(13, column).attribute, kAlertSelectedColour);
@@ -185,7 +185,7 @@ TEST(AlertBoxTest, MovingTheSelectionRedrawsTheButtons) {
 
 TEST(AlertBoxTest, HandlerShowsTheBoxAgainAfterEsc) {
   AlertFixture alert;
-  const Screen before = alert.screen;
+  Screen before = alert.screen;
   std::string errors;
   Faults faults(alert.box, [&](std::string_view text) { errors.append(text); });
   RunError error = MakeError("DBFNTX", kGenOpen, 1001);
@@ -196,7 +196,7 @@ TEST(AlertBoxTest, HandlerShowsTheBoxAgainAfterEsc) {
   alert.keys.Key(kKeyEscape).Key('d');
   EXPECT_EQ(faults.Raise(error).answer, Answer::kDefault);
   ASSERT_EQ(alert.seen.size(), 2u);
-  for (const Screen& shown : alert.seen) {
+  for (Screen& shown : alert.seen) {
     EXPECT_EQ(Cells(shown, 10, 20, 40), "Error DBFNTX/1001  Open error: coocc.dbf");
     EXPECT_EQ(shown.At(13, 28).attribute, kAlertSelectedColour);  // drawn afresh: Quit is current again
   }
@@ -266,7 +266,7 @@ TEST(AlertBoxTest, ScreenIsRestoredOnEverySize) {
   for (const auto& [rows, columns] : std::vector<std::pair<int, int>>{{5, 5}, {6, 9}, {25, 80}, {8, 200}}) {
     SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(columns));
     AlertFixture alert(rows, columns);
-    const Screen before = alert.screen;
+    Screen before = alert.screen;
     alert.keys.Key(kKeyRight).Key(kKeyEscape);
     EXPECT_EQ(alert.box.Show(kMissingTable + ";" + std::string(300, 'w'), {"Quit", "Retry", "Default", "More"}), 0);
     EXPECT_TRUE(SameCells(alert.screen, before));
@@ -296,7 +296,7 @@ TEST(AlertBoxTest, PlainFormOnTinyScreens) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     AlertFixture alert(c.rows, c.columns);
-    const Screen before = alert.screen;
+    Screen before = alert.screen;
     for (const int key : c.keys) alert.keys.Key(key);
     EXPECT_EQ(alert.box.Show(kMissingTable, kAllButtons), c.want);
     EXPECT_EQ(alert.written, c.want_written);
@@ -317,7 +317,7 @@ TEST(AlertBoxTest, ScreenIsRestoredWhenTheKeyWaitEndsTheProgram) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     AlertFixture alert;
-    const Screen before = alert.screen;
+    Screen before = alert.screen;
     if (c.cancel) alert.keys.Key(kKeyAltC);
     try {
       alert.box.Show(kMissingTable, c.buttons);

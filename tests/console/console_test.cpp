@@ -30,7 +30,7 @@ class ConsoleTest : public ::testing::Test {
   ConsoleTest() { console.AttachFaults(faults.faults); }
 
   // The text of a row of the model with its trailing spaces removed.
-  std::string Row(int row) const {
+  std::string Row(int row) {
     std::string text(console.GetScreen().RowText(row));
     return text.erase(text.find_last_not_of(' ') + 1);
   }
@@ -291,8 +291,8 @@ TEST(ConsoleLineOutput, LinesDrawnLaterLeaveTheScreenAsDrawingEachAtOnce) {
       console->SetPos(test.start_row, 7);
     }
     auto same = [&] {
-      const Screen& a = lazy.GetScreen();
-      const Screen& b = direct.GetScreen();
+      Screen& a = lazy.GetScreen();
+      Screen& b = direct.GetScreen();
       for (int row = 0; row < 25; ++row) {
         ASSERT_EQ(a.RowText(row), b.RowText(row)) << "row " << row;
         for (int column = 0; column < 80; ++column) ASSERT_EQ(a.At(row, column), b.At(row, column));

@@ -47,7 +47,7 @@ void DrawAtOnce(Screen& screen, std::string_view text) {
   screen.SetCursor(bottom, static_cast<int>(text.size()));
 }
 
-void ExpectSame(const Screen& queued, const Screen& drawn) {
+void ExpectSame(Screen& queued, Screen& drawn) {
   for (int row = 0; row < drawn.Rows(); ++row) {
     ASSERT_EQ(queued.RowText(row), drawn.RowText(row)) << "row " << row;
     for (int column = 0; column < drawn.Columns(); ++column) {
