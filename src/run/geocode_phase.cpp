@@ -208,7 +208,8 @@ void CopyColumnNames(Runtime& runtime) {
        nullptr);
   // A place the geocoder could not locate keeps its record, so that record n stays place n of the word and
   // matrix tables; its mark keeps it off the map.
-  MarkDeleted(runtime, 64, "longit = 0 .and. latit = 0", [&tables, &faults] { return AtZeroCoordinates(tables, faults); });
+  MarkDeleted(runtime, 64, "longit = 0 .and. latit = 0",
+              [&tables, &faults] { return AtZeroCoordinates(tables, faults); });
   At(runtime, 65);
   GoTop(tables);
 }

@@ -208,8 +208,10 @@ class KmlWriter {
       // Nor a line to a place the geocoder could not locate: C stands on place j through the relation.
       if (IsTrue(Greater(faults_, value, Whole(0))) && !OtherEndDeleted()) {
         At(runtime_, 114);
+        // &h1 again: a direct read of the same field of the same record gives the same value.
         const Value count = shortcuts_.ReadsColumnDirectly() ? value : ColumnValue();
-        Assign("VWIDTH", shortcuts_.Width(count, [&] { return NumberText(Log(faults_, Plus(faults_, count, Whole(1)))); }));
+        Assign("VWIDTH",
+               shortcuts_.Width(count, [&] { return NumberText(Log(faults_, Plus(faults_, count, Whole(1)))); }));
         if (!shortcuts_.LinkPlacemark()) LinkPlacemark();
       }
       if (shortcuts_.StepPast()) continue;

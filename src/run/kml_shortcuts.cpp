@@ -30,7 +30,11 @@ const std::string* VariableText(Workspace& tables, ProgramVariableRead& read) {
 }  // namespace
 
 KmlShortcuts::KmlShortcuts(Runtime& runtime, LineOutput& out, Shortcuts use)
-    : runtime_(runtime), tables_(runtime.tables), faults_(runtime.faults), out_(out), plain_(use == Shortcuts::kPlain) {}
+    : runtime_(runtime),
+      tables_(runtime.tables),
+      faults_(runtime.faults),
+      out_(out),
+      plain_(use == Shortcuts::kPlain) {}
 
 // When the mention table has a character field COUNTRY and no field VWORD (so VWORD is the memory variable),
 // a tally of every trimmed COUNTRY, taken once, gives the counts of the condition evaluated record by record.

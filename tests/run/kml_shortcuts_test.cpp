@@ -144,7 +144,12 @@ std::vector<Case> Cases() {
       {"asterisks and blank fields",
        {.places = 15,
         .matrix_records = 15,
-        .cell = [](int i, int j) { return (i + j) % 5 == 0 ? "****" : (i + j) % 3 == 0 ? "" : (i + j) % 7 == 0 ? "3" : "  0"; }}},
+        .cell =
+            [](int i, int j) {
+              if ((i + j) % 5 == 0) return "****";
+              if ((i + j) % 3 == 0) return "";
+              return (i + j) % 7 == 0 ? "3" : "  0";
+            }}},
       {"places not located",
        {.places = 20,
         .matrix_records = 20,
