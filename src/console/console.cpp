@@ -221,17 +221,11 @@ std::string Console::SetAlternateFile(std::string_view name) {
   if (name.empty()) return previous;
 
   const std::string resolved = ResolveAlternateName(name);
-  File file;
-  RetryWhileAsked(*faults_, [&](RunError& error) {
-    file = File::CreateExclusive(resolved, files_);
-    if (file.IsOpen()) return true;
-    error = MakeError("TERM", kGenCreate, 2013);
-    error.filename = resolved;
-    error.oscode = file.LastError();
-    error.can_retry = true;
-    error.can_default = true;
-    return false;
-  });
+  RunError failure = MakeError("TERM", kGenCreate, 2013);
+  failure.filename = resolved;
+  failure.can_retry = true;
+  failure.can_default = true;
+  File file = OpenRetrying(*faults_, [&] { return File::CreateExclusive(resolved, files_); }, failure);
   if (file.IsOpen()) {
     alternate_file_ = std::move(file);
     alternate_name_ = resolved;

@@ -179,11 +179,10 @@ void ImportAndClean(Runtime& runtime) {
   bool header_looked_at = false;
   MarkDeleted(runtime, 58, "header line", [&tables, &faults, &header_looked_at] {
     if (header_looked_at) return Value(false);
-    const Value blank = IsBlankRecord(tables, faults);
-    if (blank.IsLogical() && blank.Logical()) return Value(false);
+    if (IsBlankRecord(tables, faults).IsTrue()) return Value(false);
     header_looked_at = true;
     const Value named = ExactlyEqual(faults, Trim(faults, ReadName(tables, "WORD")), Value("name"));
-    if (named.IsLogical() && named.Logical()) return named;
+    if (named.IsTrue()) return named;
     return AtZeroCoordinates(tables, faults);
   });
   MarkDeleted(runtime, 59, "empty(trim(word)) .and. longit = 0 .and. latit = 0",

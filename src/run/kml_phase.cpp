@@ -33,8 +33,6 @@ std::int64_t RecordNumber(const Value& value) {
   return number.is_integer ? number.integer : static_cast<std::int64_t>(number.real);
 }
 
-bool IsTrue(const Value& value) { return value.IsLogical() && value.Logical(); }
-
 class KmlWriter {
  public:
   explicit KmlWriter(Runtime& runtime)
@@ -206,7 +204,7 @@ class KmlWriter {
       At(runtime_, 113);
       const Value value = ColumnValue();
       // Nor a line to a place the geocoder could not locate: C stands on place j through the relation.
-      if (IsTrue(Greater(faults_, value, Whole(0))) && !OtherEndDeleted()) {
+      if (Greater(faults_, value, Whole(0)).IsTrue() && !OtherEndDeleted()) {
         At(runtime_, 114);
         // &h1 again: a direct read of the same field of the same record gives the same value.
         const Value count = shortcuts_.ReadsColumnDirectly() ? value : ColumnValue();

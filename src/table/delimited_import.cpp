@@ -19,18 +19,11 @@ constexpr int kReadSubcode = 1010;
 
 // Opens the source, asking the handler again after each failure; a closed File when it gave up.
 File OpenSource(Faults& faults, FileSystem& files, const std::string& file_name) {
-  File file;
-  RetryWhileAsked(faults, [&](RunError& error) {
-    file = File::OpenShared(file_name, files);
-    if (file.IsOpen()) return true;
-    error = MakeError("DELIM", kGenOpen, kOpenSubcode);
-    error.filename = file_name;
-    error.oscode = file.LastError();
-    error.can_retry = true;
-    error.can_default = true;
-    return false;
-  });
-  return file;
+  RunError failure = MakeError("DELIM", kGenOpen, kOpenSubcode);
+  failure.filename = file_name;
+  failure.can_retry = true;
+  failure.can_default = true;
+  return OpenRetrying(faults, [&] { return File::OpenShared(file_name, files); }, failure);
 }
 
 }  // namespace

@@ -122,7 +122,7 @@ void Eval(Workspace& workspace, const Block& action, const Block& condition) {
     if (condition) {
       workspace.SetCurrent(area);
       const Value result = faults.Evaluate(condition);
-      run = result.IsLogical() && result.Logical();
+      run = result.IsTrue();
     }
     if (run) {
       workspace.SetCurrent(area);

@@ -39,7 +39,6 @@ class RecordSource {
   // every view they gave is gone. Write does the same.
   void StopImage();
 
-  bool Written() const { return written_; }
   bool ThroughImage() const { return image_.IsMapped(); }
 
   // The bytes of record `number` (1 to the count), or nullptr when they cannot be read whole.

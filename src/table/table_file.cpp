@@ -119,14 +119,9 @@ void Table::RaiseIo(int gencode, int subcode) {
 
 std::unique_ptr<Table> Table::Open(Faults& faults, FileSystem& files, const std::string& file_name) {
   std::unique_ptr<Table> table(new Table(faults, file_name));
-  File file;
-  const bool opened = RetryWhileAsked(faults, [&](RunError& error) {
-    file = File::OpenExclusive(file_name, files);
-    if (file.IsOpen()) return true;
-    error = TableError(kGenOpen, kTableOpenSubcode, file_name, file.LastError(), Choices::kRetryOrDefault);
-    return false;
-  });
-  if (!opened) return nullptr;
+  File file = OpenRetrying(faults, [&] { return File::OpenExclusive(file_name, files); },
+                           TableError(kGenOpen, kTableOpenSubcode, file_name, 0, Choices::kRetryOrDefault));
+  if (!file.IsOpen()) return nullptr;
   const std::optional<unsigned char> version = table->ReadHeader(file);
   if (!version || !table->ReadDescriptors(file) || !table->OpenMemo(files, *version)) return nullptr;
   const std::optional<std::int64_t> count = table->CountRecords(file);
@@ -193,12 +188,9 @@ bool Table::OpenMemo(FileSystem& files, unsigned char version) {
       std::any_of(fields_.begin(), fields_.end(), [](const Field& field) { return field.kind == FieldKind::kMemo; });
   if (!has_memo) return true;
   const std::string memo_name = WithExtension(file_name_, MemoExtension(version));
-  return RetryWhileAsked(faults_, [&](RunError& error) {
-    memo_ = File::OpenExclusive(memo_name, files);
-    if (memo_.IsOpen()) return true;
-    error = TableError(kGenOpen, kMemoOpenSubcode, memo_name, memo_.LastError(), Choices::kRetryOrDefault);
-    return false;
-  });
+  memo_ = OpenRetrying(faults_, [&] { return File::OpenExclusive(memo_name, files); },
+                       TableError(kGenOpen, kMemoOpenSubcode, memo_name, 0, Choices::kRetryOrDefault));
+  return memo_.IsOpen();
 }
 
 // The record count comes from the size: one that cannot be read is a header that cannot be read, not an
@@ -220,14 +212,9 @@ std::unique_ptr<Table> Table::Create(Faults& faults, FileSystem& files, const st
                                      std::vector<Field> fields) {
   std::unique_ptr<Table> table(new Table(faults, file_name));
   Table& t = *table;
-  File file;
-  const bool created = RetryWhileAsked(faults, [&](RunError& error) {
-    file = File::CreateExclusive(file_name, files);
-    if (file.IsOpen()) return true;
-    error = TableError(kGenCreate, kTableCreateSubcode, file_name, file.LastError(), Choices::kRetryOrDefault);
-    return false;
-  });
-  if (!created) return nullptr;
+  File file = OpenRetrying(faults, [&] { return File::CreateExclusive(file_name, files); },
+                           TableError(kGenCreate, kTableCreateSubcode, file_name, 0, Choices::kRetryOrDefault));
+  if (!file.IsOpen()) return nullptr;
   t.header_length_ = kHeaderSize + kDescriptorSize * fields.size() + 2;
   std::string descriptors(kDescriptorSize * fields.size() + 2, '\0');
   std::size_t offset = 1;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "value/faults.h"
 #include "value/file_system.h"
 
 namespace tambrix::value {
@@ -90,5 +91,21 @@ bool EraseFile(const std::string& name, int* error = nullptr, FileSystem& files 
 // Gives `from` the name `to`, never replacing an existing file; false when it could not.
 bool RenameFile(const std::string& from, const std::string& to, int* error = nullptr,
                 FileSystem& files = PosixFiles());
+
+// Calls `open` (an opening or creating File factory) until it gives an open file or the handler answers other
+// than Retry. Each failure raised is `failure` with the DOS number of the attempt that failed. A closed File
+// when the handler gave up.
+template <typename Open>
+File OpenRetrying(Faults& faults, Open open, const RunError& failure) {
+  File file;
+  RetryWhileAsked(faults, [&](RunError& error) {
+    file = open();
+    if (file.IsOpen()) return true;
+    error = failure;
+    error.oscode = file.LastError();
+    return false;
+  });
+  return file;
+}
 
 }  // namespace tambrix::value

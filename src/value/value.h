@@ -59,6 +59,8 @@ class Value {
   bool IsNumber() const { return std::holds_alternative<Number>(data_); }
   bool IsString() const { return std::holds_alternative<std::string>(data_); }
   bool IsList() const { return std::holds_alternative<std::shared_ptr<List>>(data_); }
+  // The logical true, as a condition takes it: anything else, nil included, is not.
+  bool IsTrue() const { return IsLogical() && Logical(); }
 
   // The accessors require the matching kind; callers check it first.
   bool Logical() const { return std::get<bool>(data_); }
