@@ -92,41 +92,11 @@ def three_places(scratch):
              links=[b"<![CDATA[Amsterdam---Rotterdam]]>", b"<width>2.08</width>"], values=values)
 
 
-def first_after_header(scratch):
-    places = [ATLANTIS, AMSTERDAM, ROTTERDAM, UTRECHT]
-    run_case(scratch, places, [HEADER] + [place_line(p) for p in places],
-             [b"Amsterdam", b"Rotterdam", b"Utrecht"], [True, False, False, False])
-
-
-def last(scratch):
-    places = [AMSTERDAM, ROTTERDAM, UTRECHT, ATLANTIS]
-    run_case(scratch, places, [HEADER] + [place_line(p) for p in places],
-             [b"Amsterdam", b"Rotterdam", b"Utrecht"], [False, False, False, True])
-
-
-def two_in_a_row(scratch):
-    places = [AMSTERDAM, ATLANTIS, LEMURIA, ROTTERDAM, UTRECHT]
-    run_case(scratch, places, [HEADER] + [place_line(p) for p in places],
-             [b"Amsterdam", b"Rotterdam", b"Utrecht"], [False, True, True, False, False])
-
-
-def header_read_as_zero(scratch):
-    # A header whose third column is not "name" is still the first record, and its words read as 0,0.
-    places = [AMSTERDAM, ATLANTIS, ROTTERDAM]
-    run_case(scratch, places, [b"lat,lon,place,desc"] + [place_line(p) for p in places],
-             [b"Amsterdam", b"Rotterdam"], [False, True, False])
-
-
-def blank_lines_after_header_and_at_end(scratch):
-    places = [AMSTERDAM, ROTTERDAM, ATLANTIS, UTRECHT]
-    run_case(scratch, places, [b"", HEADER, b"", b""] + [place_line(p) for p in places] + [b"", b""],
-             [b"Amsterdam", b"Rotterdam", b"Utrecht"], [False, False, True, False])
-
-
-def without_header(scratch):
-    places = [AMSTERDAM, ATLANTIS, ROTTERDAM, UTRECHT]
-    run_case(scratch, places, [place_line(p) for p in places],
-             [b"Amsterdam", b"Rotterdam", b"Utrecht"], [False, True, False, False])
+def answered(places, on_map, marked, head=(HEADER,), tail=()):
+    """A case whose geocoder answer is `head`, one line per place, then `tail`."""
+    def case(scratch):
+        run_case(scratch, places, list(head) + [place_line(p) for p in places] + list(tail), on_map, marked)
+    return case
 
 
 def without_header_first_not_found(scratch):
@@ -135,18 +105,6 @@ def without_header_first_not_found(scratch):
     expected = run_case(scratch, places, [place_line(p) for p in places], [b"Amsterdam", b"Rotterdam"],
                         [False, False], shifted=True)
     check([r[71:81].rstrip() for r in expected.records] == [b"C001", b"C002"], "the one case still shifted")
-
-
-def place_named_name(scratch):
-    places = [AMSTERDAM, ("50.1", "5.2", "name"), ATLANTIS, ROTTERDAM]
-    run_case(scratch, places, [HEADER] + [place_line(p) for p in places],
-             [b"Amsterdam", b"name", b"Rotterdam"], [False, False, True, False])
-
-
-def one_coordinate_zero_is_located(scratch):
-    places = [("0", "4.5", "On the equator"), ATLANTIS, ("52.1", "0", "On the meridian")]
-    run_case(scratch, places, [HEADER] + [place_line(p) for p in places],
-             [b"On the equator", b"On the meridian"], [False, True, False])
 
 
 def none_found(scratch):
@@ -171,17 +129,33 @@ def every_place_found(scratch):
     check(not any(marks(scratch.path / "geo.dbf")), "a found place was marked")
 
 
+FOUND_THREE = [b"Amsterdam", b"Rotterdam", b"Utrecht"]
+
 CASES = [
     ("three_places", three_places),
-    ("first_after_header", first_after_header),
-    ("last", last),
-    ("two_in_a_row", two_in_a_row),
-    ("header_read_as_zero", header_read_as_zero),
-    ("blank_lines_after_header_and_at_end", blank_lines_after_header_and_at_end),
-    ("without_header", without_header),
+    ("first_after_header",
+     answered([ATLANTIS, AMSTERDAM, ROTTERDAM, UTRECHT], FOUND_THREE, [True, False, False, False])),
+    ("last",
+     answered([AMSTERDAM, ROTTERDAM, UTRECHT, ATLANTIS], FOUND_THREE, [False, False, False, True])),
+    ("two_in_a_row",
+     answered([AMSTERDAM, ATLANTIS, LEMURIA, ROTTERDAM, UTRECHT], FOUND_THREE, [False, True, True, False, False])),
+    # A header whose third column is not "name" is still the first record, and its words read as 0,0.
+    ("header_read_as_zero",
+     answered([AMSTERDAM, ATLANTIS, ROTTERDAM], [b"Amsterdam", b"Rotterdam"], [False, True, False],
+              head=[b"lat,lon,place,desc"])),
+    ("blank_lines_after_header_and_at_end",
+     answered([AMSTERDAM, ROTTERDAM, ATLANTIS, UTRECHT], FOUND_THREE, [False, False, True, False],
+              head=[b"", HEADER, b"", b""], tail=[b"", b""])),
+    ("without_header",
+     answered([AMSTERDAM, ATLANTIS, ROTTERDAM, UTRECHT], FOUND_THREE, [False, True, False, False], head=[])),
     ("without_header_first_not_found", without_header_first_not_found),
-    ("place_named_name", place_named_name),
-    ("one_coordinate_zero_is_located", one_coordinate_zero_is_located),
+    # Only the first record can be the header: a later place named "name" is a place.
+    ("place_named_name",
+     answered([AMSTERDAM, ("50.1", "5.2", "name"), ATLANTIS, ROTTERDAM], [b"Amsterdam", b"name", b"Rotterdam"],
+              [False, False, True, False])),
+    ("one_coordinate_zero_is_located",
+     answered([("0", "4.5", "On the equator"), ATLANTIS, ("52.1", "0", "On the meridian")],
+              [b"On the equator", b"On the meridian"], [False, True, False])),
     ("none_found", none_found),
     ("every_place_found", every_place_found),
 ]
