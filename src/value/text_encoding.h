@@ -1,0 +1,25 @@
+#pragma once
+// The two encodings the program's text meets: code page 437, the screen's, in which typed text is held, and
+// UTF-8, in which the file system takes names and the KML document takes place names.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tambrix::value {
+
+// The character code page 437 gives `byte`: the byte itself below 128 (control bytes included: the pictures
+// the screen draws for them are the console's business), a letter, sign or frame piece from 128 on.
+char32_t CodePage437Character(std::uint8_t byte);
+
+// The byte from 128 on that code page 437 gives `code_point`, or -1 when it has none there.
+int CodePage437Byte(char32_t code_point);
+
+// Appends the UTF-8 bytes of `code_point` (at most U+10FFFF).
+void AppendUtf8(std::string& out, char32_t code_point);
+
+// Text held in code page 437, spelled in UTF-8: bytes below 128 unchanged, each other byte its character's
+// bytes ("z\x81rich.txt" gives "zürich.txt").
+std::string Utf8FromCodePage437(std::string_view text);
+
+}  // namespace tambrix::value
