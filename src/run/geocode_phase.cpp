@@ -37,7 +37,7 @@ struct StructureRow {
 constexpr std::array<StructureRow, 4> kGeocodeStructure{{
     {13, "latit", "n", 10, 5},
     {18, "longit", "n", 10, 5},
-    {23, "word", "c", 50, -1},
+    {23, "word", "c", kPlaceNameWidth, -1},
     {27, "varname", "c", 10, -1},
 }};
 

@@ -1,11 +1,106 @@
 #include "run/kml_text.h"
 
+#include <array>
+#include <cstdint>
+
+#include "run/run_constants.h"
+#include "value/text_encoding.h"
+
 namespace tambrix::run {
 
-std::string EscapeElementText(std::string_view name) {
+namespace {
+
+// Windows-1252's characters for 0x80 to 0x9F; from 0xA0 on its bytes are their own code points. The five
+// bytes it leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the code points of the same number.
+constexpr std::array<char32_t, 32> kWindows1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+bool AllowedControl(unsigned char byte) { return byte == '\t' || byte == '\n' || byte == '\r'; }
+
+// The length of the UTF-8 sequence at `at`, checked strictly (no overlong form, no surrogate, nothing past
+// U+10FFFF): positive when whole, 0 when the name ends inside a sequence that was valid so far, -1 when the
+// bytes are no UTF-8.
+int SequenceLength(std::string_view name, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(name[at]);
+  if (lead < 0x80) return 1;
+  int length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return -1;
+  }
+  for (int k = 1; k < length; ++k) {
+    if (at + static_cast<std::size_t>(k) >= name.size()) return 0;
+    const auto next = static_cast<unsigned char>(name[at + static_cast<std::size_t>(k)]);
+    if (next < low || next > high) return -1;
+    low = 0x80;
+    high = 0xBF;
+  }
+  return length;
+}
+
+// The bytes of `name` that stay when it is valid UTF-8; false when it is not.
+bool KeptUtf8(std::string_view name, std::size_t field_width, std::string& kept) {
+  kept.clear();
+  kept.reserve(name.size());
+  for (std::size_t at = 0; at < name.size();) {
+    const int length = SequenceLength(name, at);
+    if (length == 0 && name.size() >= field_width) return true;  // cut by the field: the rest is left out
+    if (length <= 0) return false;
+    const std::string_view sequence = name.substr(at, static_cast<std::size_t>(length));
+    const bool not_a_character = sequence == "\xEF\xBF\xBE" || sequence == "\xEF\xBF\xBF";
+    const auto first = static_cast<unsigned char>(sequence[0]);
+    if (!not_a_character && (first >= 0x20 || AllowedControl(first))) kept.append(sequence);
+    at += static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
+std::string FromWindows1252(std::string_view name) {
   std::string text;
-  text.reserve(name.size());
-  for (const char byte : name) {
+  text.reserve(name.size() + name.size() / 2);
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 && !AllowedControl(byte)) continue;
+    value::AppendUtf8(text, byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : static_cast<char32_t>(byte));
+  }
+  return text;
+}
+
+bool PlainText(std::string_view name) {
+  for (const char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || (byte < 0x20 && !AllowedControl(byte))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string WellFormedName(std::string_view name, std::size_t field_width) {
+  if (PlainText(name)) return std::string(name);
+  std::string kept;
+  if (KeptUtf8(name, field_width, kept)) return kept;
+  return FromWindows1252(name);
+}
+
+std::string EscapeElementText(std::string_view name) {
+  const std::string well_formed = WellFormedName(name, static_cast<std::size_t>(kPlaceNameWidth));
+  std::string text;
+  text.reserve(well_formed.size());
+  for (const char byte : well_formed) {
     switch (byte) {
       case '&': text += "&amp;"; break;
       case '<': text += "&lt;"; break;
@@ -18,15 +113,17 @@ std::string EscapeElementText(std::string_view name) {
 
 std::string EscapeCdataText(std::string_view name) {
   constexpr std::string_view kEnd = "]]>";
+  const std::string well_formed = WellFormedName(name, static_cast<std::size_t>(kPlaceNameWidth));
+  const std::string_view source = well_formed;
   std::string text;
-  text.reserve(name.size());
+  text.reserve(source.size());
   std::size_t start = 0;
-  for (std::size_t found = name.find(kEnd); found != std::string_view::npos; found = name.find(kEnd, start)) {
-    text.append(name.substr(start, found - start));
+  for (std::size_t found = source.find(kEnd); found != std::string_view::npos; found = source.find(kEnd, start)) {
+    text.append(source.substr(start, found - start));
     text += "]]]]><![CDATA[>";
     start = found + kEnd.size();
   }
-  text.append(name.substr(start));
+  text.append(source.substr(start));
   return text;
 }
 

@@ -1,13 +1,10 @@
 #pragma once
 // The fixed names and web addresses of the conversion run, in one place.
 
+#include <cstdint>
 #include <string_view>
 
 namespace tambrix::run {
-
-using namespace tambrix::value;
-using namespace tambrix::table;
-using namespace tambrix::console;
 
 inline constexpr std::string_view kProcedureName = "TAMBRIX";
 
@@ -19,6 +16,8 @@ inline constexpr std::string_view kMentionTable = "cs2";
 inline constexpr std::string_view kStructureTable = "temp";
 inline constexpr std::string_view kStructureFile = "temp.dbf";
 inline constexpr std::string_view kGeocodeTable = "geo";
+// The width of geo.dbf's WORD, which holds a place name: a longer name is cut there, even inside a character.
+inline constexpr std::int64_t kPlaceNameWidth = 50;
 
 inline constexpr std::string_view kCapturedText = "temp.txt";
 inline constexpr std::string_view kCopiedText = "vorlaxen.txt";
