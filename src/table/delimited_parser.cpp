@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "value/number_format.h"
 
@@ -17,14 +18,16 @@ constexpr char kEndOfFileByte = 0x1A;
 constexpr char kSeparator = ',';
 constexpr char kDelimiter = '"';
 constexpr char kSpace = ' ';
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
 DelimitedParser::DelimitedParser(DelimitedLayout layout, ByteSource source, std::size_t buffer_size)
     : layout_(std::move(layout)),
       source_(std::move(source)),
-      // Two bytes of look-ahead tell a CR LF from a lone CR and a last 0x1A from an inner one.
-      capacity_(std::max<std::size_t>(buffer_size, 2)) {
+      // Two bytes of look-ahead tell a CR LF from a lone CR and a last 0x1A from an inner one; three hold
+      // a byte-order mark.
+      capacity_(std::max<std::size_t>(buffer_size, kByteOrderMark.size())) {
   buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
 }
 
@@ -112,7 +115,16 @@ void DelimitedParser::ReadNumber(const DelimitedField& field, char stop) {
   std::copy_n(text.begin(), std::min(text.size(), field.width), image_.begin() + field.offset);
 }
 
+void DelimitedParser::SkipByteOrderMark() {
+  Ensure(kByteOrderMark.size());
+  if (std::string_view(buffer_.get() + pos_, end_ - pos_).starts_with(kByteOrderMark)) pos_ += kByteOrderMark.size();
+}
+
 bool DelimitedParser::Next() {
+  if (!started_) {
+    started_ = true;
+    SkipByteOrderMark();
+  }
   if (Look() == kEnd) return false;
   image_.assign(layout_.record_length, kSpace);
 

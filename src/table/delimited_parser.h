@@ -8,6 +8,8 @@
 // - A line ends at CR LF, or at a LF that does not follow a CR; a lone CR is an ordinary byte. Text that
 //   ends without a line end still ends a line; where the text ends exactly where a line would start there
 //   is no line.
+// - A UTF-8 byte-order mark (EF BB BF) at the very start of the text is not part of it: spreadsheets write
+//   one, and it would otherwise be read into the first value.
 // - A 0x1A that is the very last byte of the text is not part of it; anywhere else it is an ordinary byte,
 //   as are NUL and the bytes 0x80 to 0xFF.
 // - The values of a line are separated by commas and go into the fields in order. Spaces (0x20 only)
@@ -52,7 +54,7 @@ class DelimitedParser {
  public:
   static constexpr std::size_t kBufferSize = 64 * 1024;
 
-  // `buffer_size` is the size of the read buffer (at least 2 is used); it never changes the result.
+  // `buffer_size` is the size of the read buffer (at least 3 is used); it never changes the result.
   DelimitedParser(DelimitedLayout layout, ByteSource source, std::size_t buffer_size = kBufferSize);
 
   // Parses the next line. True with Image() holding its record image (record_length bytes, deletion flag
@@ -78,6 +80,7 @@ class DelimitedParser {
   int LookNearEnd();
   void Advance() { ++pos_; }
   void ConsumeLineEnd();
+  void SkipByteOrderMark();
   // Moves to the next `stop`, LF or the end of the text without consuming it. Bytes passed over are
   // dropped, so passing over the CR of a CR LF changes nothing.
   void SkipTo(char stop);
@@ -93,6 +96,7 @@ class DelimitedParser {
   std::size_t capacity_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
+  bool started_ = false;
   bool exhausted_ = false;
   bool failed_ = false;
   std::string image_;
