@@ -6,6 +6,7 @@
 #include "value/file_name.h"
 #include "value/run_error.h"
 #include "value/termination.h"
+#include "value/text_encoding.h"
 
 namespace tambrix::table {
 
@@ -17,13 +18,16 @@ constexpr int kNoWorkareaSubcode = 2001;
 constexpr int kOpenSubcode = 1001;
 constexpr int kReadSubcode = 1010;
 
-// Opens the source, asking the handler again after each failure; a closed File when it gave up.
+// Opens the source, asking the handler again after each failure; a closed File when it gave up. The name is
+// typed text, held in the screen's code page: failures show it so, and the file system is given its UTF-8
+// spelling, the one the user's other programs gave the file.
 File OpenSource(Faults& faults, FileSystem& files, const std::string& file_name) {
   RunError failure = MakeError("DELIM", kGenOpen, kOpenSubcode);
   failure.filename = file_name;
   failure.can_retry = true;
   failure.can_default = true;
-  return OpenRetrying(faults, [&] { return File::OpenShared(file_name, files); }, failure);
+  const std::string system_name = Utf8FromCodePage437(file_name);
+  return OpenRetrying(faults, [&] { return File::OpenShared(system_name, files); }, failure);
 }
 
 }  // namespace

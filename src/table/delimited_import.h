@@ -26,9 +26,10 @@ DelimitedLayout ImportLayout(const Table& table);
 // __DBDELIM with the file name alone. Pushes the call levels "__DBDELIM" and then "__DBAPP".
 // - No table in the current work area: raises "Workarea not in use" (DBCMD 35/2001, operation
 //   "APPEND FROM", no retry, no default); nothing is opened. Result false.
-// - Opens DelimitedFileName(name) for reading only, shared (a folder is refused as access denied, and so
-//   reported as 32). A failed open raises "Open error" (DELIM 21/1001, the resolved name, the DOS code,
-//   retry and default): retry opens again, default ends the import with nothing appended, result false.
+// - Opens DelimitedFileName(name) for reading only, shared. `name` is text in the screen's code page, as
+//   typed; the file system is given its UTF-8 spelling. A folder of that name is refused as a missing file
+//   (2). A failed open raises "Open error" (DELIM 21/1001, the resolved name as given, the DOS code, retry
+//   and default): retry opens again, default ends the import with nothing appended, result false.
 // - Appends one record per line (the table stands on the last one appended, unchanged when none), then
 //   closes the file. The content never raises anything; a failure of the store while appending is raised
 //   by the store and ends the import there, the records before it staying.

@@ -39,9 +39,10 @@ int DosError(int errno_value, bool opening_existing) {
     case EACCES:
     case EPERM:
     case EEXIST:
-    case EISDIR:
     case EROFS:
     case ETXTBSY: dos = kDosAccessDenied; break;
+    // A folder where an existing file is looked for is no such file; a file cannot be created over one.
+    case EISDIR: dos = opening_existing ? kDosFileNotFound : kDosAccessDenied; break;
     case EBADF: dos = kDosInvalidHandle; break;
     case EAGAIN:
     case EBUSY: dos = kDosInUse; break;
@@ -98,7 +99,7 @@ File File::OpenShared(const std::string& name, FileSystem& files) {
     return file;
   }
   const int fd = static_cast<int>(opened.value);
-  // A folder opens for reading on this platform; it is no file, and is refused as access denied.
+  // A folder opens for reading on this platform; it is no file, and is refused as a missing one.
   FileStatus status;
   const FileResult looked = files.Status(fd, status);
   if (looked.Failed() || status.folder) {

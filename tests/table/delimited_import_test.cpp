@@ -152,6 +152,13 @@ std::vector<ParseCase> LineCases() {
       {"CR LF ends an open delimited value",
        "1,2,\"open\r\n3",
        {Geo("   1.00000", "   2.00000", "open"), Geo("   3.00000", "")}},
+      // A byte-order mark at the very start is no data; anywhere else its bytes are ordinary.
+      {"byte-order mark before the first line", "\xEF\xBB\xBF" + line + "\r\n" + line, {record, record}},
+      {"byte-order mark alone", "\xEF\xBB\xBF", {}},
+      {"byte-order mark and 0x1A", "\xEF\xBB\xBF\x1A", {}},
+      {"byte-order mark before a line end", "\xEF\xBB\xBF\r\n", {blank}},
+      {"byte-order mark on a later line", line + "\n\xEF\xBB\xBF" "1,2", {record, Geo(kZero, "   2.00000")}},
+      {"part of a mark", "\xEF\xBB" "1,2", {Geo(kZero, "   2.00000")}},
   };
 }
 
@@ -403,10 +410,23 @@ TEST(DelimitedImport, RetryOpensAgain) {
 }
 
 // A folder is refused as access denied, reported as 32, which the handler answers with default silently.
-TEST_F(DelimitedImportTest, FolderIsRefusedSilently) {
+// A folder is no file another program holds: passing it over silently would leave an empty map.
+// A typed name is held in the screen's code page (0x81 is u with diaeresis); the file system knows the file by
+// the name's UTF-8 spelling, and the alert shows the name as typed.
+TEST_F(DelimitedImportTest, TypedNameBeyondAsciiReachesTheFileSystemInUtf8) {
+  faults_.alert.Answer("Default");
+  EXPECT_FALSE(ImportDelimited(workspace_, "\x81" "berall"));
+  EXPECT_EQ(faults_.alert.shown, std::vector<std::string>{"Error DELIM/1001  Open error: \x81" "berall.txt;(DOS Error 2)"});
+  testing::WriteFile("z\xc3\xbcrich.txt", "52.5,4.5,Z\xc3\xbcrich\r\n");
+  EXPECT_TRUE(ImportDelimited(workspace_, "z\x81rich"));
+  EXPECT_EQ(StoredRecords(), std::vector<std::string>{Geo("  52.50000", "   4.50000", "Z\xc3\xbcrich")});
+}
+
+TEST_F(DelimitedImportTest, FolderIsAMissingFile) {
   ASSERT_EQ(::mkdir("geo.txt", 0755), 0);
+  faults_.alert.Answer("Default");
   EXPECT_FALSE(ImportDelimited(workspace_, "geo"));
-  EXPECT_TRUE(faults_.alert.shown.empty());
+  EXPECT_EQ(faults_.alert.shown, std::vector<std::string>{"Error DELIM/1001  Open error: geo.txt;(DOS Error 2)"});
   EXPECT_EQ(StoredRecords(), std::vector<std::string>{});
 }
 
