@@ -186,7 +186,7 @@ class Scratch:
 
     def checksums(self):
         return {name: hashlib.sha256((self.path / name).read_bytes()).hexdigest()
-                for name in COMPANIONS if (self.path / name).exists()}
+                for name in COMPANIONS if (self.path / name).is_file()}
 
 
 def first_difference(actual, expected):

@@ -235,6 +235,8 @@ GEO_FIELDS = [Field("LATIT", "N", 10, 5), Field("LONGIT", "N", 10, 5), Field("WO
 
 
 def geocoder_lines(data):
+    if data.startswith(b"\xef\xbb\xbf"):
+        data = data[3:]
     if data.endswith(EOF_BYTE):
         data = data[:-1]
     lines, start, pos = [], 0, 0
@@ -322,12 +324,34 @@ class Failure(Exception):
         return b"\r\n" + self.message + b"".join(b"\r\nCalled from " + level + b"  " for level in self.trace)
 
 
+WORD_WIDTH = 50
+WINDOWS_1252_UNDEFINED = (0x81, 0x8D, 0x8F, 0x90, 0x9D)
+
+
+def from_windows_1252(name):
+    return "".join(chr(b) if b in WINDOWS_1252_UNDEFINED else bytes([b]).decode("cp1252") for b in name)
+
+
+def well_formed(name):
+    """A name as the document holds it: UTF-8 as it stands (an incomplete last character of a name that fills
+    WORD left out), anything else read as Windows-1252; the characters XML 1.0 forbids left out."""
+    try:
+        text = name.decode("utf-8")
+    except UnicodeDecodeError as error:
+        if error.reason == "unexpected end of data" and len(name) >= WORD_WIDTH:
+            text = name[:error.start].decode("utf-8")
+        else:
+            text = from_windows_1252(name)
+    text = "".join(c for c in text if (c >= " " or c in "\t\n\r") and c not in "\ufffe\uffff")
+    return text.encode("utf-8")
+
+
 def escape_name(name):
-    return name.replace(b"&", b"&amp;").replace(b"<", b"&lt;").replace(b">", b"&gt;")
+    return well_formed(name).replace(b"&", b"&amp;").replace(b"<", b"&lt;").replace(b">", b"&gt;")
 
 
-def escape_cdata(text):
-    return text.replace(b"]]>", b"]]]]><![CDATA[>")
+def escape_cdata(name):
+    return well_formed(name).replace(b"]]>", b"]]]]><![CDATA[>")
 
 
 def located(image):
@@ -433,7 +457,7 @@ def kml_lines(records, coocc, cs2, constants):
             lines += [b"     <Placemark>", b"       <visibility>1</visibility>", b"       <open>0</open>",
                       b"       <description>"]
             word_i = joined("VWORD", name_i, 119)
-            lines += [b"          <![CDATA[" + escape_cdata(word_i + b"---" + name_j) + b"]]>",
+            lines += [b"          <![CDATA[" + escape_cdata(word_i) + b"---" + escape_cdata(name_j) + b"]]>",
                       b"       </description>", b"       <Style>", b"          <LineStyle>",
                       b"            <color>ffff55ff</color>"]
             lines += [b"            <width>" + joined("VWIDTH", log_text(value + 1), 124) + b"</width>",

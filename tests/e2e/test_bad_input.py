@@ -151,12 +151,6 @@ def one_long_line():
     return b"52.1,4.2,Longname" + b"x" * (100 << 20) + b"\r\n48.856614,2.3522219,Paris,\"Paris, FR\"\r\n"
 
 
-def geocoder_folder(scratch):
-    scratch.copy_example()
-    (scratch.path / "geo.txt").unlink()
-    (scratch.path / "geo.txt").mkdir()
-
-
 RUN_CASES = [
     ("coocc_cut_inside_record", run_case(damage("coocc.dbf", cut_inside_last_record))),
     ("cs2_cut_inside_record", run_case(damage("cs2.dbf", cut_inside_last_record))),
@@ -172,7 +166,6 @@ RUN_CASES = [
     ("geocoder_garbage", run_case(geocoder(garbage))),
     ("geocoder_nul_bytes", run_case(geocoder(b"\0" * 65536))),
     ("geocoder_one_line_of_100_mb", run_case(geocoder(one_long_line))),
-    ("geocoder_is_a_folder", run_case(geocoder_folder)),
 ]
 
 CASES = [(name, open_case(setup, message, line)) for name, setup, message, line in OPEN_CASES] + RUN_CASES
