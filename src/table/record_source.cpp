@@ -62,7 +62,9 @@ bool RecordSource::CopySlice(int index, std::int64_t first) {
   int end_field = index + 1;
   while (end_field < field_count && static_cast<std::size_t>(FieldEnd(end_field)) - start <= span_wanted) ++end_field;
   const std::size_t span = static_cast<std::size_t>(FieldEnd(end_field - 1)) - start;
-  const auto budget = std::max<std::int64_t>(1, static_cast<std::int64_t>(kSliceBudget / span));
+  // A field of width 0 (which a table may declare) alone spans nothing: every record fits the budget then.
+  const std::size_t budget_bytes = kSliceBudget / std::max<std::size_t>(span, 1);
+  const auto budget = std::max<std::int64_t>(1, static_cast<std::int64_t>(budget_bytes));
   const std::int64_t records = std::min<std::int64_t>(static_cast<std::int64_t>(rest), budget);
   std::string bytes = std::move(slice_.bytes);  // its room is reused: a fresh buffer would fault in every page
   bytes.resize(static_cast<std::size_t>(records) * span);

@@ -164,6 +164,20 @@ std::vector<Case> Cases() {
       {"a column of the matrix named like a variable of the run",
        {.places = 10, .matrix_records = 10, .cell = Whole, .extra_columns = {{"VWIDTH", 'N', 3, 0}}},
        true},
+      // A column of width 0 reads as 0 everywhere. Walked first, it is alone in the part of each record the
+      // walk copies: as the last field, or before a field wider than that part.
+      {"a column of width 0 as the last field",
+       {.places = 10,
+        .matrix_records = 10,
+        .cell = Whole,
+        .varname = [](int i) { return i == 0 ? std::string("ZERO") : "C" + std::to_string(i + 1); },
+        .extra_columns = {{"ZERO", 'N', 0, 0}}}},
+      {"a column of width 0 before a wide field",
+       {.places = 10,
+        .matrix_records = 10,
+        .cell = Whole,
+        .varname = [](int i) { return i == 0 ? std::string("ZERO") : "C" + std::to_string(i + 1); },
+        .extra_columns = {{"ZERO", 'N', 0, 0}, {"WIDE", 'C', 200, 0}}}},
       {"a character column named like a variable of the run",
        {.places = 10, .matrix_records = 10, .cell = Whole, .extra_columns = {{"VLATIT", 'C', 6, 0}}}},
   };
