@@ -5,7 +5,9 @@
 // so they must not be written by that same store.
 //
 //   make_example --example DIR
-//   make_example --places N --mentions M --density PERCENT [--seed S] [--lf] DIR
+//   make_example --places N --mentions M --density PERCENT [--seed S] [--lf] [--country-width W] DIR
+//
+// DIR is created when it does not exist yet.
 //
 // The generated project is valid throughout: every place is found by the geocoder (no 0,0 line), record n of the
 // word table, of the co-occurrence table and of the geocoder answer (after its header line) describe the same place,
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -423,7 +426,7 @@ void WriteProject(const Project& project, const std::string& dir) {
   std::fputs(
       "usage: make_example --example DIR\n"
       "       make_example --places N --mentions M --density PERCENT [--seed S] [--lf] [--country-width W] DIR\n"
-      "Writes coocc.dbf, words.dbf, cs2.dbf and geo.txt into DIR (which must exist). W (1 to 254, default 40) is\n"
+      "Writes coocc.dbf, words.dbf, cs2.dbf and geo.txt into DIR, created when missing. W (1 to 254, default 40) is\n"
       "the width of cs2.dbf's COUNTRY field; a mention longer than W is cut to it.\n",
       stderr);
   std::exit(2);
@@ -474,6 +477,7 @@ int Main(int argc, char** argv) {
   }
   project.lf_line_ends = lf;
   project.country_width = static_cast<int>(country_width);
+  std::filesystem::create_directories(dir);
   WriteProject(project, dir);
   return 0;
 }

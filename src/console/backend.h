@@ -46,6 +46,9 @@ class Backend {
   // Puts the device's settings, cursor visibility and shape, colours and mouse reporting back as they were
   // found. The content shown and the cursor position stay. Safe to call more than once.
   virtual void Restore() = 0;
+  // After Restore: `line` (no line end of its own) as plain text on standard output, on a line of its own
+  // below everything shown, followed by a line end. False when it could not be written whole.
+  virtual bool WriteClosingLine(std::string_view line) = 0;
 };
 
 }  // namespace tambrix::console

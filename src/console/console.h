@@ -101,6 +101,9 @@ class Console : public KeyInput {
   // The end of the program: shows the screen a last time and puts the device back. Raises nothing;
   // safe to call more than once. The alternate file is closed separately, by CloseAlternate.
   void Restore();
+  // After Restore: `line` on standard output, on a line of its own below the screen (Backend::
+  // WriteClosingLine). False when it could not be written whole.
+  bool WriteClosingLine(std::string_view line) { return backend_.WriteClosingLine(line); }
 
  private:
   [[noreturn]] void Cancel(int status);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/backend.h"
 
@@ -40,6 +41,11 @@ class MemoryBackend : public Backend {
   void Bell() override { ++bells_; }
   void WriteError(std::string_view text) override { errors_.append(text); }
   void Restore() override { ++restores_; }
+  bool WriteClosingLine(std::string_view line) override {
+    closing_lines_.emplace_back(line);
+    return true;
+  }
+  const std::vector<std::string>& ClosingLines() const { return closing_lines_; }
 
   // The bytes a Linux terminal sends for the key `code` (the Ctrl letters as their bytes).
   static std::string TerminalBytes(int code);
@@ -57,6 +63,7 @@ class MemoryBackend : public Backend {
   int bells_ = 0;
   int restores_ = 0;
   std::string errors_;
+  std::vector<std::string> closing_lines_;
 };
 
 }  // namespace tambrix::console

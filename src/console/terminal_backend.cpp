@@ -113,7 +113,7 @@ TerminalBackend::TerminalBackend(int input_fd, int output_fd, int error_fd)
 
 TerminalBackend::~TerminalBackend() { Restore(); }
 
-void TerminalBackend::WriteOut(std::string_view bytes) {
+bool TerminalBackend::WriteOut(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t put = write(output_fd_, bytes.data(), bytes.size());
     if (put < 0) {
@@ -123,10 +123,11 @@ void TerminalBackend::WriteOut(std::string_view bytes) {
         poll(&ready, 1, 100);
         continue;
       }
-      return;  // a terminal gone away: nothing more can be shown
+      return false;  // a terminal gone away: nothing more can be shown
     }
     bytes.remove_prefix(static_cast<std::size_t>(put));
   }
+  return true;
 }
 
 // Asks the terminal where its cursor is (ESC [ 6 n, answered ESC [ row ; column R). Keys typed meanwhile
@@ -235,6 +236,19 @@ void TerminalBackend::Restore() {
     raw_ = false;
   }
   emergency.armed = 0;
+}
+
+bool TerminalBackend::WriteClosingLine(std::string_view line) {
+  std::string text;
+  if (output_is_terminal_) {
+    // The last row, then a line feed: whatever the cursor's last place, the line starts below the screen.
+    text += "\x1b[";
+    AppendNumber(text, rows_);
+    text += ";1H\r\n";
+  }
+  text += line;
+  text += output_is_terminal_ ? "\r\n" : "\n";
+  return WriteOut(text);
 }
 
 }  // namespace tambrix::console

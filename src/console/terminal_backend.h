@@ -36,10 +36,12 @@ class TerminalBackend : public Backend {
   void Bell() override;
   void WriteError(std::string_view text) override;
   void Restore() override;
+  // In a terminal the line goes below the screen's last row, which scrolls up by one.
+  bool WriteClosingLine(std::string_view line) override;
 
  private:
   void QueryCursor();
-  void WriteOut(std::string_view bytes);
+  bool WriteOut(std::string_view bytes);
 
   int input_fd_;
   int output_fd_;

@@ -1,18 +1,22 @@
 // The program entry: starts the console, installs the default error handler, runs TAMBRIX and ends. The
 // one place that turns Quit, cancel and termination into an exit status, after the run closed the tables
-// and the alternate file once (run::CloseEverything). Command-line arguments are ignored.
+// and the alternate file once (run::CloseEverything). The command line is read first (command_line.h);
+// after a complete run, one line tells what went onto the map.
 
 #include "console/alert_box.h"
 #include "console/cancel_request.h"
 #include "console/console.h"
 #include "console/terminal_backend.h"
+#include "main/command_line.h"
 #include "run/conversion_run.h"
 #include "table/work_areas.h"
 #include "value/faults.h"
 #include "value/file_ops.h"
 #include "value/termination.h"
 
-int main() {
+int main(int argc, char** argv) {
+  const tambrix::entry::CommandLine command_line = tambrix::entry::ReadCommandLine(argc, argv);
+  if (command_line.request != tambrix::entry::Request::kRun) return tambrix::entry::Answer(command_line);
   tambrix::value::InstallTerminationHandlers();
   tambrix::console::InstallCancelHandler();
   tambrix::console::TerminalBackend terminal;
@@ -26,6 +30,7 @@ int main() {
   tambrix::table::Workspace tables(faults, file_system);
   tambrix::value::FileOps files(file_system);
   tambrix::run::Runtime runtime{faults, tables, console, files, file_system};
+  runtime.geocoder_file = command_line.geocoder_file;
 
   int status = 0;
   try {
@@ -35,5 +40,9 @@ int main() {
   }
   status = tambrix::run::CloseEverything(runtime, status);
   console.Restore();
+  if (status == 0 && runtime.summary.Complete() &&
+      !console.WriteClosingLine(tambrix::run::SummaryLine(runtime.summary))) {
+    status = 1;
+  }
   return status;
 }

@@ -34,6 +34,7 @@ void RunTambrix(Runtime& runtime) {
   runtime.console.SetAlternateFile("");
   tables.Variables().Clear();
   At(runtime, 184);
+  runtime.summary.MarkComplete();
 }
 
 int CloseEverything(Runtime& runtime, int status) {

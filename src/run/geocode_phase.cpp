@@ -166,12 +166,22 @@ Value IsBlankRecord(Workspace& tables, Faults& faults) {
              [&tables, &faults] { return ExactlyEqual(faults, Trim(faults, ReadName(tables, "WORD")), Value("")); });
 }
 
+// The name the import opens: FILE of the command line, trimmed as a typed name is, its bytes as given (they
+// are already the file system's spelling); otherwise the name typed at the prompt.
+std::string GeocoderFileName(Runtime& runtime) {
+  if (runtime.geocoder_file) {
+    const Value trimmed = TrimBothSides(runtime.faults, Value(*runtime.geocoder_file));
+    return trimmed.IsString() ? trimmed.Str() : std::string();
+  }
+  const Value name = ReadName(runtime.tables, kFileNameVariable);
+  return name.IsString() ? name.Str() : std::string();
+}
+
 void ImportAndClean(Runtime& runtime) {
   Workspace& tables = runtime.tables;
   Faults& faults = runtime.faults;
   At(runtime, 56);
-  const Value name = ReadName(tables, kFileNameVariable);
-  ImportDelimited(tables, name.IsString() ? name.Str() : std::string());
+  ImportDelimited(tables, GeocoderFileName(runtime));
   At(runtime, 57);
   GoTop(tables);
   // Only the first record that is not blank can be the geocoder's header line: its third value is "name",
@@ -217,7 +227,13 @@ void CopyColumnNames(Runtime& runtime) {
 
 void GeocodePhase(Runtime& runtime) {
   BuildGeocodeTable(runtime);
-  AskForFileName(runtime);
+  if (runtime.geocoder_file) {
+    // Named on the command line: no introduction and no prompt, only the clear screen the prompt leaves.
+    At(runtime, 54);
+    runtime.console.ClearScreen();
+  } else {
+    AskForFileName(runtime);
+  }
   ImportAndClean(runtime);
   CopyColumnNames(runtime);
 }

@@ -15,6 +15,7 @@
 #include "table/names.h"
 #include "table/navigation.h"
 #include "table/relations.h"
+#include "table/table_file.h"
 #include "value/compare.h"
 #include "value/string_ops.h"
 
@@ -92,6 +93,7 @@ class KmlWriter {
       At(runtime_, 75);
       if (Eof(tables_)) break;
       if (Deleted(tables_)) {  // a place the geocoder could not locate has no point
+        NoteNotLocated();
         At(runtime_, 96);
         Skip(tables_, 1);
         continue;
@@ -120,9 +122,25 @@ class KmlWriter {
       out_.Line(93, "         </Icon></IconStyle>");
       out_.Line(94, "       </Style>");
       out_.Line(95, "     </Placemark>");
+      runtime_.summary.AddPoint();
       At(runtime_, 96);
       Skip(tables_, 1);
     }
+  }
+
+  // The summary names the first few places left off: their WORD is taken from the record the deletion test
+  // has just read (geo.dbf, which the run created with that field), so nothing more is read or raised.
+  void NoteNotLocated() {
+    MapSummary& summary = runtime_.summary;
+    Table* table = tables_.CurrentTable();
+    const int word = table != nullptr && summary.KeepsNames() ? table->FieldIndex("WORD") : -1;
+    if (word < 0) {
+      summary.AddNotLocated({});
+      return;
+    }
+    const Field& field = table->Fields()[static_cast<std::size_t>(word)];
+    summary.AddNotLocated(table->RecordBytes().substr(static_cast<std::size_t>(field.offset),
+                                                      static_cast<std::size_t>(field.width)));
   }
 
   // COUNT TO VCOUNT FOR TRIM(COUNTRY) == VWORD over the mention table.
@@ -211,6 +229,7 @@ class KmlWriter {
         Assign("VWIDTH",
                shortcuts_.Width(count, [&] { return NumberText(Log(faults_, Plus(faults_, count, Whole(1)))); }));
         if (!shortcuts_.LinkPlacemark()) LinkPlacemark();
+        runtime_.summary.AddLink();  // here, where the shortcut and the statements meet, so both count
       }
       if (shortcuts_.StepPast()) continue;
       Select(runtime_, 136, 3);

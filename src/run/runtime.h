@@ -2,9 +2,14 @@
 // The process-wide state of a run, in one place: the raise path and its call levels, the tables with the
 // current work area and the memory variables, the console with the alternate file, the plain files, and
 // the file system all of them reach their files through. main builds one; tests build their own, with the
-// tables, the console and the plain files built on the same file system.
+// tables, the console and the plain files built on the same file system. Beside them, what the run is
+// given from the command line and what it put on the map.
+
+#include <optional>
+#include <string>
 
 #include "console/console.h"
+#include "run/map_summary.h"
 #include "table/work_areas.h"
 #include "value/faults.h"
 #include "value/file_ops.h"
@@ -27,6 +32,10 @@ struct Runtime {
   FileOps& files;
   FileSystem& file_system = PosixFiles();
   Shortcuts shortcuts = Shortcuts::kTaken;
+  // FILE of the command line, as given: the bytes reach the file system unchanged. When set, the run
+  // imports it instead of asking for a name.
+  std::optional<std::string> geocoder_file = std::nullopt;
+  MapSummary summary = {};
 };
 
 }  // namespace tambrix::run

@@ -12,6 +12,7 @@ import os
 import re
 import shutil
 import signal
+import subprocess
 import sys
 import tempfile
 import time
@@ -34,10 +35,12 @@ RUN_TIMEOUT = 30
 ESCAPES = re.compile(rb"\x1b(\[[0-9;?<=>!]*[ -/]*[@-~]|\][^\x07\x1b]*(\x07|\x1b\\)|[()][0-9A-Za-z]|[@-Z\\-_])")
 
 WRAPPER = r'''
-stty -g > "$1/stty.before"
-"$0" 2> "$1/stderr"
-echo $? > "$1/status"
-stty -g > "$1/stty.after"
+meta="$1"
+shift
+stty -g > "$meta/stty.before"
+"$0" "$@" 2> "$meta/stderr"
+echo $? > "$meta/status"
+stty -g > "$meta/stty.after"
 '''
 
 
@@ -63,15 +66,17 @@ def constants():
 
 
 class Program:
-    """One run of tambrix in folder `work`, its bookkeeping kept in a sibling folder."""
+    """One run of tambrix in folder `work` with the command-line `arguments`, its bookkeeping kept in a sibling
+    folder."""
 
-    def __init__(self, work, preexec=None, env=None):
+    def __init__(self, work, preexec=None, env=None, arguments=()):
         self.work = Path(work)
         self.meta = Path(tempfile.mkdtemp(prefix="meta-", dir=self.work.parent))
         environment = dict(os.environ, TERM=os.environ.get("TERM", "xterm") if os.environ.get("TERM") not in (None, "", "dumb") else "xterm")
         environment.update(env or {})
         self.date_before = datetime.date.today()
-        self.child = pexpect.spawn("/bin/sh", ["-c", WRAPPER, str(tambrix_path()), str(self.meta)], cwd=str(self.work),
+        self.child = pexpect.spawn("/bin/sh", ["-c", WRAPPER, str(tambrix_path()), str(self.meta), *arguments],
+                                   cwd=str(self.work),
                                    dimensions=(25, 80), env=environment, timeout=RUN_TIMEOUT, maxread=65536,
                                    preexec_fn=preexec)
         self.output = b""
@@ -263,6 +268,34 @@ def complete_case(scratch, name="geo.txt", geocoder=None):
     program, status = run_to_end(scratch, name)
     check_complete_run(scratch, program, status, expected, before)
     return expected
+
+
+def document_summary(folder):
+    """The closing line a complete run must print, worked out from what it left: the points and links of
+    vorlaxen.kml, and the places of geo.dbf marked as not located (the first five named)."""
+    kml = (Path(folder) / "vorlaxen.kml").read_bytes()
+    points, links = kml.count(b"\r\n       <Point>\r\n"), kml.count(b"\r\n        <LineString>\r\n")
+    geo = model.read_dbf(Path(folder) / "geo.dbf")
+    missing = [geo.raw(k, "WORD").rstrip(b" ") for k, record in enumerate(geo.records) if record[:1] == b"*"]
+    line = b"vorlaxen.kml: %d place%s, %d not located" % (points, b"" if points == 1 else b"s", len(missing))
+    if missing:
+        more = b" and %d more" % (len(missing) - 5) if len(missing) > 5 else b""
+        line += b" (" + b", ".join(missing[:5]) + more + b")"
+    return line + b", %d line%s" % (links, b"" if links == 1 else b"s")
+
+
+def run_piped(folder, arguments=(), keys=b""):
+    """tambrix run with `arguments` in `folder` without a terminal, `keys` its standard input: (status, standard
+    output, standard error)."""
+    result = subprocess.run([str(tambrix_path()), *arguments], cwd=str(folder), input=keys, capture_output=True,
+                            timeout=RUN_TIMEOUT)
+    return result.returncode, result.stdout, result.stderr
+
+
+def folder_files(folder):
+    """Every file under `folder`, by its path inside it, with its bytes."""
+    folder = Path(folder)
+    return {str(path.relative_to(folder)): path.read_bytes() for path in sorted(folder.rglob("*")) if path.is_file()}
 
 
 # ---------------------------------------------------------------------------------------------------------------

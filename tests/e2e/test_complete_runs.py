@@ -102,6 +102,16 @@ def generated_project(scratch):
     check(len(expected.records) == 60, "generator should give 60 places, all found")
 
 
+def example_into_a_new_folder(scratch):
+    # make_example creates the folder it is given, and the folders above it.
+    tool = harness.build_dir() / "make_example"
+    folder = scratch.path / "new" / "project"
+    made = subprocess.run([str(tool), "--example", str(folder)], capture_output=True)
+    check(made.returncode == 0, f"make_example: status {made.returncode}, {made.stderr!r}")
+    for name in harness.COMPANIONS + ("geo.txt",):
+        harness.check_bytes(folder / name, (harness.EXAMPLE_DIR / name).read_bytes())
+
+
 CASES = [
     ("bundled_example", bundled_example),
     ("header_only", header_only),
@@ -114,6 +124,7 @@ CASES = [
     ("lf_line_ends_and_typed_name", lf_line_ends_and_typed_name),
     ("alt_enter_keeps_the_name", alt_enter_keeps_the_name),
     ("generated_project", generated_project),
+    ("example_into_a_new_folder", example_into_a_new_folder),
 ]
 
 if __name__ == "__main__":

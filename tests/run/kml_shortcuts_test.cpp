@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -91,6 +92,7 @@ struct Outcome {
   std::string captured;  // temp.txt
   std::string errors;    // standard error
   int status = 0;
+  MapSummary summary;
 };
 
 // The whole conversion in process, the file name typed at the prompt and every alert answered Quit.
@@ -114,7 +116,14 @@ Outcome Convert(Shortcuts shortcuts) {
   }
   outcome.captured = ReadFile("temp.txt");
   outcome.errors = faults.errors;
+  outcome.summary = runtime.summary;
   return outcome;
+}
+
+std::int64_t Occurrences(const std::string& text, const std::string& line) {
+  std::int64_t count = 0;
+  for (std::size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+  return count;
 }
 
 // A value in most cells, from 0 up, with some pairs negative.
@@ -154,7 +163,7 @@ std::vector<Case> Cases() {
        {.places = 20,
         .matrix_records = 20,
         .cell = Whole,
-        .located = [](int i) { return i % 6 != 2 && i != 19; }}},
+        .located = [](int i) { return i % 3 != 2 && i != 19; }}},
       {"a column that is no field, in the middle of the walk",
        {.places = 20,
         .matrix_records = 20,
@@ -196,6 +205,21 @@ TEST(KmlShortcuts, GiveWhatTheStatementsGive) {
     EXPECT_EQ(taken.captured.size(), plain.captured.size());
     EXPECT_TRUE(taken.captured == plain.captured);
     EXPECT_NE(plain.captured.find("<description>"), std::string::npos) << "the case should reach the link walk";
+    // The summary counts what was written, on either path: the shortcut writes the links itself.
+    EXPECT_EQ(plain.summary.Points(), Occurrences(plain.captured, "\r\n       <Point>"));
+    EXPECT_EQ(plain.summary.Links(), Occurrences(plain.captured, "\r\n        <LineString>"));
+    EXPECT_EQ(taken.summary.Points(), plain.summary.Points());
+    EXPECT_EQ(taken.summary.Links(), plain.summary.Links());
+    EXPECT_EQ(taken.summary.NotLocated(), plain.summary.NotLocated());
+    EXPECT_EQ(taken.summary.NotLocatedNames(), plain.summary.NotLocatedNames());
+    EXPECT_EQ(taken.summary.Complete(), !test.fails);
+    std::vector<std::string> left_out;
+    for (int i = 0; i < test.project.places; ++i) {
+      if (!test.project.located(i)) left_out.push_back("Place" + std::to_string(i));
+    }
+    EXPECT_EQ(plain.summary.NotLocated(), static_cast<std::int64_t>(left_out.size()));
+    left_out.resize(std::min(left_out.size(), MapSummary::kNamedPlaces));
+    EXPECT_EQ(plain.summary.NotLocatedNames(), left_out);
   }
 }
 

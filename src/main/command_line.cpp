@@ -1,0 +1,93 @@
+#include "main/command_line.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tambrix::entry {
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "Usage: tambrix [--help | -h] [--version] [FILE]\n"
+    "\n"
+    "Reads the tables coocc.dbf, words.dbf and cs2.dbf of the current folder and a\n"
+    "geocoder's comma-delimited answer, and writes the map vorlaxen.kml beside them,\n"
+    "with temp.dbf, geo.dbf and temp.txt. The three tables are left unchanged.\n"
+    "\n"
+    "  FILE        the geocoder's answer, absolute or relative to the current\n"
+    "              folder; \".txt\" is added to a name without an extension.\n"
+    "              Without FILE the program asks for the name (12 characters).\n"
+    "  -h, --help  show this text\n"
+    "  --version   show the version\n"
+    "  --          end of the options, for a FILE that starts with \"-\"\n"
+    "\n"
+    "At the prompt: Enter takes the name, Esc puts back the name the entry began\n"
+    "with, Alt+C or Ctrl+Break cancels. When standard input is not a terminal, its\n"
+    "bytes are the keys. After a complete run one line tells what went onto the map.\n"
+    "\n"
+    "Exit status: 0 a complete run, a cancel, --help or --version; 1 Quit after a\n"
+    "failure, or scripted input ending at the prompt; 2 a wrong command line;\n"
+    "128+N ended by signal N.\n"
+    "\n"
+    "Manual page: man tambrix (docs/tambrix.1 in the source tree).\n";
+
+bool WriteAll(int descriptor, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = write(descriptor, text.data(), text.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return true;
+}
+
+}  // namespace
+
+CommandLine ReadCommandLine(int argc, const char* const* argv) {
+  CommandLine read;
+  std::optional<Request> asked;
+  bool options_ended = false;
+  for (int k = 1; k < argc; ++k) {
+    const char* argument = argv[k];
+    const std::string_view text(argument);
+    if (!options_ended && text.size() > 1 && text[0] == '-') {
+      if (text == "--") {
+        options_ended = true;
+      } else if (text == "--help" || text == "-h") {
+        if (!asked) asked = Request::kHelp;
+      } else if (text == "--version") {
+        if (!asked) asked = Request::kVersion;
+      } else {
+        return {Request::kMisuse, std::nullopt, "unknown option " + std::string(text)};
+      }
+    } else if (read.geocoder_file) {
+      return {Request::kMisuse, std::nullopt, "more than one FILE: " + *read.geocoder_file + " and " + argument};
+    } else {
+      read.geocoder_file = argument;
+    }
+  }
+  if (asked) return {*asked, std::nullopt, {}};
+  return read;
+}
+
+std::string_view UsageText() { return kUsage; }
+
+std::string VersionText() { return std::string("tambrix ") + TAMBRIX_VERSION + "\n"; }
+
+int Answer(const CommandLine& command_line) {
+  switch (command_line.request) {
+    case Request::kHelp:
+      return WriteAll(STDOUT_FILENO, UsageText()) ? kAnswered : 1;
+    case Request::kVersion:
+      return WriteAll(STDOUT_FILENO, VersionText()) ? kAnswered : 1;
+    case Request::kMisuse:
+    case Request::kRun:  // not for Answer: main runs it
+      break;
+  }
+  WriteAll(STDERR_FILENO, "tambrix: " + command_line.problem + "\n");
+  WriteAll(STDERR_FILENO, UsageText());
+  return kMisused;
+}
+
+}  // namespace tambrix::entry

@@ -1,0 +1,40 @@
+#pragma once
+// The command line, read before anything else is done: tambrix [--help | -h] [--version] [FILE].
+//
+// An argument that starts with "-" and is longer than that is an option, until "--", after which every
+// argument is a file name. At most one FILE. An unknown option or a second FILE is misuse, whatever else is
+// given; otherwise --help or --version, whichever comes first, is what the program does (FILE is then not
+// looked at). FILE is kept byte for byte as given: it is already spelt as the file system spells names.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tambrix::entry {
+
+enum class Request { kRun, kHelp, kVersion, kMisuse };
+
+struct CommandLine {
+  Request request = Request::kRun;
+  std::optional<std::string> geocoder_file;  // for kRun: FILE when one was given
+  std::string problem;                       // for kMisuse: what is wrong, one line without its line end
+};
+
+// The arguments as main receives them, argv[0] the program's name.
+CommandLine ReadCommandLine(int argc, const char* const* argv);
+
+// The usage: what the program reads and writes, FILE, the keys at the prompt, the exit statuses and where
+// the manual page is. Ends with a line feed.
+std::string_view UsageText();
+// "tambrix" and the version of the build, and a line feed.
+std::string VersionText();
+
+// Exit statuses of a run that never starts.
+inline constexpr int kAnswered = 0;  // --help, --version
+inline constexpr int kMisused = 2;   // an unknown option, a second FILE
+
+// Carries out a request other than kRun: the usage or the version on standard output, or the problem and
+// the usage on standard error. Returns the exit status; a text that cannot be written whole gives 1.
+int Answer(const CommandLine& command_line);
+
+}  // namespace tambrix::entry

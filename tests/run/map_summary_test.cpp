@@ -1,0 +1,54 @@
+// The closing line of a complete run, from the figures the KML phase counted.
+
+#include "run/map_summary.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tambrix::run {
+namespace {
+
+struct Case {
+  const char* name;
+  int points;
+  std::vector<std::string> not_located;
+  int links;
+  std::string line;
+};
+
+TEST(MapSummary, Line) {
+  const std::vector<Case> cases = {
+      {"nothing on the map", 0, {}, 0, "vorlaxen.kml: 0 places, 0 not located, 0 lines"},
+      {"one of each", 1, {"Atlantis"}, 1, "vorlaxen.kml: 1 place, 1 not located (Atlantis), 1 line"},
+      {"names as stored, trailing spaces dropped",
+       44,
+       {"Atlantis   ", "  Xyzzy", "   "},
+       187,
+       "vorlaxen.kml: 44 places, 3 not located (Atlantis,   Xyzzy, ), 187 lines"},
+      {"five named", 2, {"A", "B", "C", "D", "E"}, 0, "vorlaxen.kml: 2 places, 5 not located (A, B, C, D, E), 0 lines"},
+      {"the rest counted",
+       2,
+       {"A", "B", "C", "D", "E", "F", "G"},
+       3,
+       "vorlaxen.kml: 2 places, 7 not located (A, B, C, D, E and 2 more), 3 lines"},
+      {"control bytes cannot reach a terminal",
+       1,
+       {"E\x1b[2Jvil\x7f\t", "Z\xc3\xbcrich"},
+       0,
+       "vorlaxen.kml: 1 place, 2 not located (E?[2Jvil??, Z\xc3\xbcrich), 0 lines"},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    MapSummary summary;
+    for (int k = 0; k < test.points; ++k) summary.AddPoint();
+    for (const std::string& name : test.not_located) summary.AddNotLocated(name);
+    for (int k = 0; k < test.links; ++k) summary.AddLink();
+    EXPECT_EQ(SummaryLine(summary), test.line);
+    EXPECT_FALSE(summary.Complete());
+  }
+}
+
+}  // namespace
+}  // namespace tambrix::run
