@@ -181,7 +181,8 @@ void ImportAndClean(Runtime& runtime) {
   Workspace& tables = runtime.tables;
   Faults& faults = runtime.faults;
   At(runtime, 56);
-  ImportDelimited(tables, GeocoderFileName(runtime));
+  ImportDelimited(tables, GeocoderFileName(runtime),
+                  runtime.geocoder_file ? NameSpelling::kFileSystem : NameSpelling::kScreen);
   At(runtime, 57);
   GoTop(tables);
   // Only the first record that is not blank can be the geocoder's header line: its third value is "name",

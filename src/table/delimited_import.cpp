@@ -18,16 +18,25 @@ constexpr int kNoWorkareaSubcode = 2001;
 constexpr int kOpenSubcode = 1001;
 constexpr int kReadSubcode = 1010;
 
-// Opens the source, asking the handler again after each failure; a closed File when it gave up. The name is
-// typed text, held in the screen's code page: failures show it so, and the file system is given its UTF-8
-// spelling, the one the user's other programs gave the file.
-File OpenSource(Faults& faults, FileSystem& files, const std::string& file_name) {
+// The name failures show, and the one the file system is given. A typed name is held in the screen's code
+// page; the file system knows the file by its UTF-8 spelling, the one the user's other programs gave it.
+struct SourceName {
+  std::string shown;
+  std::string system;
+};
+
+SourceName NameOfSource(const std::string& file_name, NameSpelling spelling) {
+  if (spelling == NameSpelling::kScreen) return {file_name, Utf8FromCodePage437(file_name)};
+  return {CodePage437FromUtf8(file_name).value_or(file_name), file_name};
+}
+
+// Opens the source, asking the handler again after each failure; a closed File when it gave up.
+File OpenSource(Faults& faults, FileSystem& files, const SourceName& name) {
   RunError failure = MakeError("DELIM", kGenOpen, kOpenSubcode);
-  failure.filename = file_name;
+  failure.filename = name.shown;
   failure.can_retry = true;
   failure.can_default = true;
-  const std::string system_name = Utf8FromCodePage437(file_name);
-  return OpenRetrying(faults, [&] { return File::OpenShared(system_name, files); }, failure);
+  return OpenRetrying(faults, [&] { return File::OpenShared(name.system, files); }, failure);
 }
 
 }  // namespace
@@ -46,6 +55,10 @@ DelimitedLayout ImportLayout(const Table& table) {
 }
 
 bool ImportDelimited(Workspace& workspace, std::string_view name) {
+  return ImportDelimited(workspace, name, NameSpelling::kScreen);
+}
+
+bool ImportDelimited(Workspace& workspace, std::string_view name, NameSpelling spelling) {
   Faults& faults = workspace.GetFaults();
   CallGuard import_level(faults.Calls(), "__DBDELIM");
   CallGuard append_level(faults.Calls(), "__DBAPP");
@@ -59,7 +72,7 @@ bool ImportDelimited(Workspace& workspace, std::string_view name) {
     return false;
   }
 
-  const std::string file_name = DelimitedFileName(name);
+  const SourceName file_name = NameOfSource(DelimitedFileName(name), spelling);
   File source = OpenSource(faults, workspace.Files(), file_name);
   if (!source.IsOpen()) return false;
 
@@ -73,7 +86,7 @@ bool ImportDelimited(Workspace& workspace, std::string_view name) {
   }
   if (!parser.SourceFailed()) return true;
   RunError error = MakeError("DELIM", kGenRead, kReadSubcode);
-  error.filename = file_name;
+  error.filename = file_name.shown;
   error.oscode = source.LastError();
   error.can_default = true;
   faults.Raise(std::move(error));

@@ -41,4 +41,10 @@ DelimitedLayout ImportLayout(const Table& table);
 // every way out. Result: true when the file was opened and read to its end without a read failure.
 bool ImportDelimited(Workspace& workspace, std::string_view name);
 
+// How the name is spelled: typed, in the screen's code page (as above), or as the file system spells it (a
+// name from the command line), which goes to the file system unchanged; its failures show it in the screen's
+// code page when that holds every character of it, as it would show had it been typed.
+enum class NameSpelling { kScreen, kFileSystem };
+bool ImportDelimited(Workspace& workspace, std::string_view name, NameSpelling spelling);
+
 }  // namespace tambrix::table

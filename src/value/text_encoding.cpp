@@ -57,4 +57,33 @@ std::string Utf8FromCodePage437(std::string_view text) {
   return spelled;
 }
 
+std::optional<std::string> CodePage437FromUtf8(std::string_view text) {
+  std::string held;
+  held.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    if (lead < 0x80) {
+      held += static_cast<char>(lead);
+      ++at;
+      continue;
+    }
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || at + length > text.size()) return std::nullopt;
+    char32_t code_point = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[at + k]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      code_point = (code_point << 6) | (next & 0x3F);
+    }
+    // Every character the code page holds from 128 on is spelled in two or three bytes, never overlong.
+    const int byte = CodePage437Byte(code_point);
+    if (byte < 0 || Utf8FromCodePage437(std::string(1, static_cast<char>(byte))) != text.substr(at, length)) {
+      return std::nullopt;
+    }
+    held += static_cast<char>(byte);
+    at += length;
+  }
+  return held;
+}
+
 }  // namespace tambrix::value

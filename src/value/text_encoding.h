@@ -3,6 +3,7 @@
 // UTF-8, in which the file system takes names and the KML document takes place names.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,9 @@ void AppendUtf8(std::string& out, char32_t code_point);
 // Text held in code page 437, spelled in UTF-8: bytes below 128 unchanged, each other byte its character's
 // bytes ("z\x81rich.txt" gives "zürich.txt").
 std::string Utf8FromCodePage437(std::string_view text);
+
+// UTF-8 text held in code page 437, when it is valid UTF-8 and the code page has each of its characters
+// ("zürich.txt" gives "z\x81rich.txt"); nothing otherwise.
+std::optional<std::string> CodePage437FromUtf8(std::string_view text);
 
 }  // namespace tambrix::value

@@ -156,6 +156,10 @@ CASES_TABLE = [
     # The import's "Open error": without a terminal the end of input answers Quit, as it does for the typed name.
     ("missing", example, ["nosuch"], as_typed("nosuch.txt", b"nosuch", status=1)),
     ("empty", example, [""], as_typed(".txt", b"", status=1)),
+    # Beyond ASCII: FILE is the file system's spelling already, and fails as the typed name fails.
+    ("beyond_ascii", renamed("zürich.txt"), ["zürich"], as_typed("zürich.txt", "zürich".encode())),
+    ("beyond_ascii_missing", example, ["über"], as_typed("über.txt", "über".encode(), status=1)),
+    ("beyond_the_screens_code_page", renamed("北京.txt"), ["北京.txt"], as_typed("北京.txt")),
 ]
 
 

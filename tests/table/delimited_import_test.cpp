@@ -422,6 +422,20 @@ TEST_F(DelimitedImportTest, TypedNameBeyondAsciiReachesTheFileSystemInUtf8) {
   EXPECT_EQ(StoredRecords(), std::vector<std::string>{Geo("  52.50000", "   4.50000", "Z\xc3\xbcrich")});
 }
 
+// A name from the command line is already the file system's spelling; failures show it as it would show typed,
+// or as given when the screen's code page lacks one of its characters.
+TEST_F(DelimitedImportTest, NameInTheFileSystemsSpellingReachesItUnchanged) {
+  faults_.alert.Answer("Default");
+  faults_.alert.Answer("Default");
+  EXPECT_FALSE(ImportDelimited(workspace_, "\xc3\xbc" "ber", NameSpelling::kFileSystem));
+  EXPECT_FALSE(ImportDelimited(workspace_, "\xe5\x8c\x97", NameSpelling::kFileSystem));
+  EXPECT_EQ(faults_.alert.shown, (std::vector<std::string>{"Error DELIM/1001  Open error: \x81" "ber.txt;(DOS Error 2)",
+                                                           "Error DELIM/1001  Open error: \xe5\x8c\x97.txt;(DOS Error 2)"}));
+  testing::WriteFile("z\xc3\xbcrich.txt", "52.5,4.5,Z\r\n");
+  EXPECT_TRUE(ImportDelimited(workspace_, "z\xc3\xbcrich", NameSpelling::kFileSystem));
+  EXPECT_EQ(StoredRecords(), std::vector<std::string>{Geo("  52.50000", "   4.50000", "Z")});
+}
+
 TEST_F(DelimitedImportTest, FolderIsAMissingFile) {
   ASSERT_EQ(::mkdir("geo.txt", 0755), 0);
   faults_.alert.Answer("Default");
