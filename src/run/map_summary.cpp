@@ -1,6 +1,6 @@
 #include "run/map_summary.h"
 
-#include "run/runtime.h"  // first: run_constants.h names the layers' namespaces without declaring them
+#include "run/kml_text.h"
 #include "run/run_constants.h"
 
 namespace tambrix::run {
@@ -11,11 +11,20 @@ std::string Counted(std::int64_t count, std::string_view one, std::string_view m
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
+// The name as the document spells it (UTF-8, whatever the answer's encoding), with every control character,
+// C1 ones (U+0080 to U+009F) included, as "?".
 std::string Shown(std::string_view name) {
-  std::string shown(name);
-  for (char& byte : shown) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (code < 0x20 || code == 0x7F) byte = '?';
+  const std::string spelled = WellFormedName(name, static_cast<std::size_t>(kPlaceNameWidth));
+  std::string shown;
+  shown.reserve(spelled.size());
+  for (std::size_t at = 0; at < spelled.size(); ++at) {
+    const auto code = static_cast<unsigned char>(spelled[at]);
+    if (code == 0xC2 && at + 1 < spelled.size() && static_cast<unsigned char>(spelled[at + 1]) < 0xA0) {
+      shown += '?';
+      ++at;
+    } else {
+      shown += code < 0x20 || code == 0x7F ? '?' : spelled[at];
+    }
   }
   return shown;
 }

@@ -40,8 +40,9 @@ class MapSummary {
 };
 
 // The summary as one line without its line end, e.g. "vorlaxen.kml: 44 places, 2 not located (Atlantis,
-// Xyzzy), 187 lines"; past kNamedPlaces names, "and N more". A control byte of a name shows as "?", so that
-// the line cannot move a terminal's cursor or change its colours.
+// Xyzzy), 187 lines"; past kNamedPlaces names, "and N more". Names are spelled as in the document (UTF-8);
+// a control character of a name shows as "?", so that the line cannot move a terminal's cursor or change its
+// colours.
 std::string SummaryLine(const MapSummary& summary);
 
 }  // namespace tambrix::run

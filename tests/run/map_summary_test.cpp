@@ -33,11 +33,13 @@ TEST(MapSummary, Line) {
        {"A", "B", "C", "D", "E", "F", "G"},
        3,
        "vorlaxen.kml: 2 places, 7 not located (A, B, C, D, E and 2 more), 3 lines"},
-      {"control bytes cannot reach a terminal",
+      // Names are spelled as the document spells them, which leaves out the controls XML forbids.
+      {"control characters cannot reach a terminal",
        1,
-       {"E\x1b[2Jvil\x7f\t", "Z\xc3\xbcrich"},
+       {"E\x1b[2Jvil\x7f\t", "Z\xc3\xbcrich", "C1\xc2\x9b" "2J"},
        0,
-       "vorlaxen.kml: 1 place, 2 not located (E?[2Jvil??, Z\xc3\xbcrich), 0 lines"},
+       "vorlaxen.kml: 1 place, 3 not located (E[2Jvil??, Z\xc3\xbcrich, C1?2J), 0 lines"},
+      {"a name in Windows-1252", 0, {"Z\xfcrich"}, 0, "vorlaxen.kml: 0 places, 1 not located (Z\xc3\xbcrich), 0 lines"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
