@@ -2,6 +2,8 @@
 // one place that turns Quit, cancel and termination into an exit status, after the run closed the tables
 // and the alternate file once (run::CloseEverything). Command-line arguments are ignored.
 
+#include <system_error>
+
 #include "console/alert_box.h"
 #include "console/cancel_request.h"
 #include "console/console.h"
@@ -10,9 +12,16 @@
 #include "table/work_areas.h"
 #include "value/faults.h"
 #include "value/file_ops.h"
+#include "value/standard_streams.h"
 #include "value/termination.h"
 
 int main() {
+  // First of all, so that no file of the run can become a standard descriptor.
+  try {
+    tambrix::value::OpenClosedStandardStreams();
+  } catch (const std::system_error&) {
+    return 1;  // nothing can be reported: standard error may be the descriptor that stayed closed
+  }
   tambrix::value::InstallTerminationHandlers();
   tambrix::console::InstallCancelHandler();
   tambrix::console::TerminalBackend terminal;
