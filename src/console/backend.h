@@ -42,9 +42,17 @@ class Backend {
   // Waits at most `timeout_ms` milliseconds (negative: without limit) for input bytes.
   virtual ReadResult Read(int timeout_ms) = 0;
   virtual void Bell() = 0;
+  // Whether standard error shows on the same terminal as the screen. Text written there past the screen
+  // would land wherever the device's cursor happens to be and be drawn over later, so the console draws it
+  // through the screen instead and never calls WriteError.
+  virtual bool ErrorSharesScreen() const { return false; }
+  // Writes to standard error. On a terminal that does not show the screen, bytes 128 to 255 go as the
+  // characters code page 437 gives them, and the device ends the text with a line break at Restore when
+  // it did not end with one.
   virtual void WriteError(std::string_view text) = 0;
   // Puts the device's settings, cursor visibility and shape, colours and mouse reporting back as they were
-  // found. The content shown and the cursor position stay. Safe to call more than once.
+  // found. The content shown and the cursor position stay (the console put the cursor where the shell
+  // goes on). Safe to call more than once.
   virtual void Restore() = 0;
   // After Restore: `line` (no line end of its own) as plain text on standard output, on a line of its own
   // below everything shown, followed by a line end. False when it could not be written whole.

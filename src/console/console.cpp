@@ -269,7 +269,12 @@ void Console::Bell() {
 
 void Console::WriteStandardError(std::string_view text) {
   Flush();
-  backend_.WriteError(text);
+  if (backend_.ErrorSharesScreen()) {
+    WriteText(text);
+    Present();
+  } else {
+    backend_.WriteError(text);
+  }
 }
 
 void Console::Cancel(int status) {
@@ -324,6 +329,13 @@ KeyEvent Console::Wait() {
 void Console::Restore() {
   if (restored_) return;
   restored_ = true;
+  int row = screen_.FreeRowBelow();
+  if (row == screen_.Rows()) {
+    screen_.ScrollUp(1);
+    --row;
+  }
+  screen_.SetCursor(row, 0);
+  screen_.SetShape(CursorShape::kNormal);
   Present();
   backend_.Restore();
 }

@@ -88,7 +88,9 @@ class Console : public KeyInput {
   // Shows the screen, then sounds the bell.
   void Bell();
   // Writes to standard error after the screen and the alternate file are brought up to date. Faults is
-  // built with this as its writer.
+  // built with this as its writer. When standard error shows on the screen's terminal the text is drawn
+  // through the console text writer (CR LF, wrap and scrolling as for line output) and shown, so that the
+  // screen model holds it and nothing drawn later covers it.
   void WriteStandardError(std::string_view text);
 
   // The key wait: brings everything up to date, then takes the termination flag (CheckTermination), the
@@ -98,8 +100,10 @@ class Console : public KeyInput {
   // The cancel report, then ProgramEnd{1}.
   [[noreturn]] void Abandon() override;
 
-  // The end of the program: shows the screen a last time and puts the device back. Raises nothing;
-  // safe to call more than once. The alternate file is closed separately, by CloseAlternate.
+  // The end of the program: puts the cursor, visible, at column 0 of the row below everything on the
+  // screen (Screen::FreeRowBelow; the screen scrolls up by one when that is past the bottom row), shows the
+  // screen a last time and puts the device back, so the shell goes on below the program's output. Raises
+  // nothing; safe to call more than once. The alternate file is closed separately, by CloseAlternate.
   void Restore();
   // After Restore: `line` on standard output, on a line of its own below the screen (Backend::
   // WriteClosingLine). False when it could not be written whole.

@@ -24,6 +24,11 @@ class MemoryBackend : public Backend {
   MemoryBackend& Text(std::string_view bytes);  // code page 437 bytes, each sent as its UTF-8 character
   MemoryBackend& Bytes(std::string bytes);      // raw input bytes, one chunk
   MemoryBackend& Action(std::function<void()> action);  // run when Read reaches it (e.g. raise a signal flag)
+  // Standard error shows on the same terminal as the screen (off at start).
+  MemoryBackend& ShareErrorWithScreen() {
+    error_shares_screen_ = true;
+    return *this;
+  }
 
   // What the screen looked like when last presented.
   Screen& Shown() { return shown_; }
@@ -39,6 +44,7 @@ class MemoryBackend : public Backend {
   void Present(Screen& screen) override;
   ReadResult Read(int timeout_ms) override;
   void Bell() override { ++bells_; }
+  bool ErrorSharesScreen() const override { return error_shares_screen_; }
   void WriteError(std::string_view text) override { errors_.append(text); }
   void Restore() override { ++restores_; }
   bool WriteClosingLine(std::string_view line) override {
@@ -57,6 +63,7 @@ class MemoryBackend : public Backend {
   };
 
   InputKind input_;
+  bool error_shares_screen_ = false;
   Screen shown_;
   std::deque<Step> script_;
   int presents_ = 0;

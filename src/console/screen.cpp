@@ -166,6 +166,22 @@ void Screen::MarkPresented() {
   any_dirty_ = false;
 }
 
+int Screen::FreeRowBelow() {
+  DrawQueuedLines();
+  const int cursor_row = std::clamp(cursor_row_, 0, rows_ - 1);
+  const int below_cursor = cursor_column_ > 0 ? cursor_row + 1 : cursor_row;
+  // Looked at from the bottom up: while lines are being written the bottom row usually shows one.
+  for (int row = rows_ - 1; row >= below_cursor; --row) {
+    const std::size_t start = RowStart(row);
+    for (std::size_t column = 0; column < static_cast<std::size_t>(columns_); ++column) {
+      const Cell& cell = cells_[start + column];
+      const bool blank = (cell.byte == ' ' || cell.byte == 0) && (cell.attribute & 0xF0) == 0;
+      if (!blank) return row + 1;
+    }
+  }
+  return below_cursor;
+}
+
 std::string_view Screen::RowText(int row) {
   DrawQueuedLines();
   return {row_text_.data() + RowStart(row), static_cast<std::size_t>(columns_)};

@@ -102,6 +102,12 @@ class Screen {
   }
   void MarkPresented();
 
+  // Where text that follows everything on the screen starts: the row below the lowest row that shows
+  // anything (a cell other than a space or byte 0 on black) and below the cursor's row when the cursor
+  // stands past column 0 (a cursor below the bottom counts as on it). Rows() when that lies past the bottom
+  // row; 0 on a blank screen with the cursor at column 0 of row 0.
+  int FreeRowBelow();
+
   // The bytes of one row, for tests and diagnostics.
   std::string_view RowText(int row);
 

@@ -2,13 +2,16 @@
 
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 
 #include "console/cp437.h"
+#include "value/text_encoding.h"
 
 namespace tambrix::console {
 
@@ -26,13 +29,18 @@ constexpr char kEnter[] = "\x1b[?1000h\x1b[?1006h\x1b[?7l";
 constexpr char kLeave[] = "\x1b[?1000l\x1b[?1006l\x1b[?7h\x1b[0m\x1b[0 q\x1b[?25h";
 
 // The state a fatal-signal handler needs to put the terminal back. A handler can reach nothing but static
-// storage; this is the one copy, filled while a terminal is in raw mode.
+// storage; this is the one copy, filled while a terminal is in raw mode or shows the screen.
 struct EmergencyState {
   volatile std::sig_atomic_t armed = 0;
-  int input_fd = -1;
+  int input_fd = -1;  // -1 when input is not in raw mode
   int output_fd = -1;
   bool output_is_terminal = false;
   termios saved{};
+  // The cursor move below the output, as of the last present. Two copies: each present fills the one not
+  // current and then switches, so a handler running between the two never sees a half-written move.
+  char leave[2][32] = {};
+  volatile std::sig_atomic_t leave_length[2] = {0, 0};
+  volatile std::sig_atomic_t leave_current = 0;
 };
 EmergencyState emergency;
 
@@ -43,7 +51,10 @@ extern "C" void RestoreOnFatalSignal(int signal_number) {
     emergency.armed = 0;
     if (emergency.input_fd >= 0) tcsetattr(emergency.input_fd, TCSADRAIN, &emergency.saved);
     if (emergency.output_is_terminal) {
-      const ssize_t ignored = write(emergency.output_fd, kLeave, sizeof kLeave - 1);
+      const int current = emergency.leave_current;
+      ssize_t ignored = write(emergency.output_fd, emergency.leave[current],
+                              static_cast<std::size_t>(emergency.leave_length[current]));
+      ignored = write(emergency.output_fd, kLeave, sizeof kLeave - 1);
       (void)ignored;
     }
   }
@@ -63,6 +74,14 @@ int SwapRedBlue(int colour) { return (colour & 2) | ((colour & 1) << 2) | ((colo
 
 void AppendNumber(std::string& out, int value) { out += std::to_string(value); }
 
+// Both descriptors show on one terminal: the same character device.
+bool SameTerminal(int first_fd, int second_fd) {
+  struct stat first {};
+  struct stat second {};
+  return fstat(first_fd, &first) == 0 && fstat(second_fd, &second) == 0 && S_ISCHR(first.st_mode) &&
+         S_ISCHR(second.st_mode) && first.st_rdev == second.st_rdev;
+}
+
 }  // namespace
 
 std::string TerminalColours(std::uint8_t attribute) {
@@ -79,6 +98,13 @@ TerminalBackend::TerminalBackend(int input_fd, int output_fd, int error_fd)
     : input_fd_(input_fd), output_fd_(output_fd), error_fd_(error_fd) {
   input_is_terminal_ = isatty(input_fd_) != 0;
   output_is_terminal_ = isatty(output_fd_) != 0;
+  error_is_terminal_ = isatty(error_fd_) != 0;
+  error_shares_screen_ = output_is_terminal_ && error_is_terminal_ && SameTerminal(output_fd_, error_fd_);
+  emergency.input_fd = -1;
+  emergency.output_fd = output_fd_;
+  emergency.output_is_terminal = output_is_terminal_;
+  emergency.leave_length[0] = 0;
+  emergency.leave_length[1] = 0;
   if (input_is_terminal_ && tcgetattr(input_fd_, &saved_) == 0) {
     termios raw = saved_;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);  // keys one at a time, no line editing
@@ -90,14 +116,16 @@ TerminalBackend::TerminalBackend(int input_fd, int output_fd, int error_fd)
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     emergency.input_fd = input_fd_;
-    emergency.output_fd = output_fd_;
-    emergency.output_is_terminal = output_is_terminal_;
     emergency.saved = saved_;
     emergency.armed = 1;
     InstallFatalHandlers();
     raw_ = tcsetattr(input_fd_, TCSAFLUSH, &raw) == 0;
   }
   if (output_is_terminal_) {
+    if (emergency.armed == 0) {
+      emergency.armed = 1;
+      InstallFatalHandlers();
+    }
     winsize size{};
     if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
       rows_ = size.ws_row;
@@ -193,8 +221,21 @@ void TerminalBackend::Present(Screen& screen) {
     frame_ += "H\x1b[4 q\x1b[?25h";  // a steady underline
     cursor_visible_ = 1;
   }
+  // Before the frame goes out: a crash once it is on the terminal finds the move that matches it.
+  NoteLeavingPosition(screen);
   WriteOut(frame_);
   screen.MarkPresented();
+}
+
+void TerminalBackend::NoteLeavingPosition(Screen& screen) {
+  const int row = screen.FreeRowBelow();
+  const int next = 1 - emergency.leave_current;
+  char* move = emergency.leave[next];
+  // Past the bottom row, a line feed there scrolls the terminal as the console would scroll the screen.
+  const int length = row < rows_ ? std::snprintf(move, sizeof emergency.leave[next], "\x1b[%d;1H", row + 1)
+                                 : std::snprintf(move, sizeof emergency.leave[next], "\x1b[%d;1H\r\n", rows_);
+  emergency.leave_length[next] = length;
+  emergency.leave_current = next;
 }
 
 ReadResult TerminalBackend::Read(int timeout_ms) {
@@ -218,7 +259,15 @@ void TerminalBackend::Bell() {
   if (output_is_terminal_) WriteOut("\a");
 }
 
+// The report is the program's text, in the screen's code page; whatever reads standard error (a terminal of
+// its own, a log file) reads UTF-8, so a name typed beyond ASCII shows as typed. Control bytes stay bytes.
 void TerminalBackend::WriteError(std::string_view text) {
+  if (text.empty()) return;
+  WriteErrorBytes(value::Utf8FromCodePage437(text));
+  if (error_is_terminal_) error_line_open_ = text.back() != '\n';
+}
+
+void TerminalBackend::WriteErrorBytes(std::string_view text) {
   while (!text.empty()) {
     const ssize_t put = write(error_fd_, text.data(), text.size());
     if (put < 0 && errno == EINTR) continue;
@@ -231,6 +280,7 @@ void TerminalBackend::Restore() {
   if (restored_) return;
   restored_ = true;
   if (output_is_terminal_) WriteOut(kLeave);
+  if (error_line_open_) WriteErrorBytes("\r\n");
   if (raw_) {
     tcsetattr(input_fd_, TCSADRAIN, &saved_);
     raw_ = false;
@@ -238,15 +288,9 @@ void TerminalBackend::Restore() {
   emergency.armed = 0;
 }
 
+// Written after the console was left, with the cursor at column 0 of the row below everything on the screen.
 bool TerminalBackend::WriteClosingLine(std::string_view line) {
-  std::string text;
-  if (output_is_terminal_) {
-    // The last row, then a line feed: whatever the cursor's last place, the line starts below the screen.
-    text += "\x1b[";
-    AppendNumber(text, rows_);
-    text += ";1H\r\n";
-  }
-  text += line;
+  std::string text(line);
   text += output_is_terminal_ ? "\r\n" : "\n";
   return WriteOut(text);
 }

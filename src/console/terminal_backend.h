@@ -6,7 +6,12 @@
 // LF), so Ctrl+C, Ctrl+S, Ctrl+V, Ctrl+Z and Enter arrive as keys; mouse reporting is on and automatic
 // margins are off while the program draws. Restore puts all of it back: at the normal end, after Quit,
 // cancel and termination through the owner's call, and after a fatal signal (a crash, SIGQUIT, SIGABRT)
-// through a handler installed here.
+// through a handler installed here, which also puts the cursor below the program's output as last shown.
+//
+// Standard error shares the screen when it is the same terminal as standard output; the console then draws
+// its text. On a terminal of its own it receives code page 437 as UTF-8, and a line break at Restore when
+// its text did not end with one, so the shell's prompt starts a line of its own there too. Anywhere else
+// (a file, a pipe) it receives the bytes unchanged.
 
 #include <termios.h>
 
@@ -34,20 +39,27 @@ class TerminalBackend : public Backend {
   void Present(Screen& screen) override;
   ReadResult Read(int timeout_ms) override;
   void Bell() override;
+  bool ErrorSharesScreen() const override { return error_shares_screen_; }
   void WriteError(std::string_view text) override;
   void Restore() override;
-  // In a terminal the line goes below the screen's last row, which scrolls up by one.
+  // In a terminal the line goes where the console left the cursor: column 0 of the row below its output.
   bool WriteClosingLine(std::string_view line) override;
 
  private:
   void QueryCursor();
   bool WriteOut(std::string_view bytes);
+  void WriteErrorBytes(std::string_view bytes);
+  // Keeps, for the fatal-signal handler, the bytes that move the cursor to the row below `screen`'s output.
+  void NoteLeavingPosition(Screen& screen);
 
   int input_fd_;
   int output_fd_;
   int error_fd_;
   bool input_is_terminal_ = false;
   bool output_is_terminal_ = false;
+  bool error_is_terminal_ = false;
+  bool error_shares_screen_ = false;
+  bool error_line_open_ = false;  // the last text written to a terminal of its own did not end a line
   bool raw_ = false;
   bool restored_ = false;
   termios saved_{};

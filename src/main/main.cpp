@@ -3,6 +3,8 @@
 // and the alternate file once (run::CloseEverything). The command line is read first (command_line.h);
 // after a complete run, one line tells what went onto the map.
 
+#include <system_error>
+
 #include "console/alert_box.h"
 #include "console/cancel_request.h"
 #include "console/console.h"
@@ -12,9 +14,16 @@
 #include "table/work_areas.h"
 #include "value/faults.h"
 #include "value/file_ops.h"
+#include "value/standard_streams.h"
 #include "value/termination.h"
 
 int main(int argc, char** argv) {
+  // First of all, so that no file of the run can become a standard descriptor.
+  try {
+    tambrix::value::OpenClosedStandardStreams();
+  } catch (const std::system_error&) {
+    return 1;  // nothing can be reported: standard error may be the descriptor that stayed closed
+  }
   const tambrix::entry::CommandLine command_line = tambrix::entry::ReadCommandLine(argc, argv);
   if (command_line.request != tambrix::entry::Request::kRun) return tambrix::entry::Answer(command_line);
   tambrix::value::InstallTerminationHandlers();

@@ -591,5 +591,89 @@ TEST(ConsoleEnd, LineOutputLooksAtTheTerminationFlag) {
   EXPECT_EQ(backend.Shown().RowText(1).substr(0, 6), "before");
 }
 
+// However the program ends, the shell goes on at column 0 of the row below everything on the screen, and
+// a report on standard error that shares the screen's terminal is part of the screen, so nothing covers it.
+TEST(ConsoleEnd, RestoreLeavesTheCursorBelowEverythingShown) {
+  struct LeaveCase {
+    const char* what;
+    bool shares;
+    std::function<void(Console&)> act;
+    std::vector<std::string> rows;  // every row of the 6 x 20 screen as shown at the end, trailing spaces cut
+    int cursor_row;
+    std::string errors;  // what standard error received past the screen
+  };
+  const std::string quit = "\r\nErr X\r\nCalled from T(6)  ";
+  const auto lines = [](Console& console, std::string_view letters) {
+    for (const char letter : letters) console.QOut(std::string(1, letter));
+  };
+  const LeaveCase cases[] = {
+      {"Quit report mid-screen", true, [&](Console& c) {
+         lines(c, "ab");
+         c.WriteStandardError(quit);
+       },
+       {"", "a", "b", "Err X", "Called from T(6)", ""}, 5, ""},
+      {"Quit report reaching the bottom row: one more row scrolls in", true,
+       [&](Console& c) {
+         lines(c, "abcd");
+         c.WriteStandardError(quit);
+       },
+       {"b", "c", "d", "Err X", "Called from T(6)", ""}, 5, ""},
+      {"cancel report ending its line: no blank row after it", true,
+       [&](Console& c) {
+         lines(c, "a");
+         c.WriteStandardError("\r\nCancelled: T (51)\r\n");
+       },
+       {"", "a", "Cancelled: T (51)", "", "", ""}, 3, ""},
+      {"report in code page 437 drawn as it is", true, [&](Console& c) { c.WriteStandardError("\r\ng\x89o"); },
+       {"", "g\x89o", "", "", "", ""}, 2, ""},
+      {"complete run, its last line empty at the bottom", true, [&](Console& c) {
+         lines(c, "abcde");
+         c.QOut();
+       },
+       {"a", "b", "c", "d", "e", ""}, 5, ""},
+      {"report past the screen, the prompt's cursor past its text", false,
+       [&](Console& c) {
+         c.DevPos(2, 1);
+         c.DevOut("Name:");
+         c.WriteStandardError("\r\nTerminated by signal 15");
+       },
+       {"", "", " Name:", "", "", ""}, 3, "\r\nTerminated by signal 15"},
+      {"text below the cursor", false,
+       [&](Console& c) {
+         c.DevPos(3, 0);
+         c.DevOut("x");
+         c.SetPos(1, 4);
+       },
+       {"", "", "", "x", "", ""}, 4, ""},
+      {"an empty field in the enhanced colour shows", false,
+       [&](Console& c) { c.GetScreen().Fill(2, 1, 2, 12, ' ', kEnhancedColour); }, {"", "", "", "", "", ""}, 3, ""},
+      {"the cursor past the right edge of an empty row", false, [&](Console& c) { c.SetPos(1, 40); },
+       {"", "", "", "", "", ""}, 2, ""},
+      {"nothing written", false, [](Console&) {}, {"", "", "", "", "", ""}, 0, ""},
+  };
+  for (const LeaveCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFaults faults;
+    MemoryBackend backend(6, 20);
+    if (c.shares) backend.ShareErrorWithScreen();
+    Console console(backend);
+    console.AttachFaults(faults.faults);
+    c.act(console);
+    console.GetScreen().SetShape(CursorShape::kHidden);
+    console.Restore();
+    std::vector<std::string> rows;
+    for (int row = 0; row < 6; ++row) {
+      std::string text(backend.Shown().RowText(row));
+      rows.push_back(text.erase(text.find_last_not_of(' ') + 1));
+    }
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(backend.Shown().CursorRow(), c.cursor_row);
+    EXPECT_EQ(backend.Shown().CursorColumn(), 0);
+    EXPECT_EQ(backend.Shown().Shape(), CursorShape::kNormal);
+    EXPECT_EQ(backend.Errors(), c.errors);
+    EXPECT_EQ(backend.Restores(), 1);
+  }
+}
+
 }  // namespace
 }  // namespace tambrix::console

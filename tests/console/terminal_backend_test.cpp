@@ -4,6 +4,7 @@
 
 #include "console/terminal_backend.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -125,6 +126,8 @@ class TerminalPicture {
     return text.erase(text.find_last_not_of(' ') + 1);
   }
   const std::string& Raw() const { return raw_; }
+  int CursorRow() const { return row_; }
+  int CursorColumn() const { return column_; }
   // The bytes written to standard error, as the program wrote them: the terminal's output processing
   // (left on) turns each LF into CR LF, which is undone here.
   std::string Written() const {
@@ -143,7 +146,19 @@ class TerminalPicture {
 
 class PseudoTerminalTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { Start(); }
+
+  void TearDown() override { Stop(); }
+
+  // A new run of the program in a new terminal, for a table of cases.
+  void Restart() {
+    Stop();
+    picture_ = TerminalPicture();
+    ended_ = false;
+    Start();
+  }
+
+  void Start() {
     winsize size{};
     size.ws_row = kRows;
     size.ws_col = kColumns;
@@ -158,7 +173,7 @@ class PseudoTerminalTest : public ::testing::Test {
     }
   }
 
-  void TearDown() override {
+  void Stop() {
     if (child_ > 0 && !ended_) {
       kill(child_, SIGKILL);
       waitpid(child_, nullptr, 0);
@@ -252,29 +267,107 @@ TEST_F(PseudoTerminalTest, KeysArriveAsCodesAndTheScreenShowsTheModel) {
   ExpectSettingsRestored();
 }
 
-// Every end puts the terminal back: the program's own end, a cancel, and termination by signal.
-TEST_F(PseudoTerminalTest, SettingsAreRestoredAfterSigterm) {
-  ASSERT_TRUE(ReadUntil([&] { return picture_.Row(0) == "start 4,6"; })) << picture_.Raw();
-  kill(child_, SIGTERM);
-  EXPECT_EQ(ExitStatus(), 128 + SIGTERM);
-  EXPECT_NE(picture_.Written().find("\r\nTerminated by signal 15"), std::string::npos);
-  ExpectSettingsRestored();
+// Every end puts the terminal back: the program's own end, a cancel, and termination by signal. Standard
+// error is the same terminal, so the report is drawn on the screen below the first row, and the cursor is
+// left at column 0 of the row below it, where the shell goes on.
+TEST_F(PseudoTerminalTest, EveryEndLeavesTheReportAboveTheCursor) {
+  struct EndCase {
+    const char* name;
+    std::function<void()> end;
+    int status;
+    const char* report;  // the row below "start 4,6"; nullptr for none
+  };
+  const EndCase cases[] = {
+      {"q", [this] { Send("q"); }, 0, nullptr},
+      {"SIGTERM", [this] { kill(child_, SIGTERM); }, 128 + SIGTERM, "Terminated by signal 15"},
+      {"SIGINT", [this] { kill(child_, SIGINT); }, 0, "Cancelled at: TAMBRIX (51)"},
+      {"Alt+C", [this] { Send("\x1b" "c"); }, 0, "Cancelled at: TAMBRIX (51)"},
+  };
+  for (const EndCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (&c != &cases[0]) Restart();
+    ASSERT_TRUE(ReadUntil([&] { return picture_.Row(0) == "start 4,6"; })) << picture_.Raw();
+    c.end();
+    EXPECT_EQ(ExitStatus(), c.status);
+    ExpectSettingsRestored();
+    // "q" is drawn on row 2 as the key that ends the program.
+    if (c.report != nullptr) {
+      EXPECT_EQ(picture_.Row(1), c.report);
+    }
+    EXPECT_EQ(picture_.CursorRow(), c.report == nullptr ? 3 : 2);
+    EXPECT_EQ(picture_.CursorColumn(), 0);
+  }
 }
 
-TEST_F(PseudoTerminalTest, SigintCancelsWithTheReport) {
+// A crash leaves no chance to draw: the handler moves the cursor below what was last shown.
+TEST_F(PseudoTerminalTest, FatalSignalLeavesTheCursorBelowTheScreen) {
   ASSERT_TRUE(ReadUntil([&] { return picture_.Row(0) == "start 4,6"; })) << picture_.Raw();
-  kill(child_, SIGINT);
-  EXPECT_EQ(ExitStatus(), 0);
-  EXPECT_NE(picture_.Written().find("\r\nCancelled at: TAMBRIX (51)\r\n"), std::string::npos);
+  Send("x");
+  ASSERT_TRUE(ReadUntil([&] { return picture_.Row(2) == "key 1: 120"; })) << picture_.Raw();
+  kill(child_, SIGQUIT);
+  EXPECT_EQ(ExitStatus(), -1);
   ExpectSettingsRestored();
+  EXPECT_EQ(picture_.CursorRow(), 3);
+  EXPECT_EQ(picture_.CursorColumn(), 0);
 }
 
-TEST_F(PseudoTerminalTest, AltCCancelsWithTheReport) {
-  ASSERT_TRUE(ReadUntil([&] { return picture_.Row(0) == "start 4,6"; })) << picture_.Raw();
-  Send("\x1b" "c");
-  EXPECT_EQ(ExitStatus(), 0);
-  EXPECT_NE(picture_.Written().find("\r\nCancelled at: TAMBRIX (51)\r\n"), std::string::npos);
-  ExpectSettingsRestored();
+// Standard error apart from the screen receives code page 437 as UTF-8, so that a name typed beyond ASCII reads
+// as typed; on a terminal of its own it also ends on a line of its own.
+TEST(TerminalBackendStandardError, OnATerminalOfItsOwnTextIsShownAndEndsTheLine) {
+  struct ErrorCase {
+    bool terminal;
+    std::string text;
+    std::string received;
+  };
+  const ErrorCase cases[] = {
+      {true, "\r\nOpen error: g\x89o.txt", "\r\nOpen error: g\xc3\xabo.txt\r\n"},
+      {true, "\r\nCancelled at: TAMBRIX (51)\r\n", "\r\nCancelled at: TAMBRIX (51)\r\n"},
+      {false, "\r\nOpen error: g\x89o.txt", "\r\nOpen error: g\xc3\xabo.txt"},
+      {false, "\r\nCalled from TAMBRIX(4)  ", "\r\nCalled from TAMBRIX(4)  "},
+  };
+  for (const ErrorCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text) + (c.terminal ? " to a terminal" : " to a pipe"));
+    int master = -1;
+    int slave = -1;
+    int ends[2] = {-1, -1};
+    if (c.terminal) {
+      ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    } else {
+      ASSERT_EQ(pipe(ends), 0);
+      master = ends[0];
+      slave = ends[1];
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const int null_device = open("/dev/null", O_RDWR);
+      dup2(null_device, 0);
+      dup2(null_device, 1);
+      dup2(slave, 2);
+      TerminalBackend backend(0, 1, 2);
+      if (backend.ErrorSharesScreen()) _exit(1);
+      backend.WriteError(c.text);
+      backend.Restore();
+      _exit(0);
+    }
+    close(slave);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::string received;
+    char buffer[256];
+    for (pollfd ready{master, POLLIN, 0}; poll(&ready, 1, 100) > 0;) {
+      const ssize_t got = read(master, buffer, sizeof buffer);
+      if (got <= 0) break;
+      received.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(master);
+    // The terminal's output processing turns each LF into CR LF.
+    for (std::size_t at = received.find("\r\r\n"); at != std::string::npos; at = received.find("\r\r\n", at)) {
+      received.erase(at, 1);
+    }
+    EXPECT_EQ(received, c.received);
+  }
 }
 
 TEST(TerminalColours, SwapsBlueAndRedAndMarksBrightColours) {

@@ -197,7 +197,7 @@ def missing_file_has_the_choices(scratch):
     program.send(b"d")
     harness.check_complete_run(scratch, program, program.finish(), expected, before)
     shown = program.text().replace(b"\r\r\n", b"\r\n")  # the terminal may put a CR before each line feed
-    check(shown.endswith(b"\nvorlaxen.kml: 0 places, 0 not located, 0 lines\r\n"), f"no summary of the empty map: "
+    check(shown.endswith(b"vorlaxen.kml: 0 places, 0 not located, 0 lines\r\n"), f"no summary of the empty map: "
           f"{shown[-200:]!r}")
 
 

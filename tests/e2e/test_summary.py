@@ -56,14 +56,15 @@ def no_place(scratch):
 
 
 def in_a_terminal(scratch):
-    # Below the screen's last row (row 25 of 80 x 25), after the screen is left, and the shell's prompt after it.
+    # Right below the screen's output, after the screen is left, and the shell's prompt after it.
     scratch.copy_example()
     expected = model.Expected(scratch.path, "geo.txt", harness.constants())
     before = scratch.checksums()
     program, status = harness.run_to_end(scratch)
     harness.check_complete_run(scratch, program, status, expected, before)
     line = harness.document_summary(scratch.path)
-    ending = b"\x1b[25;1H\r\n" + line + b"\r\n"
+    # The console leaves the cursor at column 0 of the row below its output, visible; the line goes there.
+    ending = b"\x1b[?25h" + line + b"\r\n"
     # The terminal's own output processing may put a CR before each line feed.
     output = program.output.replace(b"\r\r\n", b"\r\n")
     check(output.endswith(ending), f"the terminal output ends {output[-160:]!r}, expected {ending!r}")
