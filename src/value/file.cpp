@@ -193,6 +193,7 @@ bool File::Truncate(std::uint64_t length) {
 }
 
 bool File::Commit() {
+  if (fd_ < 0) return true;
   const FileResult committed = files_->Commit(fd_);
   if (committed.Failed()) {
     Fail(committed.error);

@@ -69,7 +69,7 @@ class File {
   const char* Map(std::uint64_t size) { return IsOpen() ? files_->Map(fd_, size) : nullptr; }
   FileSystem& System() const { return *files_; }
   // Commits what was written to the disk (FileSystem::Commit); false with LastError() set when the system
-  // reported a failure: written bytes may then be lost at a power cut.
+  // reported a failure: written bytes may then be lost at a power cut. True when nothing is open.
   bool Commit();
   // Closes the descriptor; false with LastError() set when the system reported a failure, which for a
   // file written to means that written bytes may be lost. True when nothing was open.

@@ -94,7 +94,7 @@ class Posix final : public FileSystem {
     const std::size_t slash = name.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
     const int fd = Retrying([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (fd < 0) return {0, errno};
+    if (fd < 0) return {0, errno == ENOENT ? ENOTDIR : errno};  // it is the path that is missing
     const FileResult committed = Outcome(Retrying([&] { return ::fsync(fd); }));
     // Nothing was written through this descriptor, so its close has nothing to lose.
     ::close(fd);

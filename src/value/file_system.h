@@ -60,7 +60,7 @@ class FileSystem {
   virtual FileResult Rename(const std::string& from, const std::string& to) = 0;
   // Commits to the disk the names in the folder that holds `name` (the current folder for a name without
   // one), so that a file created, erased or renamed there keeps that name after a power cut. `name` itself
-  // need not exist.
+  // need not exist; a missing folder is reported as ENOTDIR.
   virtual FileResult CommitFolder(const std::string& name) = 0;
 
   // A whole-file write lock held for as long as the descriptor is open; EAGAIN (or EACCES) when another

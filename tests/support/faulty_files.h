@@ -1,9 +1,8 @@
 #pragma once
 // A FileSystem for tests that passes every call to the platform's and makes one chosen call fail, once, with
 // a chosen error number or a short count: the k-th call of the whole run, or the k-th call of a kind on a
-// file (counting from 1). It records
-// every call, in the order made, with the file it concerns, and keeps count of descriptors and mappings still open, so that a
-// test can tell that every way out closed what it opened.
+// file (counting from 1). It records every call, in the order made, with the file it concerns, and keeps count
+// of descriptors and mappings still open, so that a test can tell that every way out closed what it opened.
 
 #include <cerrno>
 #include <map>
