@@ -1,8 +1,10 @@
 // The finishing phase: temp.txt copied into vorlaxen.txt through a 10-byte head block and 512-byte blocks,
 // without the line break that line output puts before the first line and without end-of-file bytes, then
-// renamed to vorlaxen.kml. The copy looks at every result it depends on: a file that cannot be opened or
-// created, a read that fails, a short write, a failed close of the copy or a failed rename raises (Quit
-// only) after vorlaxen.txt is erased, so no partial result is left under either name.
+// renamed to vorlaxen.kml. The copy is committed to the disk before its close and the folder after the
+// rename, so that a power cut after the run finds the whole document under its name. The copy looks at every
+// result it depends on: a file that cannot be opened or created, a read that fails, a short write, a failed
+// commit or close of the copy, a failed rename or a failed commit of the folder raises (Quit only) after
+// vorlaxen.txt is erased, so no partial result is left under either name.
 
 #include <algorithm>
 #include <string>
@@ -86,11 +88,13 @@ class Copy {
     At(runtime_, 177);
     files_.Close(in);
     At(runtime_, 178);
-    if (!files_.Close(out)) return Fail(kGenWrite, output);
+    if (!files_.Commit(out) || !files_.Close(out)) return Fail(kGenWrite, output);
     At(runtime_, 180);
     files_.Erase(std::string(kResultFile));
     At(runtime_, 181);
     if (files_.Rename(output, std::string(kResultFile)) != 0) return Fail(kGenWrite, std::string(kResultFile));
+    // Without it a power cut could take the new name away again, and with it the document.
+    if (files_.CommitFolder(std::string(kResultFile)) != 0) return Fail(kGenWrite, std::string(kResultFile));
   }
 
  private:

@@ -117,7 +117,9 @@ bool RecordSource::Truncate(std::uint64_t size) {
 bool RecordSource::Close() {
   image_.Unmap();
   slice_ = Slice{};
-  return file_.Close() || !written_;
+  const bool committed = !written_ || file_.Commit();
+  const bool closed = file_.Close();
+  return !written_ || (committed && closed);
 }
 
 }  // namespace tambrix::table

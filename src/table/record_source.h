@@ -61,7 +61,9 @@ class RecordSource {
   bool Write(std::uint64_t offset, const char* bytes, std::size_t count);
   // Cuts the file at `size`; false when it could not.
   bool Truncate(std::uint64_t size);
-  // Closes the file; false when the close of a written file failed (a lost write shows there).
+  // Commits a written file to the disk, then closes it; false when the commit or the close of a written
+  // file failed (a lost write shows there), with LastError() from the last that failed. A file only read
+  // is not committed: none of its bytes can be lost.
   bool Close();
   int LastError() const { return file_.LastError(); }
 

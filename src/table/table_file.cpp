@@ -438,10 +438,10 @@ void Table::Pack() {
   MoveTo(1);
 }
 
-// No commit to the disk here: the tables this program writes are rebuilt by every run, and a commit made the
-// end of a large run wait for every page the run had written to any file. A file system that writes at
-// close (a network one) reports a lost write only there, so a failed close of a written table is its
-// write error; one only read has lost nothing.
+// A written table is committed to the disk before its close (RecordSource::Close), so that what the run
+// reports done survives a power cut. A failed commit, and a failed close (a file system that writes at
+// close, a network one, reports a lost write only there), of a written table is its write error; one only
+// read has lost nothing. The memo file is only ever read.
 void Table::Close() {
   WriteBack();
   if (header_pending_) WriteHeader();

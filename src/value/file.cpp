@@ -193,6 +193,16 @@ bool File::Truncate(std::uint64_t length) {
   return true;
 }
 
+bool File::Commit() {
+  if (fd_ < 0) return true;
+  const FileResult committed = files_->Commit(fd_);
+  if (committed.Failed()) {
+    Fail(committed.error);
+    return false;
+  }
+  return true;
+}
+
 bool File::Close() {
   if (fd_ < 0) return true;
   const FileResult closed = files_->Close(fd_);
@@ -215,6 +225,13 @@ bool RenameFile(const std::string& from, const std::string& to, int* error, File
   const FileResult renamed = files.Rename(from, to);
   if (!renamed.Failed()) return true;
   if (error) *error = DosError(renamed.error, false);
+  return false;
+}
+
+bool CommitFolder(const std::string& name, int* error, FileSystem& files) {
+  const FileResult committed = files.CommitFolder(name);
+  if (!committed.Failed()) return true;
+  if (error) *error = DosError(committed.error, false);
   return false;
 }
 

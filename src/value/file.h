@@ -69,6 +69,9 @@ class File {
   // The first `size` bytes mapped for reading (see FileSystem::Map), or nullptr.
   const char* Map(std::uint64_t size) { return IsOpen() ? files_->Map(fd_, size) : nullptr; }
   FileSystem& System() const { return *files_; }
+  // Commits what was written to the disk (FileSystem::Commit); false with LastError() set when the system
+  // reported a failure: written bytes may then be lost at a power cut. True when nothing is open.
+  bool Commit();
   // Closes the descriptor; false with LastError() set when the system reported a failure, which for a
   // file written to means that written bytes may be lost. True when nothing was open.
   bool Close();
@@ -92,6 +95,10 @@ bool EraseFile(const std::string& name, int* error = nullptr, FileSystem& files 
 // Gives `from` the name `to`, never replacing an existing file; false when it could not.
 bool RenameFile(const std::string& from, const std::string& to, int* error = nullptr,
                 FileSystem& files = PosixFiles());
+
+// Commits to the disk the folder that holds `name` (FileSystem::CommitFolder), as a created or renamed file
+// needs before its name survives a power cut; false with the DOS number in `error` when it could not.
+bool CommitFolder(const std::string& name, int* error = nullptr, FileSystem& files = PosixFiles());
 
 // Calls `open` (an opening or creating File factory) until it gives an open file or the handler answers other
 // than Retry. Each failure raised is `failure` with the DOS number of the attempt that failed. A closed File

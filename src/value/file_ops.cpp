@@ -128,6 +128,17 @@ std::int64_t FileOps::Write(int handle_number, std::string_view bytes, std::int6
   return static_cast<std::int64_t>(wanted);
 }
 
+bool FileOps::Commit(int handle_number) {
+  Handle* handle = Find(handle_number);
+  if (handle == nullptr) return false;
+  last_error_ = 0;
+  if (!handle->writable) return true;
+  if (!FlushWrites(*handle)) return false;
+  if (handle->file.Commit()) return true;
+  last_error_ = handle->file.LastError();
+  return false;
+}
+
 bool FileOps::Close(int handle_number) {
   Handle* handle = Find(handle_number);
   if (handle == nullptr) return false;
@@ -157,6 +168,16 @@ int FileOps::Erase(const std::string& name) {
 int FileOps::Rename(const std::string& from, const std::string& to) {
   int error = 0;
   if (!RenameFile(from, to, &error, system_)) {
+    last_error_ = error;
+    return -1;
+  }
+  last_error_ = 0;
+  return 0;
+}
+
+int FileOps::CommitFolder(const std::string& name) {
+  int error = 0;
+  if (!value::CommitFolder(name, &error, system_)) {
     last_error_ = error;
     return -1;
   }

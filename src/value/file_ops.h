@@ -50,6 +50,11 @@ class FileOps {
   std::int64_t Write(int handle, std::string_view bytes);
   std::int64_t Write(int handle, std::string_view bytes, std::int64_t count);
 
+  // FCOMMIT: writes out what is still buffered and commits the file to the disk; true when every byte
+  // written to it will survive a power cut. False for a bad handle, and when a write or the commit failed.
+  // A file FOPEN opened holds nothing written: true, without a call.
+  bool Commit(int handle);
+
   // FCLOSE: true when the handle was open and is now closed with every byte written to it in the file. A
   // file FCREATE opened whose close the system reports as failed gives false: it may have lost bytes.
   bool Close(int handle);
@@ -60,6 +65,10 @@ class FileOps {
   // FRENAME: 0 when `from` now bears the name `to`, -1 otherwise; an existing `to` is never replaced, and
   // then both files stay as they were.
   int Rename(const std::string& from, const std::string& to);
+
+  // The folder that holds `name` committed to the disk, so that a file created or renamed there keeps its
+  // name after a power cut: 0 when it was, -1 otherwise.
+  int CommitFolder(const std::string& name);
 
   // The DOS number of the last failure of any of these operations, 0 after a success.
   int LastError() const { return last_error_; }

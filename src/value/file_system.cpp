@@ -68,6 +68,11 @@ class Posix final : public FileSystem {
     return Outcome(Retrying([&] { return ::ftruncate(fd, static_cast<off_t>(length)); }));
   }
 
+  // fdatasync rather than fsync: what has to survive a power cut is the bytes and the length that reads
+  // them back, which fdatasync commits along with the bytes; the times it leaves behind are worth no
+  // journal commit of their own.
+  FileResult Commit(int fd) override { return Outcome(Retrying([&] { return ::fdatasync(fd); })); }
+
   // Not retried after EINTR: the descriptor is gone whatever close answers, and a second close could
   // release one that another open has since been given.
   FileResult Close(int fd) override { return Outcome(::close(fd)); }
@@ -81,6 +86,19 @@ class Posix final : public FileSystem {
     if (::link(from.c_str(), to.c_str()) != 0) return {0, errno};
     ::unlink(from.c_str());
     return {};
+  }
+
+  // A name lives in its folder, which is committed through a descriptor of its own: opened for reading
+  // as a folder, fsync'd (a folder has no bytes apart from its entries), closed.
+  FileResult CommitFolder(const std::string& name) override {
+    const std::size_t slash = name.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+    const int fd = Retrying([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0) return {0, errno == ENOENT ? ENOTDIR : errno};  // it is the path that is missing
+    const FileResult committed = Outcome(Retrying([&] { return ::fsync(fd); }));
+    // Nothing was written through this descriptor, so its close has nothing to lose.
+    ::close(fd);
+    return committed;
   }
 
   // An open file description lock: a second open, even in the same process, is refused while it is held,

@@ -47,6 +47,10 @@ class FileSystem {
   virtual FileResult Status(int descriptor, FileStatus& status) = 0;
   // Cuts (or extends) the file to `length` bytes.
   virtual FileResult Cut(int descriptor, std::uint64_t length) = 0;
+  // Commits the file's bytes, and its length, to the disk: once it answers without error they survive a
+  // power cut. A failure means that written bytes may not have reached the disk, and a later commit may
+  // not say so again.
+  virtual FileResult Commit(int descriptor) = 0;
   // Releases the descriptor. It is released even when the call fails; a failure then means that bytes
   // written to it may not have reached the file.
   virtual FileResult Close(int descriptor) = 0;
@@ -54,6 +58,10 @@ class FileSystem {
   virtual FileResult Erase(const std::string& name) = 0;
   // Gives `from` the name `to`, never replacing an existing file.
   virtual FileResult Rename(const std::string& from, const std::string& to) = 0;
+  // Commits to the disk the names in the folder that holds `name` (the current folder for a name without
+  // one), so that a file created, erased or renamed there keeps that name after a power cut. `name` itself
+  // need not exist; a missing folder is reported as ENOTDIR.
+  virtual FileResult CommitFolder(const std::string& name) = 0;
 
   // A whole-file write lock held for as long as the descriptor is open; EAGAIN (or EACCES) when another
   // holder has one.

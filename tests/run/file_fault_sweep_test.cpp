@@ -188,8 +188,10 @@ std::vector<InjectedFault> FaultsFor(FileCall call) {
     case FileCall::kCreate: return {{EIO}, {EACCES}, {ENOSPC}};
     case FileCall::kRead: return {{EIO}, {0}};
     case FileCall::kWrite: return {{EIO}, {ENOSPC}, {0}};
+    case FileCall::kCommit:
     case FileCall::kClose:
-    case FileCall::kRename: return {{EIO}, {ENOSPC}};
+    case FileCall::kRename:
+    case FileCall::kCommitFolder: return {{EIO}, {ENOSPC}};
     default: return {{EIO}};
   }
 }
@@ -251,7 +253,8 @@ Expected Expect(const RecordedCall& call, InjectedFault fault) {
     if (opening && fault.error == EACCES) return {LaterFailure(file), 0, kQuitOnly, true};
     if (opening) return Failure("DBFNTX", 1001, kGenOpen, file, dos, kAll);
     if (created) {
-      if (call.call == FileCall::kWrite || call.call == FileCall::kCut || call.call == FileCall::kClose) {
+      if (call.call == FileCall::kWrite || call.call == FileCall::kCut || call.call == FileCall::kCommit ||
+          call.call == FileCall::kClose) {
         return Failure("DBFNTX", 1011, kGenWrite, file, dos, kQuitOnly);
       }
       return completes;  // the size of a new file, and the copy of the records a written table keeps
@@ -286,12 +289,14 @@ Expected Expect(const RecordedCall& call, InjectedFault fault) {
   }
   if (file == "vorlaxen.txt") {
     if (opening) return Failure("BASE", 2020, kGenCreate, file, dos, kQuitOnly);
-    if (call.call == FileCall::kWrite || call.call == FileCall::kClose) {
+    if (call.call == FileCall::kWrite || call.call == FileCall::kCommit || call.call == FileCall::kClose) {
       return Failure("BASE", 2020, kGenWrite, file, dos, kQuitOnly);
     }
     return completes;
   }
-  if (call.call == FileCall::kRename) return Failure("BASE", 2020, kGenWrite, "vorlaxen.kml", dos, kQuitOnly);
+  if (call.call == FileCall::kRename || call.call == FileCall::kCommitFolder) {
+    return Failure("BASE", 2020, kGenWrite, "vorlaxen.kml", dos, kQuitOnly);
+  }
   return completes;
 }
 
@@ -428,6 +433,54 @@ TEST(FileFaultSweep, EveryFileCallFailingOnceEndsAsItsFailureSays) {
   std::cout << "Run again over its files:\n" << Sweep(first.outputs, again, wrong);
   for (std::size_t i = 0; i < wrong.size() && i < 40; ++i) ADD_FAILURE() << wrong[i];
   EXPECT_EQ(wrong.size(), 0u);
+}
+
+// What a power cut right after a complete run must find on the disk: each table the run wrote committed
+// after its last write and before its close (one only read never), the copy committed before its close, and
+// the folder committed after the copy took the name vorlaxen.kml. Checked on a first run and on a run over
+// what the first left.
+TEST(FileCommits, WhatARunWritesIsCommittedBeforeItIsDone) {
+  const Outcome first = RunProgram({}, 0, {}, Policy::kQuit);
+  ASSERT_EQ(first.status, 0) << first.errors;
+  for (const auto& [name, leftovers] : {std::pair{"first run", Leftovers{}}, std::pair{"again", first.outputs}}) {
+    SCOPED_TRACE(name);
+    const Outcome run = RunProgram(leftovers, 0, {}, Policy::kQuit);
+    ASSERT_EQ(run.status, 0) << run.errors;
+    // By file: a write (or cut) since the last commit; a commit since the file was opened.
+    std::map<std::string, bool> uncommitted;
+    std::map<std::string, bool> committed;
+    std::map<std::string, int> written_closes;
+    std::optional<std::size_t> rename;
+    std::optional<std::size_t> folder_commit;
+    for (std::size_t i = 0; i < run.calls.size(); ++i) {
+      const RecordedCall& call = run.calls[i];
+      const bool kept = call.file.ends_with(".dbf") || call.file == "vorlaxen.txt";
+      const std::string where = std::to_string(i + 1) + ": " + CallName(call.call) + " " + call.file;
+      if (IsOpen(call.call)) committed[call.file] = false;
+      if (call.call == FileCall::kWrite || call.call == FileCall::kCut) uncommitted[call.file] = true;
+      if (call.call == FileCall::kCommit) {
+        EXPECT_TRUE(kept && call.written_before) << where << ": a commit of a file not written";
+        uncommitted[call.file] = false;
+        committed[call.file] = true;
+      }
+      if (call.call == FileCall::kClose && kept) {
+        EXPECT_FALSE(uncommitted[call.file]) << where << ": closed with writes not committed";
+        EXPECT_EQ(committed[call.file], call.written_before) << where;
+        if (call.written_before) ++written_closes[call.file];
+      }
+      if (call.call == FileCall::kRename && call.file == "vorlaxen.txt -> vorlaxen.kml") rename = i;
+      if (call.call == FileCall::kCommitFolder) {
+        EXPECT_EQ(call.file, "vorlaxen.kml") << where;
+        folder_commit = i;
+      }
+    }
+    for (const std::string written : {"temp.dbf", "geo.dbf", "vorlaxen.txt"}) {
+      EXPECT_GT(written_closes[written], 0) << written << " was never closed after a write";
+    }
+    ASSERT_TRUE(rename.has_value());
+    ASSERT_TRUE(folder_commit.has_value()) << "the folder is never committed";
+    EXPECT_GT(*folder_commit, *rename);
+  }
 }
 
 }  // namespace

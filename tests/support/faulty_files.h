@@ -1,9 +1,8 @@
 #pragma once
 // A FileSystem for tests that passes every call to the platform's and makes one chosen call fail, once, with
 // a chosen error number or a short count: the k-th call of the whole run, or the k-th call of a kind on a
-// file (counting from 1). It records
-// every call with the file it concerns, and keeps count of descriptors and mappings still open, so that a
-// test can tell that every way out closed what it opened.
+// file (counting from 1). It records every call, in the order made, with the file it concerns, and keeps count
+// of descriptors and mappings still open, so that a test can tell that every way out closed what it opened.
 
 #include <cerrno>
 #include <map>
@@ -16,8 +15,8 @@ namespace tambrix::testing {
 
 using namespace tambrix::value;
 
-enum class FileCall { kOpenShared, kOpenExclusive, kCreate, kRead, kWrite, kStatus, kCut, kClose, kErase, kRename,
-                      kLock, kMap };
+enum class FileCall { kOpenShared, kOpenExclusive, kCreate, kRead, kWrite, kStatus, kCut, kCommit, kClose, kErase,
+                      kRename, kCommitFolder, kLock, kMap };
 
 inline const char* CallName(FileCall call) {
   switch (call) {
@@ -28,9 +27,11 @@ inline const char* CallName(FileCall call) {
     case FileCall::kWrite: return "write";
     case FileCall::kStatus: return "size";
     case FileCall::kCut: return "cut";
+    case FileCall::kCommit: return "commit";
     case FileCall::kClose: return "close";
     case FileCall::kErase: return "erase";
     case FileCall::kRename: return "rename";
+    case FileCall::kCommitFolder: return "commit folder";
     case FileCall::kLock: return "lock";
     case FileCall::kMap: return "map";
   }
@@ -108,6 +109,10 @@ class FaultyFiles final : public FileSystem {
     if (const Fault* fault = Take(FileCall::kCut, fd)) return {0, fault->error};
     return real_.Cut(fd, length);
   }
+  FileResult Commit(int fd) override {
+    if (const Fault* fault = Take(FileCall::kCommit, fd)) return {0, fault->error};
+    return real_.Commit(fd);
+  }
   // A failed close still releases the descriptor, as the platform's does.
   FileResult Close(int fd) override {
     const Fault* fault = Take(FileCall::kClose, fd);
@@ -123,6 +128,11 @@ class FaultyFiles final : public FileSystem {
   FileResult Rename(const std::string& from, const std::string& to) override {
     if (const Fault* fault = Take(FileCall::kRename, from + " -> " + to)) return {0, fault->error};
     return real_.Rename(from, to);
+  }
+  // Recorded under `name`, the file whose name the commit is for.
+  FileResult CommitFolder(const std::string& name) override {
+    if (const Fault* fault = Take(FileCall::kCommitFolder, name)) return {0, fault->error};
+    return real_.CommitFolder(name);
   }
   FileResult Lock(int fd) override {
     if (const Fault* fault = Take(FileCall::kLock, fd)) return {0, fault->error};

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/faulty_files.h"
 #include "table/dbf_fixture.h"
 #include "table/names.h"
 #include "table/navigation.h"
@@ -362,6 +363,53 @@ TEST(TableFileClose, ReadOnlyUseWritesNothing) {
   EXPECT_EQ(ReadFile("coocc.dbf"), bytes);
   EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
   EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+}
+
+// A table this program wrote is committed after its last write and before its close, so that a power cut
+// after the run finds it whole; one only read is never committed (nothing of it could be lost). A commit
+// that fails is the table's write error, as a failed close of a written table is.
+TEST(TableFileClose, AWrittenTableIsCommittedBeforeItsClose) {
+  struct Case {
+    std::string name;
+    void (*use)(Workspace&);
+    bool committed;
+  };
+  const std::vector<Case> cases = {
+      {"only read", [](Workspace& w) { ReadName(w, "WORD"); }, false},
+      {"a record changed", [](Workspace& w) { Replace(w, "WORD", Value("Utrecht")); }, true},
+      {"a record appended", [](Workspace& w) { Append(w); }, true},
+  };
+  for (const bool commit_fails : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + (commit_fails ? ", the commit failing" : ""));
+      testing::ScratchDir dir;
+      testing::TestFaults faults;
+      testing::FaultyFiles files;
+      if (commit_fails) files.FailCallOf(testing::FileCall::kCommit, "geo.dbf", 1, {EIO});
+      Workspace workspace(faults.faults, files);
+      WriteFile("geo.dbf", DbfBytes(kGeoFields, {GeoRecord("1", "2", "x")}));
+      ASSERT_TRUE(UseArea(workspace, "geo"));
+      c.use(workspace);
+      if (commit_fails && c.committed) {
+        EXPECT_THROW(CloseAll(workspace), ProgramEnd);
+        EXPECT_EQ(faults.alert.shown,
+                  std::vector<std::string>{"Error DBFNTX/1011  Write error: geo.dbf;(DOS Error 31)"});
+        continue;
+      }
+      CloseAll(workspace);
+      EXPECT_EQ(faults.alert.shown, std::vector<std::string>{});
+      std::vector<testing::FileCall> after_last_write;
+      for (const testing::RecordedCall& call : files.Calls()) {
+        if (call.call == testing::FileCall::kWrite || call.call == testing::FileCall::kCut) after_last_write.clear();
+        if (call.call == testing::FileCall::kCommit || call.call == testing::FileCall::kClose) {
+          after_last_write.push_back(call.call);
+        }
+      }
+      const std::vector<testing::FileCall> committed = {testing::FileCall::kCommit, testing::FileCall::kClose};
+      const std::vector<testing::FileCall> closed = {testing::FileCall::kClose};
+      EXPECT_EQ(after_last_write, c.committed ? committed : closed);
+    }
+  }
 }
 
 TEST(TableFileLock, HeldFileIsRefusedSilentlyAndHoldsOthersOff) {

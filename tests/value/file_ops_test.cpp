@@ -246,5 +246,66 @@ TEST(FileOps, AFailedCloseOfAFileOnlyReadIsNoFailure) {
   EXPECT_TRUE(system.Injected());
 }
 
+// FCOMMIT commits what FWRITE took, the bytes still in the buffer included: they go out before the commit.
+// A commit the disk refuses is a false result with the failure's number; a file only read has nothing to
+// commit, so nothing is asked of the system.
+TEST(FileOps, CommitWritesTheBufferOutFirst) {
+  struct Case {
+    std::string name;
+    bool created;
+    int error;  // of the commit; 0: it succeeds
+  };
+  const std::vector<Case> cases = {
+      {"a created file", true, 0}, {"EIO", true, EIO}, {"ENOSPC", true, ENOSPC}, {"a file only read", false, EIO}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    WriteFile("out.txt", "old");
+    testing::FaultyFiles system;
+    if (c.error != 0) system.FailCallOf(testing::FileCall::kCommit, "out.txt", 1, {c.error});
+    FileOps files(system);
+    const int handle = c.created ? files.Create("out.txt") : files.Open("out.txt");
+    if (c.created) {
+      ASSERT_EQ(files.Write(handle, "buffered"), 8);
+    }
+    const bool committed = files.Commit(handle);
+    std::vector<testing::FileCall> calls;
+    for (const testing::RecordedCall& call : system.Calls()) {
+      if (call.call == testing::FileCall::kWrite || call.call == testing::FileCall::kCommit) calls.push_back(call.call);
+    }
+    if (!c.created) {
+      EXPECT_TRUE(committed);
+      EXPECT_EQ(calls, std::vector<testing::FileCall>{});
+      continue;
+    }
+    EXPECT_EQ(calls, (std::vector<testing::FileCall>{testing::FileCall::kWrite, testing::FileCall::kCommit}));
+    EXPECT_EQ(ReadFile("out.txt"), "buffered");  // before the close
+    EXPECT_EQ(committed, c.error == 0);
+    EXPECT_EQ(files.LastError(), c.error == 0 ? 0 : c.error == EIO ? 31 : 28);
+    EXPECT_TRUE(files.Close(handle));
+  }
+}
+
+// The folder committed is the one that holds the name, the current folder for a name without one.
+TEST(FileOps, CommitFolderCommitsTheFolderOfTheName) {
+  struct Case {
+    std::string name;
+    int result;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"vorlaxen.kml", 0, 0},          {"sub/vorlaxen.kml", 0, 0}, {"sub/deeper/x", -1, 3},
+      {"missing/vorlaxen.kml", -1, 3}, {"/vorlaxen.kml", 0, 0},    {"sub/", 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    ASSERT_EQ(::mkdir("sub", 0755), 0);
+    FileOps files;
+    EXPECT_EQ(files.CommitFolder(c.name), c.result);
+    EXPECT_EQ(files.LastError(), c.error);
+  }
+}
+
 }  // namespace
 }  // namespace tambrix::value
