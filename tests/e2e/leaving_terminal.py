@@ -121,6 +121,7 @@ SUMMARY = "the closing summary"  # stands for the line the run's own files give
 GEO_MISSING = ["Error DELIM/1001  Open error: gëo.txt (DOS Error 2)", "Called from __DBAPP(0)",
                "Called from __DBDELIM(0)", "Called from TAMBRIX(56)"]
 
+# The rows test_real_conditions.py runs, among the other real conditions.
 CASES = [
     # name, tables removed, how the program runs, what is done to it, exit status, the last rows of its output
     ("complete_run", (), INTERACTIVE, complete, 0, ["</kml>", SUMMARY]),
@@ -160,10 +161,3 @@ def leaving(removed, run, act, status, last_rows):
               f"the rows right above the shell's prompt are not the end of the program's output {ending}:\n"
               f"{screen}")
     return case
-
-
-if __name__ == "__main__":
-    if shutil.which("tmux") is None:
-        print("tmux is not installed (scripts/setup installs it)")
-        sys.exit(1)
-    sys.exit(harness.main([(name, leaving(*row)) for name, *row in CASES]))

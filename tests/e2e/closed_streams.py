@@ -44,6 +44,7 @@ def closed_stream(redirections, keys, remove, status, stderr, complete):
     return case
 
 
+# The rows test_real_conditions.py runs, among the other real conditions.
 CASES = [
     # name, redirections, keys, tables removed, exit status, standard error, a complete map
     ("stdin_closed", "<&- >/dev/null 2>STDERR", None, (), 1, CANCEL_AT_END_OF_INPUT, False),
@@ -53,6 +54,3 @@ CASES = [
     ("stdout_and_stderr_closed_words_missing", ">&- 2>&-", b"geo.txt\n", ("words.dbf",), 1, None, False),
     ("all_three_closed", "<&- >&- 2>&-", None, (), 1, None, False),
 ]
-
-if __name__ == "__main__":
-    sys.exit(harness.main([(name, closed_stream(*row)) for name, *row in CASES]))

@@ -1,5 +1,7 @@
-"""Answers and conditions people really have, through the real program: an answer saved in Windows-1252, names longer
-than WORD in UTF-8, control bytes, a byte-order mark, a folder where a file should be, and a typed name beyond ASCII.
+"""Answers and conditions people really have, through the real program, in one table: an answer saved in
+Windows-1252, names longer than WORD in UTF-8, control bytes, a byte-order mark, a folder where a file should be, a
+typed name beyond ASCII; standard streams closed at the start (closed_streams.py); and how the program leaves a
+terminal however it ends (leaving_terminal.py, in a tmux pane).
 
 Every complete run is checked byte for byte against the model, and its vorlaxen.kml must be well-formed to xmllint and
 read by GDAL with the places and widths the case expects; every failure must leave the companion tables and the
@@ -11,7 +13,9 @@ import shutil
 import subprocess
 import sys
 
+import closed_streams
 import harness
+import leaving_terminal
 import model
 from fixtures import EUROPE, geocoder_text, symmetric, write_project
 from harness import Program, check, check_complete_run, check_failed_run
@@ -181,5 +185,11 @@ CASES = [
 ]
 
 
+CASES += [(name, closed_streams.closed_stream(*row)) for name, *row in closed_streams.CASES]
+CASES += [(name, leaving_terminal.leaving(*row)) for name, *row in leaving_terminal.CASES]
+
 if __name__ == "__main__":
+    if shutil.which("tmux") is None:
+        print("tmux is not installed (scripts/setup installs it)")
+        sys.exit(1)
     sys.exit(harness.main(CASES))
