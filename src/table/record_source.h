@@ -20,8 +20,6 @@
 
 namespace tambrix::table {
 
-using namespace tambrix::value;
-
 class RecordSource {
  public:
   RecordSource() = default;
@@ -31,7 +29,7 @@ class RecordSource {
   // Takes the open file of a table whose `count` records start at `header_length`, `record_length` bytes
   // each, laid out as `fields` says (the table keeps them; they outlive this source). A table that was only
   // opened (not `written`) is read through an image of its file when it has records.
-  void Attach(File file, std::size_t header_length, std::size_t record_length, const std::vector<Field>& fields,
+  void Attach(value::File file, std::size_t header_length, std::size_t record_length, const std::vector<Field>& fields,
               std::int64_t count, bool written);
   // The number of records, as appending and packing change it.
   void SetRecordCount(std::int64_t count) { record_count_ = count; }
@@ -99,7 +97,7 @@ class RecordSource {
            static_cast<std::size_t>(FieldOffset(index) - FieldOffset(slice_.first_field));
   }
 
-  File file_;
+  value::File file_;
   std::size_t header_length_ = 0;
   std::size_t record_length_ = 1;
   const std::vector<Field>* fields_ = nullptr;

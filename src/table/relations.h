@@ -13,14 +13,12 @@
 
 namespace tambrix::table {
 
-using namespace tambrix::value;
-
 class Workspace;
 
 struct Relation {
   Table* parent = nullptr;
   Table* child = nullptr;
-  Block expression;  // evaluated with the parent's work area current; its number is the child's record
+  value::Block expression;  // evaluated with the parent's work area current; its number is the child's record
   std::string text;
 };
 
@@ -28,7 +26,7 @@ struct Relation {
 // alias, as DBSELECTAREA reads a string) without changing the current work area. "Workarea not in use"
 // when the current work area is empty; "Alias does not exist" (retry only) for an alias naming no open
 // table; "Alias does not exist" with an empty operation when the target area holds no table.
-void SetRelation(Workspace& workspace, std::string_view target, Block expression, std::string text);
+void SetRelation(Workspace& workspace, std::string_view target, value::Block expression, std::string text);
 
 // DBCLEARRELATION: removes the relations of the current table, carrying out first a pending relation of a
 // child waiting on exactly one of them. Nothing for an empty work area.
@@ -53,7 +51,7 @@ inline void MarkChildrenWaiting(Workspace& workspace, Table& parent) {
 // Whether `parent` waits on no relation and has exactly one relation of its own: the one set with
 // `expression`, into `child`.
 // Inline: a walk asks at every step.
-inline bool RelatedOnlyBy(Table& parent, const Block& expression, const Table& child) {
+inline bool RelatedOnlyBy(Table& parent, const value::Block& expression, const Table& child) {
   const RelationLinks& links = parent.Links();
   return links.pending == nullptr && links.as_parent.size() == 1 && links.as_parent.front()->expression == expression &&
          links.as_parent.front()->child == &child;
