@@ -36,7 +36,7 @@ struct RelationLinks {
   std::vector<std::shared_ptr<Relation>> as_parent;  // in the order they were set
   int as_child = 0;                                   // relations in which this table is the child
   // The relation this table waits on, if any. Not an owner: a relation lives in its parent's list, and
-  // every way out of that list settles or drops a child still waiting on it first. A parent's every move
+  // every way out of that list repositions or drops a child still waiting on it first. A parent's every move
   // marks its children, so this pointer is set once per record of a walk.
   const Relation* pending = nullptr;
 };
