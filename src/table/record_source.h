@@ -33,9 +33,9 @@ class RecordSource {
               std::int64_t count, bool written);
   // The number of records, as appending and packing change it.
   void SetRecordCount(std::int64_t count) { record_count_ = count; }
-  // From the first change of a record on, the table is read as written: the image and the slice end, and
-  // every view they gave is gone. Write does the same.
-  void StopImage();
+  // The table counts as written from the first change of a record on, and is read as such: the image and
+  // the slice end, and every view they gave is gone. Write and Truncate do the same.
+  void MarkWritten();
 
   bool ThroughImage() const { return image_.IsMapped(); }
 

@@ -154,8 +154,10 @@ class Table {
   // Every write of the table: the current record held first; "Write error" (Quit only) unless written whole.
   void Write(std::uint64_t offset, const char* bytes, std::size_t count);
   static constexpr std::size_t kPassBlock = std::size_t{256} << 10;
+  // The table's input/output failure `gencode`/`subcode`, raised with Quit as its only choice; RaiseIo then
+  // ends the run should the handler return.
   [[noreturn]] void RaiseIo(int gencode, int subcode);
-  void RaiseIoOnce(int gencode, int subcode);
+  void RaiseIoQuitOnly(int gencode, int subcode);
 
   value::Faults& faults_;
   std::string file_name_;
