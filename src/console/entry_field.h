@@ -1,9 +1,9 @@
 #pragma once
 // The one-line entry field of the file-name prompt and the reading of a list of such fields.
 //
-// An EntryField is plain state. The editing operations below change only that state (and, for undo,
-// reset and assign, the bound variable) and say what must be redrawn; DrawField puts the field on a
-// Screen. ReadModal joins them to a KeyInput: it is the only function here that waits for keys.
+// An EntryField is plain state. The editing operations below change only that state (and, for undo, reset
+// and AssignBufferToVariable, the bound variable) and say what must be redrawn; DrawField puts the field on
+// a Screen. ReadModal joins them to a KeyInput: it is the only function here that waits for keys.
 //
 // The console layer cannot see the memory variables of the table layer, so a field reaches its variable
 // through a VariableBinding that the caller builds (a field of the current table of that name first,
@@ -78,7 +78,9 @@ Redraw SetFocus(EntryField& field);
 Redraw KillFocus(EntryField& field);
 Redraw Reset(EntryField& field);
 Redraw Undo(EntryField& field);
-void Assign(EntryField& field);
+// The buffer into the bound variable; a buffer shorter than the value it was taken from keeps that value's
+// tail.
+void AssignBufferToVariable(EntryField& field);
 
 // Editing operations on a field with focus.
 Redraw OverStrike(EntryField& field, std::uint8_t byte);
