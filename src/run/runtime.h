@@ -25,7 +25,7 @@ struct Runtime {
   value::Faults& faults;
   table::Workspace& tables;
   console::Console& console;
-  value::FileOps& files;
+  value::FileOps& plain_files;
   value::FileSystem& file_system = value::PosixFiles();
   Shortcuts shortcuts = Shortcuts::kTaken;
   // FILE of the command line, as given: the bytes reach the file system unchanged. When set, the run
