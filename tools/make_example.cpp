@@ -110,8 +110,6 @@ class DbfWriter {
     record_.reserve(record_length_);
   }
 
-  std::size_t FieldCount() const { return fields_.size(); }
-
   // One record: a space as its deletion flag, then each value at its field's width.
   void BeginRecord() {
     record_.assign(1, ' ');

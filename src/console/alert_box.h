@@ -15,8 +15,6 @@
 
 namespace tambrix::console {
 
-using namespace tambrix::value;
-
 // Where the box and its parts go on a screen. Rows and columns count from 0; the corners are inclusive.
 struct AlertLayout {
   std::vector<std::string> lines;  // the text lines as broken, at most R - 4 of them
@@ -40,7 +38,7 @@ AlertLayout LayOutAlert(std::string_view text, const std::vector<std::string>& b
 // True when the screen has no room for a box.
 bool AlertNeedsPlainForm(int rows, int columns);
 
-class AlertBox : public Alert {
+class AlertBox : public value::Alert {
  public:
   using Flusher = std::function<void()>;
   using TextWriter = std::function<void(std::string_view)>;

@@ -8,11 +8,9 @@
 
 namespace tambrix::console {
 
-using namespace tambrix::value;
-
 // A line break, "Cancelled at: ", then one entry per call level, innermost first, each "NAME (line)" followed
 // by a line break. With the levels TAMBRIX (51) and READMODAL (0) active:
 // "\r\nCancelled at: READMODAL (0)\r\nTAMBRIX (51)\r\n".
-std::string CancelReport(const CallStack& calls);
+std::string CancelReport(const value::CallStack& calls);
 
 }  // namespace tambrix::console

@@ -19,33 +19,15 @@ namespace {
 constexpr auto kPresentInterval = std::chrono::milliseconds(50);
 // The escape wait: a lone Esc is told from the start of a sequence by this much silence.
 constexpr int kEscapeWaitMs = 50;
-// The alternate file's buffer is written out when it grows past this, between the forced flushes.
-constexpr std::size_t kAlternateBufferLimit = 64 * 1024;
 constexpr int kOperationsPerClockCheck = 512;
-constexpr char kEndOfFileByte = 26;
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const char c = text[i];
-    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (lower != prefix[i]) return false;
-  }
-  return true;
-}
+// The key wait skips bytes that mean nothing here and function keys, which have no action.
+bool ActsOn(const KeyEvent& key) { return key.code != kKeyNone && key.code != kKeyFunction; }
 
 }  // namespace
 
-std::string ResolveAlternateName(std::string_view name) {
-  const std::size_t slash = name.find_last_of('/');
-  const std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  std::string resolved(name);
-  if (last.find('.') == std::string_view::npos) resolved += ".txt";
-  return resolved;
-}
-
 Console::Console(Backend& backend, FileSystem& files)
-    : backend_(backend), files_(files), screen_(backend.Rows(), backend.Columns()) {
+    : backend_(backend), screen_(backend.Rows(), backend.Columns()), alternate_(files) {
   screen_.SetCursor(backend.StartRow(), backend.StartColumn());
 }
 
@@ -139,8 +121,8 @@ void Console::WriteText(std::string_view bytes) {
 void Console::QOut(std::string_view text) {
   if (faults_ != nullptr) CheckTermination(*faults_);
   ShowLine(text, OrdinaryRun(text) == text.size());
-  if (alternate_on_ && alternate_file_.IsOpen() && !alternate_broken_) alternate_buffer_.Append("\r\n", text);
-  if (alternate_buffer_.size() >= kAlternateBufferLimit) FlushAlternate();
+  alternate_.AppendLine(text);
+  alternate_.WriteOutWhenFull();
 }
 
 void Console::QOut(const LineBlock& block) {
@@ -152,13 +134,12 @@ void Console::QOut(const LineBlock& block) {
   } else {
     for (const LineBlock::Line& line : lines) ShowLine(line.text, line.ordinary);
   }
-  if (alternate_on_ && alternate_file_.IsOpen()) Append(block.Joined());
-  if (alternate_buffer_.size() >= kAlternateBufferLimit) FlushAlternate();
+  alternate_.Append(block.Joined());
+  alternate_.WriteOutWhenFull();
 }
 
 bool Console::TakesWithoutWrite(const LineBlock& block) const {
-  const bool appends = alternate_on_ && alternate_file_.IsOpen() && !alternate_broken_;
-  return alternate_buffer_.size() + (appends ? block.Joined().size() : 0) < kAlternateBufferLimit;
+  return alternate_.HasRoomFor(alternate_.Takes() ? block.Joined().size() : 0);
 }
 
 void Console::ShowLine(std::string_view text, bool ordinary) {
@@ -182,84 +163,9 @@ void Console::DevOut(std::string_view text) {
   MaybePresent();
 }
 
-void Console::Append(std::string_view bytes) {
-  if (!alternate_broken_) alternate_buffer_.Append(bytes);
-}
-
-void Console::FlushAlternate() {
-  if (alternate_buffer_.empty() || !alternate_file_.IsOpen()) return;
-  const ssize_t written = alternate_file_.Write(alternate_buffer_.data(), alternate_buffer_.size());
-  const bool whole = written == static_cast<ssize_t>(alternate_buffer_.size());
-  alternate_buffer_.clear();  // keeps its room for the next lines
-  if (whole) return;
-  alternate_broken_ = true;
-  RaiseWriteError();
-}
-
-void Console::RaiseWriteError() {
-  RunError error = MakeError("TERM", kGenWrite, 2014);
-  error.filename = alternate_name_;
-  error.oscode = alternate_file_.LastError();
-  RequireFaults().Raise(std::move(error));  // Quit is the only choice: it does not return
-}
-
-void Console::CloseOpenAlternate() {
-  if (!alternate_file_.IsOpen()) return;
-  Append(std::string_view(&kEndOfFileByte, 1));
-  FlushAlternate();
-  // A file system that writes at close (a network one) reports a lost write only here.
-  if (!alternate_file_.Close() && !alternate_broken_) RaiseWriteError();
-}
-
-std::string Console::SetAlternateFile(std::string_view name) {
-  CallGuard level(RequireFaults().Calls(), "SET");
-  std::string previous = alternate_name_;
-  CloseOpenAlternate();
-  alternate_name_.clear();
-  alternate_broken_ = false;
-  alternate_buffer_.clear();
-  if (name.empty()) return previous;
-
-  const std::string resolved = ResolveAlternateName(name);
-  RunError failure = MakeError("TERM", kGenCreate, 2013);
-  failure.filename = resolved;
-  failure.can_retry = true;
-  failure.can_default = true;
-  File file = OpenRetrying(*faults_, [&] { return File::CreateExclusive(resolved, files_); }, failure);
-  if (file.IsOpen()) {
-    alternate_file_ = std::move(file);
-    alternate_name_ = resolved;
-  }
-  return previous;
-}
-
-bool Console::SetAlternate(std::string_view value) {
-  const bool previous = alternate_on_;
-  if (StartsWithNoCase(value, "off")) {
-    alternate_on_ = false;
-  } else if (value.size() >= 2 && StartsWithNoCase(value, "on")) {
-    alternate_on_ = true;
-  }
-  return previous;
-}
-
-bool Console::CloseAlternate() {
-  if (!alternate_file_.IsOpen()) return true;
-  bool complete = !alternate_broken_;
-  if (complete) {
-    alternate_buffer_.Append(std::string_view(&kEndOfFileByte, 1));
-    const ssize_t written = alternate_file_.Write(alternate_buffer_.data(), alternate_buffer_.size());
-    complete = written == static_cast<ssize_t>(alternate_buffer_.size());
-  }
-  alternate_buffer_.clear();
-  complete = alternate_file_.Close() && complete;
-  alternate_name_.clear();
-  return complete;
-}
-
 void Console::Flush() {
   Present();
-  FlushAlternate();
+  alternate_.WriteOut();
 }
 
 void Console::Bell() {
@@ -284,6 +190,13 @@ void Console::Cancel(int status) {
 
 void Console::Abandon() { Cancel(1); }
 
+DecodedKey Console::TakeKey(bool more_may_follow) {
+  const DecodedKey key = DecodeKey(pending_input_, more_may_follow, backend_.Input());
+  pending_input_.erase(0, key.length);
+  if (key.event.code == kKeyAltC) Cancel(0);
+  return key;
+}
+
 KeyEvent Console::Wait() {
   Flush();
   for (;;) {
@@ -292,12 +205,10 @@ KeyEvent Console::Wait() {
 
     if (!pending_input_.empty()) {
       // Scripted input has no escape wait: whatever is not ready now is not part of the key.
-      const DecodedKey key = DecodeKey(pending_input_, !input_ended_, backend_.Input());
+      const DecodedKey key = TakeKey(!input_ended_);
       if (key.length > 0) {
-        pending_input_.erase(0, key.length);
-        if (key.event.code == kKeyAltC) Cancel(0);
-        if (key.event.code == kKeyNone || key.event.code == kKeyFunction) continue;
-        return key.event;
+        if (ActsOn(key.event)) return key.event;
+        continue;
       }
     } else if (input_ended_) {
       return KeyEvent{kKeyEndOfInput, -1, -1};
@@ -311,10 +222,8 @@ KeyEvent Console::Wait() {
         pending_input_ += read.bytes;
         break;
       case ReadStatus::kTimeout: {
-        const DecodedKey key = DecodeKey(pending_input_, false, backend_.Input());
-        pending_input_.erase(0, key.length);
-        if (key.event.code == kKeyAltC) Cancel(0);
-        if (key.event.code != kKeyNone && key.event.code != kKeyFunction) return key.event;
+        const DecodedKey key = TakeKey(false);
+        if (ActsOn(key.event)) return key.event;
         break;
       }
       case ReadStatus::kInterrupted:

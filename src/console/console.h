@@ -15,28 +15,30 @@
 #include <string>
 #include <string_view>
 
-#include "console/append_buffer.h"
+#include "console/alternate_file.h"
 #include "console/backend.h"
+#include "console/key_decoder.h"
 #include "console/keys.h"
 #include "console/line_block.h"
 #include "console/screen.h"
 #include "value/faults.h"
-#include "value/file.h"
+#include "value/file_system.h"
 
 namespace tambrix::console {
-
-using namespace tambrix::value;
 
 class Console : public KeyInput {
  public:
   // The screen model takes the device's size and starts blank, with the cursor where the device had it.
   // The alternate file is created through `files`, which must outlive the Console.
-  explicit Console(Backend& backend, FileSystem& files = PosixFiles());
+  explicit Console(Backend& backend, tambrix::value::FileSystem& files = tambrix::value::PosixFiles());
   ~Console() override;
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
-  void AttachFaults(Faults& faults) { faults_ = &faults; }
+  void AttachFaults(tambrix::value::Faults& faults) {
+    faults_ = &faults;
+    alternate_.AttachFaults(faults);
+  }
 
   Screen& GetScreen() { return screen_; }
   // Insert mode of the entry field: off at start, it keeps its last state for the whole run.
@@ -69,19 +71,15 @@ class Console : public KeyInput {
   // The console text writer: CR, LF, BS, BEL, automatic wrap and scrolling. Screen only.
   void WriteText(std::string_view bytes);
 
-  // SET 19: closes an open alternate file (byte 26 first) and, unless `name` is empty, creates the file
-  // named (".txt" added when it has no extension) and opens it. A create failure raises "Create error"
-  // TERM/2013 with retry and default; default leaves no file open. A failed close of the old file is its
-  // "Write error" TERM/2014, Quit only. Pushes the call level "SET". Returns the previous name.
-  std::string SetAlternateFile(std::string_view name);
-  // SET 18: "on" (2 or more bytes, any case) switches on, "off" (3 or more) off, anything else nothing.
-  // Returns the previous state.
-  bool SetAlternate(std::string_view value);
-  bool AlternateOn() const { return alternate_on_; }
-  const std::string& AlternateName() const { return alternate_name_; }
-  // For the end of the program after Quit, cancel or termination: closes an open alternate file with its
-  // byte 26, raising nothing. False when the file could not be written in full.
-  bool CloseAlternate();
+  // The alternate file (alternate_file.h has the whole contract). SET 19: SetAlternateFile creates it and
+  // returns the previous name; SET 18: SetAlternate switches line output into it and returns the previous
+  // state. CloseAlternate is for the end of the program: it closes an open file with its byte 26, raising
+  // nothing, and is false when the file could not be written in full.
+  std::string SetAlternateFile(std::string_view name) { return alternate_.Set(name); }
+  bool SetAlternate(std::string_view value) { return alternate_.Switch(value); }
+  bool AlternateOn() const { return alternate_.On(); }
+  const std::string& AlternateName() const { return alternate_.Name(); }
+  bool CloseAlternate() { return alternate_.CloseQuietly(); }
 
   // Brings the device up to date now and writes out the alternate file's buffer (which may raise).
   void Flush();
@@ -114,34 +112,22 @@ class Console : public KeyInput {
   void Present();
   // Counts `operations` screen operations, and shows the screen when it is due.
   void MaybePresent(int operations = 1);
-  void Append(std::string_view bytes);
   // The screen part of line output; `ordinary` when `text` holds no byte the text writer acts on.
   void ShowLine(std::string_view text, bool ordinary);
-  void FlushAlternate();
-  void RaiseWriteError();
-  void CloseOpenAlternate();
-  Faults& RequireFaults();
+  // Takes the first key off the pending input (DecodeKey, `more_may_follow` as there) and cancels on Alt+C.
+  DecodedKey TakeKey(bool more_may_follow);
+  tambrix::value::Faults& RequireFaults();
 
   Backend& backend_;
-  FileSystem& files_;
   Screen screen_;
-  Faults* faults_ = nullptr;
+  tambrix::value::Faults* faults_ = nullptr;
   bool insert_mode_ = false;
   std::chrono::steady_clock::time_point last_present_{};
   int operations_since_clock_ = 0;
   std::string pending_input_;
   bool input_ended_ = false;
   bool restored_ = false;
-
-  bool alternate_on_ = false;
-  std::string alternate_name_;
-  File alternate_file_;
-  AppendBuffer alternate_buffer_;
-  // After a failed write the file takes nothing more: the failure was reported once, and Quit follows.
-  bool alternate_broken_ = false;
+  AlternateFile alternate_;
 };
-
-// The name SET 19 creates: ".txt" added when the last part of `name` has no extension.
-std::string ResolveAlternateName(std::string_view name);
 
 }  // namespace tambrix::console

@@ -45,8 +45,8 @@ bool MoveLeft(EntryField& field) {
   return true;
 }
 
-// Removes the byte at p and lets a space in at the end, so the buffer keeps its length.
-void DeleteAt(EntryField& field) {
+// Removes the byte at the cursor (pos) and lets a space in at the end, so the buffer keeps its length.
+void DeleteUnderCursor(EntryField& field) {
   if (field.pos < 1 || field.pos > Length(field)) return;
   field.buffer.erase(static_cast<std::size_t>(field.pos - 1), 1);
   field.buffer.push_back(' ');
@@ -121,7 +121,7 @@ Redraw Undo(EntryField& field) {
   return Redraw::kText;
 }
 
-void Assign(EntryField& field) {
+void AssignBufferToVariable(EntryField& field) {
   std::string text = field.buffer;
   // A buffer shorter than the value it was taken from keeps that value's tail.
   const std::string before = FieldText(field.original);
@@ -208,12 +208,12 @@ Redraw WordLeft(EntryField& field) {
 
 Redraw BackSpace(EntryField& field) {
   if (!MoveLeft(field)) return Redraw::kNothing;
-  DeleteAt(field);
+  DeleteUnderCursor(field);
   return Redraw::kText;
 }
 
 Redraw Delete(EntryField& field) {
-  DeleteAt(field);
+  DeleteUnderCursor(field);
   return Redraw::kText;
 }
 
@@ -222,10 +222,10 @@ Redraw DelEnd(EntryField& field) {
   if (length == 0) return Redraw::kNothing;
   const int start = field.pos;
   field.pos = length;
-  DeleteAt(field);
+  DeleteUnderCursor(field);
   while (field.pos > start) {
     MoveLeft(field);
-    DeleteAt(field);
+    DeleteUnderCursor(field);
   }
   return Redraw::kText;
 }
@@ -237,8 +237,8 @@ Redraw DelWordRight(EntryField& field) {
   }
   field.type_out = false;
   // Each delete lets a space in at the end, so the loop ends within L steps.
-  while (!IsSpaceAt(field, field.pos)) DeleteAt(field);
-  DeleteAt(field);
+  while (!IsSpaceAt(field, field.pos)) DeleteUnderCursor(field);
+  DeleteUnderCursor(field);
   return Redraw::kText;
 }
 
@@ -248,16 +248,16 @@ Redraw DelWordLeft(EntryField& field) {
     // At position 1 the byte at position 1 stands for the byte before it.
     const int before = field.pos > 1 ? field.pos - 1 : 1;
     if (IsSpaceAt(field, before)) {
-      if (MoveLeft(field)) DeleteAt(field);
+      if (MoveLeft(field)) DeleteUnderCursor(field);
     } else {
       WordRight(field);
       MoveLeft(field);
     }
   }
-  if (IsSpaceAt(field, field.pos)) DeleteAt(field);
+  if (IsSpaceAt(field, field.pos)) DeleteUnderCursor(field);
   while (field.pos > 1 && !IsSpaceAt(field, field.pos - 1)) {
     MoveLeft(field);
-    DeleteAt(field);
+    DeleteUnderCursor(field);
   }
   return Redraw::kText;
 }
@@ -354,7 +354,7 @@ void ReadField(EntryField& field, EntryContext& context, CursorShape waiting_sha
   // Post-validation always accepts.
   if (field.exit_state != kExitEscape) {
     if (field.changed) {
-      Assign(field);
+      AssignBufferToVariable(field);
       assigned = true;
     }
     DrawField(field, screen, Reset(field));
@@ -367,7 +367,7 @@ void ReadField(EntryField& field, EntryContext& context, CursorShape waiting_sha
 
 // The next field to read after field `position` stopped with `exit_state`, or 0 when the entry ends.
 // Exit at the edges is off: moving before the first or past the last field bounces back.
-int Settle(int position, int exit_state, int count) {
+int NextFieldPosition(int position, int exit_state, int count) {
   switch (exit_state) {
     case kExitEscape:
     case kExitWrite:
@@ -400,11 +400,11 @@ bool ReadModal(GetList& fields, EntryContext context) {
 
   const int count = static_cast<int>(fields.size());
   bool assigned = false;
-  for (int position = Settle(0, kExitDown, count); position != 0;) {
+  for (int position = NextFieldPosition(0, kExitDown, count); position != 0;) {
     EntryField& field = fields[static_cast<std::size_t>(position - 1)];
     DrawScoreboard(screen, context.insert_mode);
     ReadField(field, context, waiting_shape, assigned);
-    position = Settle(position, field.exit_state, count);
+    position = NextFieldPosition(position, field.exit_state, count);
   }
 
   screen.SetShape(remembered);

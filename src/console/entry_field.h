@@ -1,9 +1,9 @@
 #pragma once
 // The one-line entry field of the file-name prompt and the reading of a list of such fields.
 //
-// An EntryField is plain state. The editing operations below change only that state (and, for undo,
-// reset and assign, the bound variable) and say what must be redrawn; DrawField puts the field on a
-// Screen. ReadModal joins them to a KeyInput: it is the only function here that waits for keys.
+// An EntryField is plain state. The editing operations below change only that state (and, for undo, reset
+// and AssignBufferToVariable, the bound variable) and say what must be redrawn; DrawField puts the field on
+// a Screen. ReadModal joins them to a KeyInput: it is the only function here that waits for keys.
 //
 // The console layer cannot see the memory variables of the table layer, so a field reaches its variable
 // through a VariableBinding that the caller builds (a field of the current table of that name first,
@@ -22,11 +22,9 @@
 
 namespace tambrix::console {
 
-using namespace tambrix::value;
-
 struct VariableBinding {
-  std::function<Value()> get;
-  std::function<void(const Value&)> set;
+  std::function<value::Value()> get;
+  std::function<void(const value::Value&)> set;
 };
 
 // Why editing of a field stopped.
@@ -50,7 +48,7 @@ struct EntryField {
   bool has_focus = false;
   std::string buffer;  // the text under edit, L bytes; positions 1..L
   int pos = 0;         // 1..L with focus (1 when L is 0), 0 without
-  Value original;      // the variable's value when the field last gained focus
+  value::Value original;      // the variable's value when the field last gained focus
   bool changed = false;
   bool type_out = false;
   int exit_state = kExitNone;
@@ -63,7 +61,7 @@ using GetList = std::vector<EntryField>;
 enum class Redraw { kNothing, kCursor, kText, kScoreboard };
 
 // The bytes a field shows for a value: the bytes of a string, nothing for any other kind.
-std::string FieldText(const Value& value);
+std::string FieldText(const value::Value& value);
 
 // `__GET`: a field at the screen's cursor, bound to `name` through `binding`, with the colours in force.
 EntryField CreateGet(Screen& screen, std::string_view name, VariableBinding binding);
@@ -80,7 +78,9 @@ Redraw SetFocus(EntryField& field);
 Redraw KillFocus(EntryField& field);
 Redraw Reset(EntryField& field);
 Redraw Undo(EntryField& field);
-void Assign(EntryField& field);
+// The buffer into the bound variable; a buffer shorter than the value it was taken from keeps that value's
+// tail.
+void AssignBufferToVariable(EntryField& field);
 
 // Editing operations on a field with focus.
 Redraw OverStrike(EntryField& field, std::uint8_t byte);
@@ -107,7 +107,7 @@ struct EntryContext {
   Screen& screen;
   KeyInput& keys;
   bool& insert_mode;
-  CallStack& calls;
+  value::CallStack& calls;
 };
 
 // `READMODAL`: reads the fields of `fields` until a key ends the entry; returns whether any field assigned

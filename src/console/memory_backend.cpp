@@ -65,7 +65,6 @@ void MemoryBackend::Present(Screen& screen) {
   shown_.SetCursor(screen.CursorRow(), screen.CursorColumn());
   shown_.SetShape(screen.Shape());
   screen.MarkPresented();
-  ++presents_;
 }
 
 ReadResult MemoryBackend::Read(int timeout_ms) {

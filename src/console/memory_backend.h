@@ -6,7 +6,6 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/backend.h"
 
@@ -32,7 +31,6 @@ class MemoryBackend : public Backend {
 
   // What the screen looked like when last presented.
   Screen& Shown() { return shown_; }
-  int Presents() const { return presents_; }
   int Bells() const { return bells_; }
   int Restores() const { return restores_; }
   const std::string& Errors() const { return errors_; }
@@ -47,11 +45,7 @@ class MemoryBackend : public Backend {
   bool ErrorSharesScreen() const override { return error_shares_screen_; }
   void WriteError(std::string_view text) override { errors_.append(text); }
   void Restore() override { ++restores_; }
-  bool WriteClosingLine(std::string_view line) override {
-    closing_lines_.emplace_back(line);
-    return true;
-  }
-  const std::vector<std::string>& ClosingLines() const { return closing_lines_; }
+  bool WriteClosingLine(std::string_view) override { return true; }
 
   // The bytes a Linux terminal sends for the key `code` (the Ctrl letters as their bytes).
   static std::string TerminalBytes(int code);
@@ -66,11 +60,9 @@ class MemoryBackend : public Backend {
   bool error_shares_screen_ = false;
   Screen shown_;
   std::deque<Step> script_;
-  int presents_ = 0;
   int bells_ = 0;
   int restores_ = 0;
   std::string errors_;
-  std::vector<std::string> closing_lines_;
 };
 
 }  // namespace tambrix::console

@@ -37,8 +37,8 @@ int main(int argc, char** argv) {
   tambrix::value::Faults faults(alert, [&console](std::string_view text) { console.WriteStandardError(text); });
   console.AttachFaults(faults);
   tambrix::table::Workspace tables(faults, file_system);
-  tambrix::value::FileOps files(file_system);
-  tambrix::run::Runtime runtime{faults, tables, console, files, file_system};
+  tambrix::value::FileOps plain_files(file_system);
+  tambrix::run::Runtime runtime{faults, tables, console, plain_files, file_system};
   runtime.geocoder_file = command_line.geocoder_file;
 
   int status = 0;

@@ -8,10 +8,6 @@
 
 namespace tambrix::run {
 
-using namespace tambrix::value;
-using namespace tambrix::table;
-using namespace tambrix::console;
-
 void RunTambrix(Runtime& runtime);
 
 // The end of the program, after RunTambrix returned or unwound with `status`: closes what the run left open

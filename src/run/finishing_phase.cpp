@@ -30,26 +30,26 @@ constexpr char kEndOfFile = '\x1a';
 
 class Copy {
  public:
-  explicit Copy(Runtime& runtime) : runtime_(runtime), files_(runtime.files) {}
+  explicit Copy(Runtime& runtime) : runtime_(runtime), plain_files_(runtime.plain_files) {}
 
   void Run() {
     // Lines 153 and 154 name the two files; nothing there can fail.
     const std::string input(kCapturedText);
     const std::string output(kCopiedText);
     At(runtime_, 155);
-    const int in = files_.Open(input);
+    const int in = plain_files_.Open(input);
     if (in == FileOps::kNoFile) return Fail(kGenOpen, input);
     At(runtime_, 156);
-    files_.Erase(output);
+    plain_files_.Erase(output);
     At(runtime_, 157);
-    const int out = files_.Create(output);
+    const int out = plain_files_.Create(output);
     if (out == FileOps::kNoFile) return Fail(kGenCreate, output);
 
     At(runtime_, 158);
     std::string buffer(kHeadBlock, ' ');
     At(runtime_, 159);
-    files_.Read(in, buffer, kHeadBlock);
-    if (files_.LastError() != 0) return Fail(kGenRead, input);
+    plain_files_.Read(in, buffer, kHeadBlock);
+    if (plain_files_.LastError() != 0) return Fail(kGenRead, input);
     At(runtime_, 160);
     buffer = Replace(buffer, kLineBreak, "");
     At(runtime_, 161);
@@ -66,9 +66,9 @@ class Copy {
     std::string run(kRunOfBlocks, ' ');
     for (;;) {
       At(runtime_, 166);
-      const std::int64_t read = files_.Read(in, run, kRunOfBlocks);
+      const std::int64_t read = plain_files_.Read(in, run, kRunOfBlocks);
       // A read that fails looks like the end of the file to the copy; the document would end there.
-      if (files_.LastError() != 0) return Fail(kGenRead, input);
+      if (plain_files_.LastError() != 0) return Fail(kGenRead, input);
       const std::int64_t whole_blocks = read / kBodyBlock * kBodyBlock;
       At(runtime_, 173);
       if (whole_blocks > 0 && !WriteWithoutEndOfFileBytes(out, std::string_view(run.data(), whole_blocks))) {
@@ -86,15 +86,15 @@ class Copy {
       }
     }
     At(runtime_, 177);
-    files_.Close(in);
+    plain_files_.Close(in);
     At(runtime_, 178);
-    if (!files_.Commit(out) || !files_.Close(out)) return Fail(kGenWrite, output);
+    if (!plain_files_.Commit(out) || !plain_files_.Close(out)) return Fail(kGenWrite, output);
     At(runtime_, 180);
-    files_.Erase(std::string(kResultFile));
+    plain_files_.Erase(std::string(kResultFile));
     At(runtime_, 181);
-    if (files_.Rename(output, std::string(kResultFile)) != 0) return Fail(kGenWrite, std::string(kResultFile));
+    if (plain_files_.Rename(output, std::string(kResultFile)) != 0) return Fail(kGenWrite, std::string(kResultFile));
     // Without it a power cut could take the new name away again, and with it the document.
-    if (files_.CommitFolder(std::string(kResultFile)) != 0) return Fail(kGenWrite, std::string(kResultFile));
+    if (plain_files_.CommitFolder(std::string(kResultFile)) != 0) return Fail(kGenWrite, std::string(kResultFile));
   }
 
  private:
@@ -109,29 +109,29 @@ class Copy {
   // Whole blocks, as lines 167 and 173 write each of them: without their end-of-file bytes.
   bool WriteWithoutEndOfFileBytes(int out, std::string_view blocks) {
     if (blocks.find(kEndOfFile) == std::string_view::npos) {
-      return files_.Write(out, blocks) == static_cast<std::int64_t>(blocks.size());
+      return plain_files_.Write(out, blocks) == static_cast<std::int64_t>(blocks.size());
     }
     std::string kept(blocks);
     RemoveEndOfFileBytes(kept);
-    return files_.Write(out, kept) == static_cast<std::int64_t>(kept.size());
+    return plain_files_.Write(out, kept) == static_cast<std::int64_t>(kept.size());
   }
 
   // The buffer's bytes up to its last character that is not a space.
   bool WriteUpToLastNonSpace(int out, const std::string& buffer) {
     const std::int64_t count = static_cast<std::int64_t>(TrimRight(buffer).size());
-    return files_.Write(out, buffer, count) == count;
+    return plain_files_.Write(out, buffer, count) == count;
   }
 
   void Fail(int gencode, const std::string& name) {
     RunError error = MakeError("BASE", gencode, kFinishingSubcode);
     error.filename = name;
-    error.oscode = files_.LastError();
-    files_.Erase(std::string(kCopiedText));
+    error.oscode = plain_files_.LastError();
+    plain_files_.Erase(std::string(kCopiedText));
     runtime_.faults.Raise(std::move(error));
   }
 
   Runtime& runtime_;
-  FileOps& files_;
+  FileOps& plain_files_;
 };
 
 }  // namespace

@@ -91,7 +91,7 @@ Value TrimBothSides(Faults& faults, const Value& name) {
 void BuildGeocodeTable(Runtime& runtime) {
   Workspace& tables = runtime.tables;
   At(runtime, 11);
-  runtime.files.Erase(std::string(kStructureFile));
+  runtime.plain_files.Erase(std::string(kStructureFile));
   At(runtime, 12);
   CreateStructureExtended(tables, kStructureTable);
   for (const StructureRow& row : kGeocodeStructure) {

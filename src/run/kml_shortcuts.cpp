@@ -126,7 +126,7 @@ Table* KmlShortcuts::OtherEndTable() {
 KmlShortcuts::OtherEndRecord KmlShortcuts::LocateOtherEnd() {
   Table* table = OtherEndTable();
   if (table == nullptr) return {};
-  Settle(tables_, *table);
+  RepositionIfWaiting(tables_, *table);
   if (table->AtEof()) return {};
   return {table, table->RecordNumber()};
 }

@@ -29,10 +29,6 @@
 
 namespace tambrix::run {
 
-using namespace tambrix::value;
-using namespace tambrix::table;
-using namespace tambrix::console;
-
 class KmlShortcuts {
  public:
   KmlShortcuts(Runtime& runtime, LineOutput& out, Shortcuts use);
@@ -42,12 +38,12 @@ class KmlShortcuts {
   bool CountMentions();
 
   // The link walk's relation, as line 101 set it.
-  void SetWalkRelation(Block relation) { walk_relation_ = std::move(relation); }
+  void SetWalkRelation(value::Block relation) { walk_relation_ = std::move(relation); }
   // At the start of the walk of a place (line 111), with the matrix table current.
   void BeginPlace();
   // &h1 at the current record of the matrix table (lines 113 and 114), read directly; nullopt when it must
   // be evaluated as written.
-  std::optional<Value> ColumnValue();
+  std::optional<value::Value> ColumnValue();
   // Whether ColumnValue() reads directly: a second read of the same record then gives the same value.
   bool ReadsColumnDirectly() const { return column_index_ >= 0 && tables_.CurrentTable() == column_table_; }
   // C->(DELETED()) at line 113, the place at the other end found once for the phase; nullopt when it must
@@ -55,7 +51,7 @@ class KmlShortcuts {
   std::optional<bool> OtherEndDeleted();
   // The width text LTRIM(STR(LOG(count + 1))) of a link; `compute` evaluates it as written.
   template <typename Compute>
-  Value Width(const Value& count, Compute compute);
+  value::Value Width(const value::Value& count, Compute compute);
   // L1 to L20 of the link from place i to place j (lines 115 to 134): false, with nothing written, when
   // they must be written as their statements say.
   bool LinkPlacemark();
@@ -69,47 +65,47 @@ class KmlShortcuts {
   const std::string& EscapedWord(std::string_view word);
   struct OtherEnd;
   struct OtherEndRecord {
-    Table* table = nullptr;
+    table::Table* table = nullptr;
     std::int64_t record = 0;
     bool operator==(const OtherEndRecord&) const = default;
   };
-  Table* OtherEndTable();
+  table::Table* OtherEndTable();
   OtherEndRecord LocateOtherEnd();
   const OtherEnd* KeptOtherEnd(const OtherEndRecord& at) const;
   void KeepOtherEnd(const OtherEndRecord& at, std::uint64_t raised_before, std::string word, std::string longitude,
                     std::string latitude);
 
   Runtime& runtime_;
-  Workspace& tables_;
-  Faults& faults_;
+  table::Workspace& tables_;
+  value::Faults& faults_;
   LineOutput& out_;
   const bool plain_;
 
-  std::optional<TrimmedCounts> tally_;
-  const Table* tally_table_ = nullptr;
+  std::optional<table::TrimmedCounts> tally_;
+  const table::Table* tally_table_ = nullptr;
 
-  Block walk_relation_;
+  value::Block walk_relation_;
   // The field &h1 reads in the matrix table for the walk of the current place, when found.
-  Table* column_table_ = nullptr;
+  table::Table* column_table_ = nullptr;
   int column_index_ = -1;
 
-  std::vector<std::optional<Value>> widths_ = std::vector<std::optional<Value>>(1024);  // by whole count
+  std::vector<std::optional<value::Value>> widths_ = std::vector<std::optional<value::Value>>(1024);  // by whole count
 
   struct OtherEnd {
-    const Table* table = nullptr;  // not yet read for this record
+    const table::Table* table = nullptr;  // not yet read for this record
     std::string word;
     std::string longitude;
     std::string latitude;
   };
   std::vector<OtherEnd> other_ends_;  // by record number of the C table
   bool other_end_found_ = false;      // whether other_end_table_ was looked for
-  Table* other_end_table_ = nullptr;  // the table C names, when it has a field WORD
+  table::Table* other_end_table_ = nullptr;  // the table C names, when it has a field WORD
 
   // The variables every link placemark reads.
-  ProgramVariableRead vword_{"VWORD"};
-  ProgramVariableRead vwidth_{"VWIDTH"};
-  ProgramVariableRead vlongit_{"VLONGIT"};
-  ProgramVariableRead vlatit_{"VLATIT"};
+  table::ProgramVariableRead vword_{"VWORD"};
+  table::ProgramVariableRead vwidth_{"VWIDTH"};
+  table::ProgramVariableRead vlongit_{"VLONGIT"};
+  table::ProgramVariableRead vlatit_{"VLATIT"};
   std::string escaped_from_;  // the name EscapedWord last escaped, and its escaped text
   std::string escaped_word_;
 
@@ -125,14 +121,14 @@ class KmlShortcuts {
 };
 
 template <typename Compute>
-Value KmlShortcuts::Width(const Value& count, Compute compute) {
+value::Value KmlShortcuts::Width(const value::Value& count, Compute compute) {
   // For a whole count the text depends on the count alone and nothing raises, and a matrix holds few
   // different small counts.
   if (plain_ || !count.IsNumber() || !count.Num().is_integer || count.Num().integer < 0 ||
       count.Num().integer >= static_cast<std::int64_t>(widths_.size())) {
     return compute();
   }
-  std::optional<Value>& kept = widths_[static_cast<std::size_t>(count.Num().integer)];
+  std::optional<value::Value>& kept = widths_[static_cast<std::size_t>(count.Num().integer)];
   if (!kept) kept = compute();
   return *kept;
 }

@@ -13,14 +13,10 @@
 
 namespace tambrix::run {
 
-using namespace tambrix::value;
-using namespace tambrix::table;
-using namespace tambrix::console;
-
 // Fixed lines written at consecutive source lines from `first_line` on.
 struct FixedLines {
   int first_line;
-  LineBlock block;
+  console::LineBlock block;
 };
 
 class LineOutput {
@@ -48,8 +44,8 @@ class LineOutput {
   // block is then exactly the lines one by one), else line by line, so that a failed write is raised at the
   // line that wrote.
   void Lines(const FixedLines& lines) {
-    Console& console = runtime_.console;
-    const std::vector<LineBlock::Line>& texts = lines.block.Lines();
+    console::Console& console = runtime_.console;
+    const std::vector<console::LineBlock::Line>& texts = lines.block.Lines();
     if (console.TakesWithoutWrite(lines.block)) {
       At(runtime_, lines.first_line + static_cast<int>(texts.size()) - 1);
       console.QOut(lines.block);

@@ -17,20 +17,16 @@
 
 namespace tambrix::run {
 
-using namespace tambrix::value;
-using namespace tambrix::table;
-using namespace tambrix::console;
-
 // Whether the KML phase takes its shortcuts (kml_shortcuts.h) or runs every statement as written; the plain
 // path is there for tests that compare the two.
 enum class Shortcuts { kTaken, kPlain };
 
 struct Runtime {
-  Faults& faults;
-  Workspace& tables;
-  Console& console;
-  FileOps& files;
-  FileSystem& file_system = PosixFiles();
+  value::Faults& faults;
+  table::Workspace& tables;
+  console::Console& console;
+  value::FileOps& plain_files;
+  value::FileSystem& file_system = value::PosixFiles();
   Shortcuts shortcuts = Shortcuts::kTaken;
   // FILE of the command line, as given: the bytes reach the file system unchanged. When set, the run
   // imports it instead of asking for a name.

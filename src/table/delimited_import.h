@@ -12,8 +12,6 @@
 
 namespace tambrix::table {
 
-using namespace tambrix::value;
-
 // The file name for `name`: ".txt" appended when the last component (after the last backslash, slash or
 // colon) has no full stop other than at its first character; otherwise `name` unchanged. "geo" gives
 // "geo.txt", "geo." and "geo.txt" stay, ".txt" gives ".txt.txt", "" gives ".txt".

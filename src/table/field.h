@@ -8,8 +8,6 @@
 
 namespace tambrix::table {
 
-using namespace tambrix::value;
-
 enum class FieldKind { kCharacter, kNumeric, kLogical, kDate, kMemo };
 
 struct Field {
@@ -23,6 +21,6 @@ struct Field {
 
 // The value of a field from its bytes as stored: a number for a numeric field (blanks read as 0), a logical
 // for a logical field, the bytes themselves for every other kind.
-Value FieldValue(const Field& field, std::string_view bytes);
+value::Value FieldValue(const Field& field, std::string_view bytes);
 
 }  // namespace tambrix::table

@@ -16,8 +16,6 @@
 
 namespace tambrix::table {
 
-using namespace tambrix::value;
-
 struct TextHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }

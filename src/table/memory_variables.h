@@ -13,18 +13,16 @@
 
 namespace tambrix::table {
 
-using namespace tambrix::value;
-
 class MemoryVariables {
  public:
   MemoryVariables();
 
   // Assigns the variable `name`, creating it when it does not exist.
-  void Set(std::string_view name, Value value);
-  void Set(std::string_view upper_name, std::size_t hash, Value value);
+  void Set(std::string_view name, value::Value value);
+  void Set(std::string_view upper_name, std::size_t hash, value::Value value);
   // The variable's value, or nullptr when no variable has that name. Valid until the next Set or Clear.
-  const Value* Find(std::string_view name) const;
-  const Value* Find(std::string_view upper_name, std::size_t hash) const;
+  const value::Value* Find(std::string_view name) const;
+  const value::Value* Find(std::string_view upper_name, std::size_t hash) const;
   bool Exists(std::string_view name) const { return Find(name) != nullptr; }
   // Releases every variable (the final clear of the run).
   void Clear();
@@ -39,7 +37,7 @@ class MemoryVariables {
     bool used = false;
     std::size_t hash = 0;  // of the name: most probes end at a different hash without comparing names
     std::string name;      // upper case
-    Value value;
+    value::Value value;
   };
   static constexpr std::size_t kInitialSlots = 32;
   // The slot holding `upper_name`, or the free slot where it would go.

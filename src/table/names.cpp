@@ -25,13 +25,13 @@ void RaiseMacro(Faults& faults, int gencode, int subcode) {
 bool NameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool NamePart(char c) { return NameStart(c) || (c >= '0' && c <= '9'); }
 
-// The field `upper` of the current table, settled and ready; nullptr when there is none.
+// The field `upper` of the current table, repositioned when waiting on a relation; nullptr when there is none.
 Table* FieldTable(Workspace& workspace, std::string_view upper, std::size_t hash, int& index) {
   Table* table = workspace.CurrentTable();
   if (table == nullptr) return nullptr;
   index = table->FieldIndex(upper, hash);
   if (index < 0) return nullptr;
-  Settle(workspace, *table);
+  RepositionIfWaiting(workspace, *table);
   return table;
 }
 Table* FieldTable(Workspace& workspace, std::string_view upper, int& index) {
@@ -143,7 +143,7 @@ int MacroFieldIndex(Workspace& workspace, const Value& value) {
 }
 
 Value ReadFieldAt(Workspace& workspace, Table& table, int index) {
-  Settle(workspace, table);
+  RepositionIfWaiting(workspace, table);
   return table.ReadField(index);
 }
 

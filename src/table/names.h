@@ -12,21 +12,19 @@
 
 namespace tambrix::table {
 
-using namespace tambrix::value;
-
 // Plain name read; "Variable does not exist" (retry only) with the upper-cased name.
-Value ReadName(Workspace& workspace, std::string_view name);
+value::Value ReadName(Workspace& workspace, std::string_view name);
 
 // Plain name assigned: the memory variable, created when needed.
-void AssignName(Workspace& workspace, std::string_view name, Value value);
+void AssignName(Workspace& workspace, std::string_view name, value::Value value);
 
 // The same for a name the program writes, which needs no upper-casing or hashing at run time.
-Value ReadProgramName(Workspace& workspace, const ProgramName& name);
-void AssignProgramName(Workspace& workspace, const ProgramName& name, Value value);
+value::Value ReadProgramName(Workspace& workspace, const ProgramName& name);
+void AssignProgramName(Workspace& workspace, const ProgramName& name, value::Value value);
 // The variable a plain read of `name` gives, where it stands, for a read that only looks at it: nullptr when
 // the current table has a field of that name or no variable has it (ReadProgramName then reads the field or
 // raises). Valid until the next assignment of any variable.
-const Value* FindProgramVariable(Workspace& workspace, const ProgramName& name);
+const value::Value* FindProgramVariable(Workspace& workspace, const ProgramName& name);
 
 // FindProgramVariable of one name read over and over, such as at every record of a walk: what it found is
 // kept while it cannot have changed, that is while the same table is current (a table's fields never
@@ -36,7 +34,7 @@ class ProgramVariableRead {
  public:
   explicit ProgramVariableRead(ProgramName name) : name_(name) {}
   const ProgramName& Name() const { return name_; }
-  const Value* Find(Workspace& workspace) {
+  const value::Value* Find(Workspace& workspace) {
     const Table* table = workspace.CurrentTable();
     const std::uint64_t layout = workspace.Variables().Layout();
     if (!found_once_ || table != table_ || layout != layout_) {
@@ -53,31 +51,31 @@ class ProgramVariableRead {
   bool found_once_ = false;
   const Table* table_ = nullptr;
   std::uint64_t layout_ = 0;
-  const Value* value_ = nullptr;
+  const value::Value* value_ = nullptr;
 };
 
 // Field of the current table read explicitly / assigned (REPLACE); "Variable does not exist" (retry only)
 // when the area is empty or has no such field. Data width and type failures come from the assignment.
-Value ReadField(Workspace& workspace, std::string_view field);
-void Replace(Workspace& workspace, std::string_view field, const Value& value);
+value::Value ReadField(Workspace& workspace, std::string_view field);
+void Replace(Workspace& workspace, std::string_view field, const value::Value& value);
 
 // A field read through a work-area letter or alias (B->VARNAME); the current work area is current again
 // afterwards, whatever happened.
-Value ReadAliased(Workspace& workspace, std::string_view alias, std::string_view field);
+value::Value ReadAliased(Workspace& workspace, std::string_view alias, std::string_view field);
 
 // `&value`: a string holding one name (after leading spaces) read as a plain name in upper case. "Argument
 // error" for a value that is not a string, "Syntax error" for an empty or any other text; both with the
 // operation "&", neither retry nor default (nil is returned only if a handler lets them pass).
-Value Macro(Workspace& workspace, const Value& value);
+value::Value Macro(Workspace& workspace, const value::Value& value);
 
 // For a walk that reads `&value` at every record of one table: the index of the field of the current table
 // that Macro would read, or -1 when `value` is not a single name or names no field of that table (Macro then
 // reads a variable or fails). Raises nothing. The table's fields never change while it is open, so the
 // index stays right for as long as the same table is current and `value` the same.
-int MacroFieldIndex(Workspace& workspace, const Value& value);
+int MacroFieldIndex(Workspace& workspace, const value::Value& value);
 
 // The field `index` of `table` read as a plain name read of it reads it: its pending relation carried out
 // first.
-Value ReadFieldAt(Workspace& workspace, Table& table, int index);
+value::Value ReadFieldAt(Workspace& workspace, Table& table, int index);
 
 }  // namespace tambrix::table

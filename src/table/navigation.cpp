@@ -22,7 +22,7 @@ std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
 
 void GoToRecord(Workspace& workspace, Table& table, std::int64_t number) {
   table.MoveTo(number);
-  MarkChildrenWaiting(workspace, table);
+  MarkDescendantsWaiting(workspace, table);
 }
 
 void GoTop(Workspace& workspace) {
@@ -35,7 +35,7 @@ void Skip(Workspace& workspace, std::int64_t count) {
   CheckTermination(workspace.GetFaults());  // every record step of a walk looks at SIGTERM and SIGHUP
   Table* table = RequireTable(workspace, "DBSKIP");
   if (table == nullptr) return;
-  Settle(workspace, *table);
+  RepositionIfWaiting(workspace, *table);
   std::int64_t target = SaturatingAdd(table->RecordNumber(), count);
   if (count < 0 && target < 1) target = 1;
   GoToRecord(workspace, *table, target);
@@ -50,7 +50,7 @@ bool Eof(Workspace& workspace) {
   CallGuard level(workspace.GetFaults().Calls(), "EOF");
   Table* table = workspace.CurrentTable();
   if (table == nullptr) return true;
-  Settle(workspace, *table);
+  RepositionIfWaiting(workspace, *table);
   return table->AtEof();
 }
 
@@ -58,7 +58,7 @@ std::int64_t Recno(Workspace& workspace) {
   CallGuard level(workspace.GetFaults().Calls(), "RECNO");
   Table* table = workspace.CurrentTable();
   if (table == nullptr) return 0;
-  Settle(workspace, *table);
+  RepositionIfWaiting(workspace, *table);
   return table->RecordNumber();
 }
 
@@ -66,7 +66,7 @@ void Delete(Workspace& workspace) {
   CallGuard level(workspace.GetFaults().Calls(), "DBDELETE");
   Table* table = RequireTable(workspace, "DBDELETE");
   if (table == nullptr) return;
-  Settle(workspace, *table);
+  RepositionIfWaiting(workspace, *table);
   table->MarkDeleted();
 }
 
@@ -74,7 +74,7 @@ bool Deleted(Workspace& workspace) {
   CallGuard level(workspace.GetFaults().Calls(), "DELETED");
   Table* table = workspace.CurrentTable();
   if (table == nullptr) return false;
-  Settle(workspace, *table);
+  RepositionIfWaiting(workspace, *table);
   return table->IsDeleted();
 }
 
@@ -92,7 +92,7 @@ void Pack(Workspace& workspace) {
   if (table == nullptr) return;
   // Every table is held for exclusive use, so "Exclusive required" cannot arise here.
   table->Pack();
-  MarkChildrenWaiting(workspace, *table);
+  MarkDescendantsWaiting(workspace, *table);
 }
 
 bool SkipWhileNotPositive(Workspace& workspace, int index) {
@@ -116,7 +116,7 @@ void Eval(Workspace& workspace, const Block& action, const Block& condition) {
   const int area = table->Area();
   GoToRecord(workspace, *table, 1);
   for (;;) {
-    Settle(workspace, *table);
+    RepositionIfWaiting(workspace, *table);
     if (table->AtEof()) break;
     bool run = true;
     if (condition) {
@@ -128,7 +128,7 @@ void Eval(Workspace& workspace, const Block& action, const Block& condition) {
       workspace.SetCurrent(area);
       faults.Evaluate(action);
     }
-    Settle(workspace, *table);
+    RepositionIfWaiting(workspace, *table);
     GoToRecord(workspace, *table, SaturatingAdd(table->RecordNumber(), 1));
   }
 }

@@ -11,8 +11,6 @@
 
 namespace tambrix::table {
 
-using namespace tambrix::value;
-
 // Goes to record `number` of `table` (any work area): writes back, drops its pending relation, stands on
 // the record or at end of file, and marks its children as waiting. Pushes no call level.
 void GoToRecord(Workspace& workspace, Table& table, std::int64_t number);
@@ -45,6 +43,6 @@ bool SkipWhileNotPositive(Workspace& workspace, int index);
 // DBEVAL over all records: from the top to end of file, the condition (when given) evaluated once per
 // record before the action, the action only where the condition is the logical true. Both through
 // Faults::Evaluate. The work area current at the call is current again afterwards.
-void Eval(Workspace& workspace, const Block& action, const Block& condition);
+void Eval(Workspace& workspace, const value::Block& action, const value::Block& condition);
 
 }  // namespace tambrix::table

@@ -12,8 +12,6 @@
 
 namespace tambrix::table {
 
-using namespace tambrix::value;
-
 class ReadImage {
  public:
   // Bytes of resident image a table may keep before its pages are dropped: room for the widest
@@ -28,7 +26,7 @@ class ReadImage {
 
   // Maps `size` bytes of the open `file` for reading. False (and no image) when mapping is not possible;
   // the caller then reads through the file. The file may be closed afterwards.
-  bool Map(File& file, std::uint64_t size, std::size_t budget = kDefaultBudget);
+  bool Map(value::File& file, std::uint64_t size, std::size_t budget = kDefaultBudget);
   void Unmap();
   bool IsMapped() const { return base_ != nullptr; }
 
@@ -49,7 +47,7 @@ class ReadImage {
 
   static constexpr unsigned kWindowShift = 20;  // 1 MiB windows
 
-  FileSystem* files_ = nullptr;  // the one that mapped the image, which ends it
+  value::FileSystem* files_ = nullptr;  // the one that mapped the image, which ends it
   const char* base_ = nullptr;
   std::uint64_t size_ = 0;
   std::vector<unsigned char> touched_;  // bytes, not bits: looked at on every record read

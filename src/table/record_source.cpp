@@ -79,14 +79,14 @@ bool RecordSource::CopySlice(int index, std::int64_t first) {
   return slice_.end_record > first;
 }
 
-void RecordSource::StopImage() {
+void RecordSource::MarkWritten() {
   image_.Unmap();
   slice_ = Slice{};
   written_ = true;
 }
 
 bool RecordSource::Write(std::uint64_t offset, const char* bytes, std::size_t count) {
-  StopImage();
+  MarkWritten();
   const bool whole = file_.WriteAt(bytes, count, offset) == static_cast<ssize_t>(count);
   if (whole && copy_state_ == Copy::kLoaded && offset >= header_length_) {
     const std::uint64_t at = offset - header_length_;
@@ -106,7 +106,7 @@ bool RecordSource::Write(std::uint64_t offset, const char* bytes, std::size_t co
 }
 
 bool RecordSource::Truncate(std::uint64_t size) {
-  StopImage();
+  MarkWritten();
   const bool cut = file_.Truncate(size);
   if (copy_state_ == Copy::kLoaded && size >= header_length_ && copy_.size() > size - header_length_) {
     copy_.resize(static_cast<std::size_t>(size - header_length_));

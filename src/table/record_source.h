@@ -20,8 +20,6 @@
 
 namespace tambrix::table {
 
-using namespace tambrix::value;
-
 class RecordSource {
  public:
   RecordSource() = default;
@@ -31,13 +29,13 @@ class RecordSource {
   // Takes the open file of a table whose `count` records start at `header_length`, `record_length` bytes
   // each, laid out as `fields` says (the table keeps them; they outlive this source). A table that was only
   // opened (not `written`) is read through an image of its file when it has records.
-  void Attach(File file, std::size_t header_length, std::size_t record_length, const std::vector<Field>& fields,
+  void Attach(value::File file, std::size_t header_length, std::size_t record_length, const std::vector<Field>& fields,
               std::int64_t count, bool written);
   // The number of records, as appending and packing change it.
   void SetRecordCount(std::int64_t count) { record_count_ = count; }
-  // From the first change of a record on, the table is read as written: the image and the slice end, and
-  // every view they gave is gone. Write does the same.
-  void StopImage();
+  // The table counts as written from the first change of a record on, and is read as such: the image and
+  // the slice end, and every view they gave is gone. Write and Truncate do the same.
+  void MarkWritten();
 
   bool ThroughImage() const { return image_.IsMapped(); }
 
@@ -101,7 +99,7 @@ class RecordSource {
            static_cast<std::size_t>(FieldOffset(index) - FieldOffset(slice_.first_field));
   }
 
-  File file_;
+  value::File file_;
   std::size_t header_length_ = 0;
   std::size_t record_length_ = 1;
   const std::vector<Field>* fields_ = nullptr;

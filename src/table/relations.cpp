@@ -24,14 +24,14 @@ void MarkWaiting(Workspace& workspace, Table& parent, int depth) {
   }
 }
 
-void SettleAt(Workspace& workspace, Table& table, int depth);
+void RepositionIfWaitingAtDepth(Workspace& workspace, Table& table, int depth);
 
 // Carries out `relation`, on which `table` waits, holding it while its expression runs: the expression could
 // in principle clear the very relation it belongs to.
-void SettleWith(Workspace& workspace, Table& table, std::shared_ptr<const Relation> relation, int depth) {
+void RepositionBy(Workspace& workspace, Table& table, std::shared_ptr<const Relation> relation, int depth) {
   table.Links().pending = nullptr;
   Table& parent = *relation->parent;
-  if (depth < kMaxRelationDepth) SettleAt(workspace, parent, depth + 1);
+  if (depth < kMaxRelationDepth) RepositionIfWaitingAtDepth(workspace, parent, depth + 1);
   std::int64_t target = 0;
   if (!parent.AtEof()) {
     const CurrentAreaGuard restore(workspace);
@@ -46,12 +46,12 @@ void SettleWith(Workspace& workspace, Table& table, std::shared_ptr<const Relati
 }
 
 // The relation a waiting table points to is owned by its parent's list: a relation leaves that list only
-// after its waiting child is settled (through SettleWith) or dropped.
-void SettleAt(Workspace& workspace, Table& table, int depth) {
+// after its waiting child is repositioned (through RepositionBy) or dropped.
+void RepositionIfWaitingAtDepth(Workspace& workspace, Table& table, int depth) {
   const Relation* pending = table.Links().pending;
   if (pending == nullptr) return;
   for (const std::shared_ptr<Relation>& owned : pending->parent->Links().as_parent) {
-    if (owned.get() == pending) return SettleWith(workspace, table, owned, depth);
+    if (owned.get() == pending) return RepositionBy(workspace, table, owned, depth);
   }
   table.Links().pending = nullptr;
 }
@@ -90,14 +90,14 @@ void ClearRelation(Workspace& workspace) {
   parent->Links().as_parent.clear();
   for (const std::shared_ptr<Relation>& relation : relations) {
     Table& child = *relation->child;
-    if (child.Links().pending == relation.get()) SettleWith(workspace, child, relation, 0);
+    if (child.Links().pending == relation.get()) RepositionBy(workspace, child, relation, 0);
     --child.Links().as_child;
   }
 }
 
-void CarryOutPending(Workspace& workspace, Table& table) { SettleAt(workspace, table, 0); }
+void RepositionIfWaitingOutOfLine(Workspace& workspace, Table& table) { RepositionIfWaitingAtDepth(workspace, table, 0); }
 
-void MarkEveryChildWaiting(Workspace& workspace, Table& parent) { MarkWaiting(workspace, parent, 0); }
+void MarkDescendantsWaitingOutOfLine(Workspace& workspace, Table& parent) { MarkWaiting(workspace, parent, 0); }
 
 void DetachRelations(Workspace& workspace, Table& table) {
   table.Links().pending = nullptr;
@@ -106,7 +106,7 @@ void DetachRelations(Workspace& workspace, Table& table) {
   for (const std::shared_ptr<Relation>& relation : relations) {
     Table& child = *relation->child;
     if (&child == &table) continue;
-    if (child.Links().pending == relation.get()) SettleWith(workspace, child, relation, 0);
+    if (child.Links().pending == relation.get()) RepositionBy(workspace, child, relation, 0);
     --child.Links().as_child;
   }
   if (table.Links().as_child == 0) return;

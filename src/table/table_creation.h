@@ -12,10 +12,8 @@
 
 namespace tambrix::table {
 
-using namespace tambrix::value;
-
 // One structure row: {name, type, width, decimals} as values (the run's own form).
-using StructureRow = List;
+using StructureRow = value::List;
 
 // DBCREATE (the form that keeps the table open in the current work area under `alias`). A malformed row, a
 // numeric width above 255 or an unaccepted type letter raises "Argument error" (operation "DBCREATE") and

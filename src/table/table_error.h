@@ -7,8 +7,6 @@
 
 namespace tambrix::table {
 
-using namespace tambrix::value;
-
 inline constexpr int kTableOpenSubcode = 1001;
 inline constexpr int kMemoOpenSubcode = 1002;
 inline constexpr int kTableCreateSubcode = 1004;
@@ -23,8 +21,8 @@ enum class Choices { kQuitOnly, kDefault, kRetryOrDefault };
 
 // A DBFNTX failure of generic code `gencode` (kGenOpen, kGenRead ...) with `subcode`, naming `file_name` and
 // the system's error number `oscode` (0 for none).
-inline RunError TableError(int gencode, int subcode, std::string file_name, int oscode, Choices choices) {
-  RunError error = MakeError("DBFNTX", gencode, subcode);
+inline value::RunError TableError(int gencode, int subcode, std::string file_name, int oscode, Choices choices) {
+  value::RunError error = value::MakeError("DBFNTX", gencode, subcode);
   error.filename = std::move(file_name);
   error.oscode = oscode;
   error.can_retry = choices == Choices::kRetryOrDefault;

@@ -107,13 +107,13 @@ Table::Table(Faults& faults, std::string file_name) : faults_(faults), file_name
 
 Table::~Table() = default;
 
-void Table::RaiseIoOnce(int gencode, int subcode) {
+void Table::RaiseIoQuitOnly(int gencode, int subcode) {
   faults_.Raise(TableError(gencode, subcode, file_name_, records_.LastError(), Choices::kQuitOnly));
 }
 
 void Table::RaiseIo(int gencode, int subcode) {
   // Neither retry nor default is offered: the handler's only answer is Quit, which does not return.
-  RaiseIoOnce(gencode, subcode);
+  RaiseIoQuitOnly(gencode, subcode);
   throw ProgramEnd{1};
 }
 
@@ -343,7 +343,7 @@ void Table::HoldRecord() {
     buffer_.assign(record_, record_length_);
     record_ = buffer_.data();
   }
-  records_.StopImage();
+  records_.MarkWritten();
 }
 
 void Table::Write(std::uint64_t offset, const char* bytes, std::size_t count) {

@@ -25,8 +25,6 @@
 
 namespace tambrix::table {
 
-using namespace tambrix::value;
-
 struct Relation;
 
 // The table file name for `name`: its default extension is ".dbf".
@@ -38,7 +36,7 @@ struct RelationLinks {
   std::vector<std::shared_ptr<Relation>> as_parent;  // in the order they were set
   int as_child = 0;                                   // relations in which this table is the child
   // The relation this table waits on, if any. Not an owner: a relation lives in its parent's list, and
-  // every way out of that list settles or drops a child still waiting on it first. A parent's every move
+  // every way out of that list repositions or drops a child still waiting on it first. A parent's every move
   // marks its children, so this pointer is set once per record of a walk.
   const Relation* pending = nullptr;
 };
@@ -51,12 +49,12 @@ class Table {
   // failure is raised through `faults` with its retry/default loop. Returns nullptr when the open fails;
   // then no descriptor stays open. `file_name` is already formed (TableFileName). Stands on record 1, or
   // at end of file when there is no record. Registers no alias.
-  static std::unique_ptr<Table> Open(Faults& faults, FileSystem& files, const std::string& file_name);
+  static std::unique_ptr<Table> Open(value::Faults& faults, value::FileSystem& files, const std::string& file_name);
 
   // Creates (or takes and cuts to 0) `file_name` for exclusive use and writes the header with today's local
   // date, the descriptors, 0x0D 0x00 and 0x1A. The create failure is raised with retry and default; nullptr
   // after default (no descriptor open). The new table is empty, at end of file on record 1.
-  static std::unique_ptr<Table> Create(Faults& faults, FileSystem& files, const std::string& file_name,
+  static std::unique_ptr<Table> Create(value::Faults& faults, value::FileSystem& files, const std::string& file_name,
                                        std::vector<Field> fields);
 
   // Releases the descriptors without writing anything; Close() is the orderly way out.
@@ -92,11 +90,11 @@ class Table {
   bool IsDeleted();
 
   // The value of field `index` of the current record.
-  Value ReadField(int index);
+  value::Value ReadField(int index);
 
   // Assigns field `index` of the current record: nothing at end of file; "Data width error" (asterisks
   // stay) and "Data type error" (field unchanged) raised with default only. The record stays changed.
-  void AssignField(int index, const Value& value);
+  void AssignField(int index, const value::Value& value);
 
   // Marks the current record for deletion; nothing at end of file.
   void MarkDeleted();
@@ -142,12 +140,12 @@ class Table {
   std::optional<WalkStop> NextPositive(std::int64_t first, int index);
 
  private:
-  Table(Faults& faults, std::string file_name);
+  Table(value::Faults& faults, std::string file_name);
   // The steps of Open, each raising its own failures: false (nullopt) when the handler gave up.
-  std::optional<unsigned char> ReadHeader(File& file);  // the version byte; sets the header length
-  bool ReadDescriptors(File& file);                     // the fields and the record length
-  bool OpenMemo(FileSystem& files, unsigned char version);
-  std::optional<std::int64_t> CountRecords(File& file);
+  std::optional<unsigned char> ReadHeader(value::File& file);  // the version byte; sets the header length
+  bool ReadDescriptors(value::File& file);                     // the fields and the record length
+  bool OpenMemo(value::FileSystem& files, unsigned char version);
+  std::optional<std::int64_t> CountRecords(value::File& file);
   void LoadRecord();
   void WriteChangedRecord();
   // Takes the current record out of the record source into the buffer, where it can be changed and where
@@ -156,15 +154,17 @@ class Table {
   // Every write of the table: the current record held first; "Write error" (Quit only) unless written whole.
   void Write(std::uint64_t offset, const char* bytes, std::size_t count);
   static constexpr std::size_t kPassBlock = std::size_t{256} << 10;
+  // The table's input/output failure `gencode`/`subcode`, raised with Quit as its only choice; RaiseIo then
+  // ends the run should the handler return.
   [[noreturn]] void RaiseIo(int gencode, int subcode);
-  void RaiseIoOnce(int gencode, int subcode);
+  void RaiseIoQuitOnly(int gencode, int subcode);
 
-  Faults& faults_;
+  value::Faults& faults_;
   std::string file_name_;
   std::string alias_;
   int area_ = 0;
   RecordSource records_;
-  File memo_;
+  value::File memo_;
 
   std::vector<Field> fields_;
   // The field positions by name, for the name reads of every record: open addressing over a power-of-two

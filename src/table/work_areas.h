@@ -17,22 +17,20 @@
 
 namespace tambrix::table {
 
-using namespace tambrix::value;
-
 inline constexpr int kLastWorkArea = 65534;
 inline constexpr int kPseudoWorkArea = 65535;
 
 class Workspace {
  public:
   // Tables are opened and created through `files`, which must outlive the Workspace.
-  explicit Workspace(Faults& faults, FileSystem& files = PosixFiles());
+  explicit Workspace(value::Faults& faults, value::FileSystem& files = value::PosixFiles());
   // Releases every descriptor without writing; CloseAll() is the orderly end.
   ~Workspace();
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
 
-  Faults& GetFaults() { return faults_; }
-  FileSystem& Files() { return files_; }
+  value::Faults& GetFaults() { return faults_; }
+  value::FileSystem& Files() { return files_; }
   MemoryVariables& Variables() { return variables_; }
 
   int Current() const { return current_; }
@@ -60,8 +58,8 @@ class Workspace {
   std::vector<Table*> OpenTables() const;
 
  private:
-  Faults& faults_;
-  FileSystem& files_;
+  value::Faults& faults_;
+  value::FileSystem& files_;
   int current_ = 1;
   std::map<int, std::unique_ptr<Table>> areas_;
   // The same tables indexed by work area (nullptr where empty, up to the highest area used): every name

@@ -10,8 +10,6 @@
 
 namespace tambrix::table {
 
-using namespace tambrix::value;
-
 // For a field of `width` bytes; a field of up to 16 bytes is compared a word at a time.
 class ZeroField {
  public:
@@ -20,7 +18,7 @@ class ZeroField {
   bool Matches(std::string_view bytes) const {
     const std::size_t size = text_.size();
     if (bytes.size() != size) return false;
-    return size <= 16 ? SameBytes(bytes.data(), text_.data(), size) : bytes == text_;
+    return size <= 16 ? value::SameBytes(bytes.data(), text_.data(), size) : bytes == text_;
   }
 
  private:

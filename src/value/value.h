@@ -68,7 +68,6 @@ class Value {
   const std::string& Str() const { return std::get<std::string>(data_); }
   std::string& Str() { return std::get<std::string>(data_); }
   List& Items() const { return *std::get<std::shared_ptr<List>>(data_); }
-  const Block& Code() const { return std::get<Block>(data_); }
 
  private:
   // A list is shared, as the program's list of entry fields is one list seen through several names.

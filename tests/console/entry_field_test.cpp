@@ -257,13 +257,13 @@ TEST(EntryFieldTest, EndOfScriptedInputAbandonsTheProgram) {
   EXPECT_EQ(entry.Text(), kBlank);
 }
 
-TEST(EntryFieldTest, AssignKeepsTheTailOfALongerOriginal) {
+TEST(EntryFieldTest, AssignBufferToVariableKeepsTheTailOfALongerOriginal) {
   Value variable{"abcdef"};
   Screen screen(25, 80);
   EntryField field = CreateGet(screen, "vname", {[&] { return variable; }, [&](const Value& v) { variable = v; }});
   SetFocus(field);
   field.buffer = "xy";
-  Assign(field);
+  AssignBufferToVariable(field);
   EXPECT_EQ(variable.Str(), "xycdef");
 }
 

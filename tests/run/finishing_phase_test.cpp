@@ -70,8 +70,8 @@ TEST(FinishingPhase, GivesTheBytesOfTheBlockByBlockCopy) {
     MemoryBackend backend{25, 80};
     Console console{backend};
     console.AttachFaults(faults.faults);
-    FileOps files;
-    Runtime runtime{faults.faults, tables, console, files};
+    FileOps plain_files;
+    Runtime runtime{faults.faults, tables, console, plain_files};
     WriteFile("temp.txt", captured);
     FinishingPhase(runtime);
     ASSERT_EQ(ReadFile("vorlaxen.kml"), BlockByBlock(captured));

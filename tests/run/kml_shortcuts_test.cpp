@@ -103,8 +103,8 @@ Outcome Convert(Shortcuts shortcuts) {
   backend.Text("geo.txt").Key(kKeyEnter);
   Console console{backend};
   console.AttachFaults(faults.faults);
-  FileOps files;
-  Runtime runtime{faults.faults, tables, console, files, PosixFiles(), shortcuts};
+  FileOps plain_files;
+  Runtime runtime{faults.faults, tables, console, plain_files, PosixFiles(), shortcuts};
   Outcome outcome;
   try {
     RunTambrix(runtime);

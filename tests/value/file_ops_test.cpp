@@ -21,17 +21,17 @@ using testing::WriteFile;
 TEST(FileOps, ReadFillsOnlyTheFrontOfTheBuffer) {
   ScratchDir dir;
   WriteFile("temp.txt", std::string(612, 'a').replace(512, 100, std::string(100, 'b')));
-  FileOps files;
-  const int handle = files.Open("temp.txt");
+  FileOps plain_files;
+  const int handle = plain_files.Open("temp.txt");
   ASSERT_GE(handle, 0);
   std::string buffer(512, ' ');
-  EXPECT_EQ(files.Read(handle, buffer, 512), 512);
+  EXPECT_EQ(plain_files.Read(handle, buffer, 512), 512);
   EXPECT_EQ(buffer, std::string(512, 'a'));
-  EXPECT_EQ(files.Read(handle, buffer, 512), 100);
+  EXPECT_EQ(plain_files.Read(handle, buffer, 512), 100);
   EXPECT_EQ(buffer, std::string(100, 'b') + std::string(412, 'a'));
-  EXPECT_EQ(files.Read(handle, buffer, 512), 0);  // end of file
+  EXPECT_EQ(plain_files.Read(handle, buffer, 512), 0);  // end of file
   EXPECT_EQ(buffer.size(), 512u);
-  EXPECT_TRUE(files.Close(handle));
+  EXPECT_TRUE(plain_files.Close(handle));
 }
 
 // Small and large reads and writes, in any mix: the large ones pass the buffer by, and the file and every
@@ -41,26 +41,26 @@ TEST(FileOps, LargeAndSmallCallsMixInOrder) {
   std::string expected;
   for (std::size_t i = 0; i < 500000; ++i) expected += static_cast<char>('A' + (i * 13) % 50);
   const std::vector<std::size_t> pieces = {100, 200000, 7, 65536, 65535, 1, 168821};  // 500,000 in all
-  FileOps files;
-  const int out = files.Create("mix.txt");
+  FileOps plain_files;
+  const int out = plain_files.Create("mix.txt");
   std::size_t at = 0;
   for (const std::size_t piece : pieces) {
-    EXPECT_EQ(files.Write(out, std::string_view(expected).substr(at, piece)), static_cast<std::int64_t>(piece));
+    EXPECT_EQ(plain_files.Write(out, std::string_view(expected).substr(at, piece)), static_cast<std::int64_t>(piece));
     at += piece;
   }
-  ASSERT_TRUE(files.Close(out));
+  ASSERT_TRUE(plain_files.Close(out));
   ASSERT_TRUE(ReadFile("mix.txt") == expected);
 
-  const int in = files.Open("mix.txt");
+  const int in = plain_files.Open("mix.txt");
   std::string read;
   std::string buffer(300000, '?');
   for (const std::size_t piece : {5, 150000, 3, 65536, 300000, 10}) {
-    const std::int64_t got = files.Read(in, buffer, static_cast<std::int64_t>(piece));
+    const std::int64_t got = plain_files.Read(in, buffer, static_cast<std::int64_t>(piece));
     EXPECT_EQ(got, static_cast<std::int64_t>(std::min(piece, expected.size() - read.size())));
     read.append(buffer, 0, static_cast<std::size_t>(got));
   }
   EXPECT_TRUE(read == expected);
-  EXPECT_TRUE(files.Close(in));
+  EXPECT_TRUE(plain_files.Close(in));
 }
 
 TEST(FileOps, CreateLeavesAnEmptyFileWhateverWasThere) {
@@ -72,12 +72,12 @@ TEST(FileOps, CreateLeavesAnEmptyFileWhateverWasThere) {
     SCOPED_TRACE(test.what);
     ScratchDir dir;
     if (test.before != nullptr) WriteFile("made.txt", test.before);
-    FileOps files;
-    const int handle = files.Create("made.txt");
+    FileOps plain_files;
+    const int handle = plain_files.Create("made.txt");
     ASSERT_GE(handle, 0);
     EXPECT_EQ(ReadFile("made.txt"), "");
-    EXPECT_EQ(files.Write(handle, "new"), 3);
-    EXPECT_TRUE(files.Close(handle));
+    EXPECT_EQ(plain_files.Write(handle, "new"), 3);
+    EXPECT_TRUE(plain_files.Close(handle));
     EXPECT_EQ(ReadFile("made.txt"), "new");
   }
 }
@@ -85,36 +85,36 @@ TEST(FileOps, CreateLeavesAnEmptyFileWhateverWasThere) {
 TEST(FileOps, ReadCountLargerThanTheBufferReadsNothing) {
   ScratchDir dir;
   WriteFile("in.txt", "0123456789");
-  FileOps files;
-  const int handle = files.Open("in.txt");
+  FileOps plain_files;
+  const int handle = plain_files.Open("in.txt");
   std::string buffer = "xyz";
-  EXPECT_EQ(files.Read(handle, buffer, 4), 0);
+  EXPECT_EQ(plain_files.Read(handle, buffer, 4), 0);
   EXPECT_EQ(buffer, "xyz");
-  EXPECT_EQ(files.Read(handle, buffer, 3), 3);  // the position did not move
+  EXPECT_EQ(plain_files.Read(handle, buffer, 3), 3);  // the position did not move
   EXPECT_EQ(buffer, "012");
 }
 
 TEST(FileOps, CreateTruncatesAndWritesCount) {
   ScratchDir dir;
   WriteFile("out.txt", "old contents that must go");
-  FileOps files;
-  const int handle = files.Create("out.txt");
+  FileOps plain_files;
+  const int handle = plain_files.Create("out.txt");
   ASSERT_GE(handle, 0);
   EXPECT_EQ(ReadFile("out.txt"), "");
-  EXPECT_EQ(files.Write(handle, "hello world"), 11);
-  EXPECT_EQ(files.Write(handle, "!!!", 1), 1);
-  EXPECT_EQ(files.Write(handle, "ab", 10), 2);  // never more than the string holds
-  EXPECT_TRUE(files.Close(handle));
+  EXPECT_EQ(plain_files.Write(handle, "hello world"), 11);
+  EXPECT_EQ(plain_files.Write(handle, "!!!", 1), 1);
+  EXPECT_EQ(plain_files.Write(handle, "ab", 10), 2);  // never more than the string holds
+  EXPECT_TRUE(plain_files.Close(handle));
   EXPECT_EQ(ReadFile("out.txt"), "hello world!ab");
 }
 
 TEST(FileOps, WriteOfCountZeroCutsTheFile) {
   ScratchDir dir;
-  FileOps files;
-  const int handle = files.Create("cut.txt");
-  EXPECT_EQ(files.Write(handle, "abcdef"), 6);
+  FileOps plain_files;
+  const int handle = plain_files.Create("cut.txt");
+  EXPECT_EQ(plain_files.Write(handle, "abcdef"), 6);
   // Written bytes may wait in the handle's buffer; a cut puts them in the file first.
-  EXPECT_EQ(files.Write(handle, "", 0), 0);
+  EXPECT_EQ(plain_files.Write(handle, "", 0), 0);
   EXPECT_EQ(ReadFile("cut.txt"), "abcdef");
   {
     // Another writer grows the file behind the handle's position (the lock is advisory).
@@ -122,20 +122,20 @@ TEST(FileOps, WriteOfCountZeroCutsTheFile) {
     grow << "0123456789";
   }
   EXPECT_EQ(ReadFile("cut.txt"), "abcdef0123456789");
-  EXPECT_EQ(files.Write(handle, "ignored", 0), 0);
+  EXPECT_EQ(plain_files.Write(handle, "ignored", 0), 0);
   EXPECT_EQ(ReadFile("cut.txt"), "abcdef");
-  files.Close(handle);
+  plain_files.Close(handle);
 }
 
 TEST(FileOps, CreatedFileIsHeldExclusively) {
   ScratchDir dir;
-  FileOps files;
-  const int first = files.Create("lock.txt");
+  FileOps plain_files;
+  const int first = plain_files.Create("lock.txt");
   ASSERT_GE(first, 0);
-  files.Write(first, "kept");
-  EXPECT_EQ(files.Create("lock.txt"), FileOps::kNoFile);
-  EXPECT_EQ(files.LastError(), 32);
-  files.Close(first);
+  plain_files.Write(first, "kept");
+  EXPECT_EQ(plain_files.Create("lock.txt"), FileOps::kNoFile);
+  EXPECT_EQ(plain_files.LastError(), 32);
+  plain_files.Close(first);
   EXPECT_EQ(ReadFile("lock.txt"), "kept");  // the refused create destroyed nothing
 }
 
@@ -143,12 +143,12 @@ TEST(FileOps, RenameNeverReplaces) {
   ScratchDir dir;
   WriteFile("vorlaxen.txt", "new");
   WriteFile("vorlaxen.kml", "old");
-  FileOps files;
-  EXPECT_EQ(files.Rename("vorlaxen.txt", "vorlaxen.kml"), -1);
+  FileOps plain_files;
+  EXPECT_EQ(plain_files.Rename("vorlaxen.txt", "vorlaxen.kml"), -1);
   EXPECT_EQ(ReadFile("vorlaxen.txt"), "new");
   EXPECT_EQ(ReadFile("vorlaxen.kml"), "old");
-  EXPECT_EQ(files.Erase("vorlaxen.kml"), 0);
-  EXPECT_EQ(files.Rename("vorlaxen.txt", "vorlaxen.kml"), 0);
+  EXPECT_EQ(plain_files.Erase("vorlaxen.kml"), 0);
+  EXPECT_EQ(plain_files.Rename("vorlaxen.txt", "vorlaxen.kml"), 0);
   EXPECT_EQ(ReadFile("vorlaxen.kml"), "new");
   struct stat info {};
   EXPECT_NE(::stat("vorlaxen.txt", &info), 0);
@@ -156,40 +156,40 @@ TEST(FileOps, RenameNeverReplaces) {
 
 TEST(FileOps, FailuresShowOnlyInResults) {
   ScratchDir dir;
-  FileOps files;
-  EXPECT_EQ(files.Open("missing.txt"), FileOps::kNoFile);
-  EXPECT_EQ(files.LastError(), 2);
-  EXPECT_EQ(files.Open("Missing.TXT"), FileOps::kNoFile);
+  FileOps plain_files;
+  EXPECT_EQ(plain_files.Open("missing.txt"), FileOps::kNoFile);
+  EXPECT_EQ(plain_files.LastError(), 2);
+  EXPECT_EQ(plain_files.Open("Missing.TXT"), FileOps::kNoFile);
   ::mkdir("folder", 0755);
-  EXPECT_EQ(files.Open("folder"), FileOps::kNoFile);
-  EXPECT_EQ(files.Create("nodir/out.txt"), FileOps::kNoFile);
-  EXPECT_EQ(files.Erase("missing.txt"), -1);
-  EXPECT_EQ(files.Rename("missing.txt", "other.txt"), -1);
+  EXPECT_EQ(plain_files.Open("folder"), FileOps::kNoFile);
+  EXPECT_EQ(plain_files.Create("nodir/out.txt"), FileOps::kNoFile);
+  EXPECT_EQ(plain_files.Erase("missing.txt"), -1);
+  EXPECT_EQ(plain_files.Rename("missing.txt", "other.txt"), -1);
 
   for (const int bad : {FileOps::kNoFile, 0, 1, 2, 12345}) {
     std::string buffer = "unchanged";
-    EXPECT_EQ(files.Read(bad, buffer, 3), 0) << bad;
+    EXPECT_EQ(plain_files.Read(bad, buffer, 3), 0) << bad;
     EXPECT_EQ(buffer, "unchanged");
-    EXPECT_EQ(files.Write(bad, "x"), 0) << bad;
-    EXPECT_EQ(files.Write(bad, "x", 0), 0) << bad;
-    EXPECT_FALSE(files.Close(bad)) << bad;
-    EXPECT_EQ(files.LastError(), 6);
+    EXPECT_EQ(plain_files.Write(bad, "x"), 0) << bad;
+    EXPECT_EQ(plain_files.Write(bad, "x", 0), 0) << bad;
+    EXPECT_FALSE(plain_files.Close(bad)) << bad;
+    EXPECT_EQ(plain_files.LastError(), 6);
   }
   WriteFile("once.txt", "x");
-  const int handle = files.Open("once.txt");
-  EXPECT_TRUE(files.Close(handle));
-  EXPECT_FALSE(files.Close(handle));  // a closed handle is a bad one
+  const int handle = plain_files.Open("once.txt");
+  EXPECT_TRUE(plain_files.Close(handle));
+  EXPECT_FALSE(plain_files.Close(handle));  // a closed handle is a bad one
 }
 
 TEST(FileOps, OpenIsReadOnlyAndNamesAreTakenAsGiven) {
   ScratchDir dir;
   WriteFile("geo", "no extension added");
-  FileOps files;
-  const int handle = files.Open("geo");
+  FileOps plain_files;
+  const int handle = plain_files.Open("geo");
   ASSERT_GE(handle, 0);
-  EXPECT_EQ(files.Write(handle, "x"), 0);
+  EXPECT_EQ(plain_files.Write(handle, "x"), 0);
   EXPECT_EQ(ReadFile("geo"), "no extension added");
-  EXPECT_EQ(files.Open(" geo"), FileOps::kNoFile);  // no trimming
+  EXPECT_EQ(plain_files.Open(" geo"), FileOps::kNoFile);  // no trimming
 }
 
 // A file the disk refuses part of, or whose close reports a lost write: the buffered copy must still report
@@ -216,14 +216,14 @@ TEST(FileOps, RefusedWritesShowAsShortCountsOrAFailedClose) {
     ScratchDir dir;
     testing::FaultyFiles system;
     system.FailCallOf(c.call, "big.txt", c.nth, {c.error});
-    FileOps files(system);
-    const int handle = files.Create("big.txt");
+    FileOps plain_files(system);
+    const int handle = plain_files.Create("big.txt");
     const std::string block(512, 'x');
     bool short_write = false;
-    for (int i = 0; i < 1000 && !short_write; ++i) short_write = files.Write(handle, block) != 512;
-    int error = files.LastError();  // the failure's number, from the call that reported it
-    const bool closed_whole = files.Close(handle);
-    if (!short_write) error = files.LastError();
+    for (int i = 0; i < 1000 && !short_write; ++i) short_write = plain_files.Write(handle, block) != 512;
+    int error = plain_files.LastError();  // the failure's number, from the call that reported it
+    const bool closed_whole = plain_files.Close(handle);
+    if (!short_write) error = plain_files.LastError();
     EXPECT_TRUE(system.Injected());
     EXPECT_EQ(short_write || !closed_whole, c.reported);
     if (c.reported) {
@@ -241,8 +241,8 @@ TEST(FileOps, AFailedCloseOfAFileOnlyReadIsNoFailure) {
   WriteFile("geo.txt", "x");
   testing::FaultyFiles system;
   system.FailCallOf(testing::FileCall::kClose, "geo.txt", 1, {EIO});
-  FileOps files(system);
-  EXPECT_TRUE(files.Close(files.Open("geo.txt")));
+  FileOps plain_files(system);
+  EXPECT_TRUE(plain_files.Close(plain_files.Open("geo.txt")));
   EXPECT_TRUE(system.Injected());
 }
 
