@@ -30,7 +30,7 @@ void WriteLines(benchmark::State& state, Backend& backend) {
   const auto lines = state.range(0);
   for (auto _ : state) {
     NoAlert alert;
-    Console console(backend);
+    Console console(backend, PosixFiles());
     Faults faults(alert, [](std::string_view) {});
     console.AttachFaults(faults);
     console.SetAlternateFile(file);
@@ -72,7 +72,7 @@ void BM_ShortLinesScreenOnly(benchmark::State& state) {
   const auto lines = state.range(0);
   MemoryBackend backend(25, 80);
   for (auto _ : state) {
-    Console console(backend);
+    Console console(backend, PosixFiles());
     for (std::int64_t i = 0; i < lines; ++i) console.QOut(texts[static_cast<std::size_t>(i) & (kTexts - 1)]);
     console.Restore();
   }

@@ -93,7 +93,7 @@ double PeakResidentMegabytes() {
 
 // Reads the whole file once; the byte count read.
 std::int64_t ReadOnce(const std::string& path) {
-  File file = File::OpenShared(path);
+  File file = File::OpenShared(path, PosixFiles());
   std::vector<char> buffer(64 * 1024);
   std::int64_t total = 0;
   for (;;) {
@@ -129,7 +129,7 @@ void BM_Parse(benchmark::State& state) {
   const std::string path = Files().Path(static_cast<int>(state.range(0)));
   std::int64_t records = 0;
   for (auto _ : state) {
-    File file = File::OpenShared(path);
+    File file = File::OpenShared(path, PosixFiles());
     DelimitedParser parser(GeocodeLayout(), [&file](char* into, std::size_t count) -> std::ptrdiff_t {
       return file.Read(into, count);
     });
@@ -155,7 +155,7 @@ void BM_Import(benchmark::State& state) {
   std::int64_t records = 0;
   try {
     for (auto _ : state) {
-      Workspace workspace(faults);
+      Workspace workspace(faults, PosixFiles());
       if (!CreateTable(workspace, Files().Table(), structure, "GEO")) {
         state.SkipWithError("the table could not be created");
         return;

@@ -30,7 +30,7 @@ class Console : public KeyInput {
  public:
   // The screen model takes the device's size and starts blank, with the cursor where the device had it.
   // The alternate file is created through `files`, which must outlive the Console.
-  explicit Console(Backend& backend, tambrix::value::FileSystem& files = tambrix::value::PosixFiles());
+  Console(Backend& backend, tambrix::value::FileSystem& files);
   ~Console() override;
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   console.AttachFaults(faults);
   tambrix::table::Workspace tables(faults, file_system);
   tambrix::value::FileOps plain_files(file_system);
-  tambrix::run::Runtime runtime{faults, tables, console, plain_files, file_system};
+  tambrix::run::Runtime runtime{faults, tables, console, plain_files};
   runtime.geocoder_file = command_line.geocoder_file;
 
   int status = 0;

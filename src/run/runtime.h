@@ -1,9 +1,9 @@
 #pragma once
 // The process-wide state of a run, in one place: the raise path and its call levels, the tables with the
-// current work area and the memory variables, the console with the alternate file, the plain files, and
-// the file system all of them reach their files through. main builds one; tests build their own, with the
-// tables, the console and the plain files built on the same file system. Beside them, what the run is
-// given from the command line and what it put on the map.
+// current work area and the memory variables, the console with the alternate file, and the plain files.
+// The last three reach their files through one file system, given to each when it is built (main builds
+// them on the platform's; tests build their own on one of theirs), so a run never goes half through
+// another. Beside them, what the run is given from the command line and what it put on the map.
 
 #include <optional>
 #include <string>
@@ -13,7 +13,6 @@
 #include "table/work_areas.h"
 #include "value/faults.h"
 #include "value/file_ops.h"
-#include "value/file_system.h"
 
 namespace tambrix::run {
 
@@ -26,7 +25,6 @@ struct Runtime {
   table::Workspace& tables;
   console::Console& console;
   value::FileOps& plain_files;
-  value::FileSystem& file_system = value::PosixFiles();
   Shortcuts shortcuts = Shortcuts::kTaken;
   // FILE of the command line, as given: the bytes reach the file system unchanged. When set, the run
   // imports it instead of asking for a name.

@@ -23,7 +23,7 @@ inline constexpr int kPseudoWorkArea = 65535;
 class Workspace {
  public:
   // Tables are opened and created through `files`, which must outlive the Workspace.
-  explicit Workspace(value::Faults& faults, value::FileSystem& files = value::PosixFiles());
+  Workspace(value::Faults& faults, value::FileSystem& files);
   // Releases every descriptor without writing; CloseAll() is the orderly end.
   ~Workspace();
   Workspace(const Workspace&) = delete;

@@ -133,7 +133,14 @@ File File::CreateExclusive(const std::string& name, FileSystem& files) {
   return file;
 }
 
+bool File::RefuseWhenClosed() {
+  if (IsOpen()) return false;
+  Fail(EBADF);
+  return true;
+}
+
 ssize_t File::ReadAt(void* buffer, std::size_t count, std::uint64_t offset) {
+  if (RefuseWhenClosed()) return -1;
   std::size_t done = 0;
   auto* bytes = static_cast<char*>(buffer);
   while (done < count) {
@@ -149,6 +156,7 @@ ssize_t File::ReadAt(void* buffer, std::size_t count, std::uint64_t offset) {
 }
 
 ssize_t File::WriteAt(const void* buffer, std::size_t count, std::uint64_t offset) {
+  if (RefuseWhenClosed()) return -1;
   std::size_t done = 0;
   const auto* bytes = static_cast<const char*>(buffer);
   while (done < count) {
@@ -175,6 +183,7 @@ ssize_t File::Write(const void* buffer, std::size_t count) {
 }
 
 std::int64_t File::Size() {
+  if (RefuseWhenClosed()) return -1;
   FileStatus status;
   const FileResult looked = files_->Status(fd_, status);
   if (looked.Failed()) {
@@ -185,6 +194,7 @@ std::int64_t File::Size() {
 }
 
 bool File::Truncate(std::uint64_t length) {
+  if (RefuseWhenClosed()) return false;
   const FileResult cut = files_->Cut(fd_, length);
   if (cut.Failed()) {
     Fail(cut.error);

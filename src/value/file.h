@@ -1,7 +1,7 @@
 #pragma once
 // The file layer: the one owner of a file descriptor, the exclusive lock, and the one place where the
 // platform's error numbers become the DOS numbers the program reports (2, 3, 4, 5, 6, 32). Every call it
-// makes goes through a FileSystem (file_system.h), the platform's unless one is given.
+// makes goes through the FileSystem (file_system.h) its open was given; a closed File has none.
 
 #include <sys/types.h>
 
@@ -36,16 +36,16 @@ class File {
 
   // An existing file for reading only, shared with everyone. On failure the result is closed and
   // LastError() holds the DOS number (5 reported as 32).
-  static File OpenShared(const std::string& name, FileSystem& files = PosixFiles());
+  static File OpenShared(const std::string& name, FileSystem& files);
 
   // An existing file for reading and writing, held with a whole-file write lock (an open file description
   // lock, honoured by programs that use POSIX record locks) for as long as it is open. A file that another
   // holder has locked is refused with 32, one that cannot be opened for writing with 5, reported as 32.
-  static File OpenExclusive(const std::string& name, FileSystem& files = PosixFiles());
+  static File OpenExclusive(const std::string& name, FileSystem& files);
 
   // Creates the file, or takes an existing one, for reading and writing under the same lock, and only then
   // cuts it to length 0, so a file that someone else holds is never destroyed. Errors keep 5 as 5.
-  static File CreateExclusive(const std::string& name, FileSystem& files = PosixFiles());
+  static File CreateExclusive(const std::string& name, FileSystem& files);
 
   bool IsOpen() const { return fd_ >= 0; }
   int Descriptor() const { return fd_; }
@@ -79,26 +79,28 @@ class File {
  private:
   File(FileSystem& files, int fd) : files_(&files), fd_(fd) {}
   void Fail(int errno_value, bool opening_existing = false);
+  // Fails a call on a closed file as "invalid handle" without asking the file system; true when closed.
+  bool RefuseWhenClosed();
   // Opens through `open`, then takes the lock; the failure's number comes from whichever failed.
   template <typename Opening>
   static File OpenLocked(FileSystem& files, const std::string& name, bool opening_existing, Opening open);
 
-  FileSystem* files_ = &PosixFiles();
+  // None while closed: a closed File asks nothing of any file system, so no default one is needed.
+  FileSystem* files_ = nullptr;
   int fd_ = -1;
   int error_ = 0;
   std::uint64_t position_ = 0;
 };
 
 // Deletes the file; false with the DOS number in `error` when it could not.
-bool EraseFile(const std::string& name, int* error = nullptr, FileSystem& files = PosixFiles());
+bool EraseFile(const std::string& name, int* error, FileSystem& files);
 
 // Gives `from` the name `to`, never replacing an existing file; false when it could not.
-bool RenameFile(const std::string& from, const std::string& to, int* error = nullptr,
-                FileSystem& files = PosixFiles());
+bool RenameFile(const std::string& from, const std::string& to, int* error, FileSystem& files);
 
 // Commits to the disk the folder that holds `name` (FileSystem::CommitFolder), as a created or renamed file
 // needs before its name survives a power cut; false with the DOS number in `error` when it could not.
-bool CommitFolder(const std::string& name, int* error = nullptr, FileSystem& files = PosixFiles());
+bool CommitFolder(const std::string& name, int* error, FileSystem& files);
 
 // Calls `open` (an opening or creating File factory) until it gives an open file or the handler answers other
 // than Retry. Each failure raised is `failure` with the DOS number of the attempt that failed. A closed File

@@ -26,7 +26,7 @@ class FileOps {
  public:
   static constexpr int kNoFile = -1;
 
-  explicit FileOps(FileSystem& files = PosixFiles()) : system_(files) {}
+  explicit FileOps(FileSystem& files) : system_(files) {}
   // Writes out what is still buffered and closes every open file.
   ~FileOps();
   FileOps(const FileOps&) = delete;

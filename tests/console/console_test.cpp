@@ -38,7 +38,7 @@ class ConsoleTest : public ::testing::Test {
   ScratchDir scratch;
   TestFaults faults;
   MemoryBackend backend{25, 80};
-  Console console{backend};
+  Console console{backend, PosixFiles()};
 };
 
 TEST_F(ConsoleTest, AlternateFileHoldsLineBreaksBeforeEachLineAndTheEndOfFileByte) {
@@ -281,8 +281,8 @@ TEST(ConsoleLineOutput, LinesDrawnLaterLeaveTheScreenAsDrawingEachAtOnce) {
     SCOPED_TRACE(test.what);
     MemoryBackend lazy_device{25, 80};
     MemoryBackend direct_device{25, 80};
-    Console lazy{lazy_device};
-    Console direct{direct_device};
+    Console lazy{lazy_device, PosixFiles()};
+    Console direct{direct_device, PosixFiles()};
     for (Console* console : {&lazy, &direct}) {
       for (int row = 0; row < 25; ++row) {
         console->DevPos(row, 0);
@@ -328,8 +328,8 @@ TEST(ConsoleLineOutput, ABlockIsItsLinesOneByOne) {
     SCOPED_TRACE(start_row);
     MemoryBackend block_device{25, 80};
     MemoryBackend line_device{25, 80};
-    Console by_block{block_device};
-    Console by_line{line_device};
+    Console by_block{block_device, PosixFiles()};
+    Console by_line{line_device, PosixFiles()};
     by_block.AttachFaults(faults.faults);
     by_line.AttachFaults(faults.faults);
     by_block.SetAlternateFile("block.txt");
@@ -501,7 +501,7 @@ TEST_F(ConsoleTest, KeyWaitDecodesKeysAndSkipsWhatMeansNothing) {
 
 TEST(ConsoleScripted, LinefeedOrCarriageReturnLinefeedIsOneEnter) {
   MemoryBackend backend(25, 80, InputKind::kScripted);
-  Console console(backend);
+  Console console(backend, PosixFiles());
   backend.Bytes("ab\r\ncd\ne\r");
   std::string keys;
   for (KeyEvent key = console.Wait(); key.code != kKeyEndOfInput; key = console.Wait()) {
@@ -536,7 +536,7 @@ TEST(ConsoleEnd, CancelAbandonAndTermination) {
     SCOPED_TRACE(c.what);
     TestFaults faults;
     MemoryBackend backend(25, 80);
-    Console console(backend);
+    Console console(backend, PosixFiles());
     console.AttachFaults(faults.faults);
     CallGuard main_level(faults.faults.Calls(), "TAMBRIX", 51);
     CallGuard entry_level(faults.faults.Calls(), "READMODAL");
@@ -559,7 +559,7 @@ TEST(ConsoleEnd, CancelAbandonAndTermination) {
 TEST(ConsoleEnd, CancelRequestBeforeTheWaitIsRememberedUntilIt) {
   TestFaults faults;
   MemoryBackend backend(25, 80);
-  Console console(backend);
+  Console console(backend, PosixFiles());
   console.AttachFaults(faults.faults);
   CallGuard main_level(faults.faults.Calls(), "TAMBRIX", 51);
   RequestCancel();  // during the introduction
@@ -573,7 +573,7 @@ TEST(ConsoleEnd, CancelRequestBeforeTheWaitIsRememberedUntilIt) {
 TEST(ConsoleEnd, LineOutputLooksAtTheTerminationFlag) {
   TestFaults faults;
   MemoryBackend backend(25, 80);
-  Console console(backend);
+  Console console(backend, PosixFiles());
   console.AttachFaults(faults.faults);
   console.QOut("before");
   RequestTermination(15);
@@ -656,7 +656,7 @@ TEST(ConsoleEnd, RestoreLeavesTheCursorBelowEverythingShown) {
     TestFaults faults;
     MemoryBackend backend(6, 20);
     if (c.shares) backend.ShareErrorWithScreen();
-    Console console(backend);
+    Console console(backend, PosixFiles());
     console.AttachFaults(faults.faults);
     c.act(console);
     console.GetScreen().SetShape(CursorShape::kHidden);

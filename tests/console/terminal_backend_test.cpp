@@ -39,7 +39,7 @@ constexpr int kColumns = 80;
     int Show(std::string_view, const std::vector<std::string>&) override { return 1; }
   } alert;
   TerminalBackend backend(0, 1, 2);
-  Console console(backend);
+  Console console(backend, PosixFiles());
   Faults faults(alert, [&console](std::string_view text) { console.WriteStandardError(text); });
   console.AttachFaults(faults);
   InstallTerminationHandlers();
@@ -400,7 +400,7 @@ TEST(TerminalBackendWithoutTerminal, ScriptedInputAndNoOutput) {
     EXPECT_EQ(backend.Rows(), 25);
     EXPECT_EQ(backend.Columns(), 80);
     EXPECT_EQ(backend.Input(), InputKind::kScripted);
-    Console console(backend);
+    Console console(backend, PosixFiles());
     console.QOut("not shown");
     std::vector<int> codes;
     for (KeyEvent key = console.Wait(); key.code != kKeyEndOfInput; key = console.Wait()) codes.push_back(key.code);

@@ -140,7 +140,7 @@ Outcome RunProgram(const Leftovers& leftovers, std::size_t failing_call, Injecte
     console.AttachFaults(faults);
     Workspace tables(faults, files);
     FileOps plain_files(files);
-    Runtime runtime{faults, tables, console, plain_files, files};
+    Runtime runtime{faults, tables, console, plain_files};
     int status = 0;
     try {
       RunTambrix(runtime);

@@ -66,11 +66,11 @@ TEST(FinishingPhase, GivesTheBytesOfTheBlockByBlockCopy) {
     SCOPED_TRACE(captured.size());
     ScratchDir scratch;
     TestFaults faults;
-    Workspace tables{faults.faults};
+    Workspace tables{faults.faults, PosixFiles()};
     MemoryBackend backend{25, 80};
-    Console console{backend};
+    Console console{backend, PosixFiles()};
     console.AttachFaults(faults.faults);
-    FileOps plain_files;
+    FileOps plain_files{PosixFiles()};
     Runtime runtime{faults.faults, tables, console, plain_files};
     WriteFile("temp.txt", captured);
     FinishingPhase(runtime);

@@ -98,13 +98,13 @@ struct Outcome {
 // The whole conversion in process, the file name typed at the prompt and every alert answered Quit.
 Outcome Convert(Shortcuts shortcuts) {
   TestFaults faults;
-  Workspace tables{faults.faults};
+  Workspace tables{faults.faults, PosixFiles()};
   MemoryBackend backend{25, 80};
   backend.Text("geo.txt").Key(kKeyEnter);
-  Console console{backend};
+  Console console{backend, PosixFiles()};
   console.AttachFaults(faults.faults);
-  FileOps plain_files;
-  Runtime runtime{faults.faults, tables, console, plain_files, PosixFiles(), shortcuts};
+  FileOps plain_files{PosixFiles()};
+  Runtime runtime{faults.faults, tables, console, plain_files, shortcuts};
   Outcome outcome;
   try {
     RunTambrix(runtime);

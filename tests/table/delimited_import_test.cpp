@@ -300,7 +300,7 @@ class DelimitedImportTest : public ::testing::Test {
 
   testing::ScratchDir dir_;
   testing::TestFaults faults_;
-  Workspace workspace_{faults_.faults};
+  Workspace workspace_{faults_.faults, PosixFiles()};
 };
 
 // The same cases as the parse, now through a file on disk into geo.dbf and back from its bytes.
@@ -400,7 +400,7 @@ TEST(DelimitedImport, RetryOpensAgain) {
   CreatingAlert alert;
   std::string errors;
   Faults faults(alert, [&](std::string_view text) { errors.append(text); });
-  Workspace workspace(faults);
+  Workspace workspace(faults, PosixFiles());
   ASSERT_TRUE(CreateTable(
       workspace, "geo", {{Value("LATIT"), Value("N"), Value(Number::Integer(10)), Value(Number::Integer(5))}},
       "GEO"));

@@ -151,7 +151,7 @@ TEST(TableCreation, ArgumentFailures) {
 TEST(TableCreation, CreateFailureRetryThenDefault) {
   TableTest t;
   WriteFile("geo.dbf", "held");
-  File holder = File::OpenExclusive("geo.dbf");
+  File holder = File::OpenExclusive("geo.dbf", PosixFiles());
   ASSERT_TRUE(holder.IsOpen());
   t.Answer("Retry");
   t.Answer("Default");

@@ -417,14 +417,14 @@ TEST(TableFileLock, HeldFileIsRefusedSilentlyAndHoldsOthersOff) {
   const std::string bytes = DbfBytes({{"A", 'C', 1, 0}}, {" a"});
   WriteFile("coocc.dbf", bytes);
   {
-    File other = File::OpenExclusive("coocc.dbf");
+    File other = File::OpenExclusive("coocc.dbf", PosixFiles());
     ASSERT_TRUE(other.IsOpen());
     EXPECT_FALSE(UseArea(t.workspace, "coocc"));
     EXPECT_TRUE(t.Alert().shown.empty());
     EXPECT_FALSE(Used(t.workspace));
   }
   ASSERT_TRUE(UseArea(t.workspace, "coocc"));
-  File second = File::OpenExclusive("coocc.dbf");
+  File second = File::OpenExclusive("coocc.dbf", PosixFiles());
   EXPECT_FALSE(second.IsOpen());
   EXPECT_EQ(second.LastError(), 32);
   // Creating over a held file is refused before anything is cut.
@@ -452,7 +452,7 @@ TEST(TableFileLock, ReadOnlyFileAsUnprivilegedUser) {
     int status = 0;
     if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(90);
     testing::TestFaults faults;
-    Workspace workspace(faults.faults);
+    Workspace workspace(faults.faults, PosixFiles());
     if (UseArea(workspace, "ro")) status |= 1;          // refused with 32: default without a word
     if (!faults.alert.shown.empty()) status |= 2;
     faults.alert.Answer("Default");

@@ -203,13 +203,13 @@ TEST(DosError, Mapping) {
 
 TEST(DosError, FromTheFileLayer) {
   testing::ScratchDir dir;
-  EXPECT_EQ(File::OpenExclusive("coocc.dbf").LastError(), 2);
-  EXPECT_EQ(File::OpenShared("nodir/geo.txt").LastError(), 3);
-  EXPECT_EQ(File::CreateExclusive("nodir/temp.txt").LastError(), 3);
+  EXPECT_EQ(File::OpenExclusive("coocc.dbf", PosixFiles()).LastError(), 2);
+  EXPECT_EQ(File::OpenShared("nodir/geo.txt", PosixFiles()).LastError(), 3);
+  EXPECT_EQ(File::CreateExclusive("nodir/temp.txt", PosixFiles()).LastError(), 3);
   testing::WriteFile("coocc.dbf", "x");
-  File holder = File::OpenExclusive("coocc.dbf");
+  File holder = File::OpenExclusive("coocc.dbf", PosixFiles());
   ASSERT_TRUE(holder.IsOpen());
-  EXPECT_EQ(File::OpenExclusive("coocc.dbf").LastError(), 32);  // held by another opener
+  EXPECT_EQ(File::OpenExclusive("coocc.dbf", PosixFiles()).LastError(), 32);  // held by another opener
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ using testing::WriteFile;
 TEST(FileOps, ReadFillsOnlyTheFrontOfTheBuffer) {
   ScratchDir dir;
   WriteFile("temp.txt", std::string(612, 'a').replace(512, 100, std::string(100, 'b')));
-  FileOps plain_files;
+  FileOps plain_files{PosixFiles()};
   const int handle = plain_files.Open("temp.txt");
   ASSERT_GE(handle, 0);
   std::string buffer(512, ' ');
@@ -41,7 +41,7 @@ TEST(FileOps, LargeAndSmallCallsMixInOrder) {
   std::string expected;
   for (std::size_t i = 0; i < 500000; ++i) expected += static_cast<char>('A' + (i * 13) % 50);
   const std::vector<std::size_t> pieces = {100, 200000, 7, 65536, 65535, 1, 168821};  // 500,000 in all
-  FileOps plain_files;
+  FileOps plain_files{PosixFiles()};
   const int out = plain_files.Create("mix.txt");
   std::size_t at = 0;
   for (const std::size_t piece : pieces) {
@@ -72,7 +72,7 @@ TEST(FileOps, CreateLeavesAnEmptyFileWhateverWasThere) {
     SCOPED_TRACE(test.what);
     ScratchDir dir;
     if (test.before != nullptr) WriteFile("made.txt", test.before);
-    FileOps plain_files;
+    FileOps plain_files{PosixFiles()};
     const int handle = plain_files.Create("made.txt");
     ASSERT_GE(handle, 0);
     EXPECT_EQ(ReadFile("made.txt"), "");
@@ -85,7 +85,7 @@ TEST(FileOps, CreateLeavesAnEmptyFileWhateverWasThere) {
 TEST(FileOps, ReadCountLargerThanTheBufferReadsNothing) {
   ScratchDir dir;
   WriteFile("in.txt", "0123456789");
-  FileOps plain_files;
+  FileOps plain_files{PosixFiles()};
   const int handle = plain_files.Open("in.txt");
   std::string buffer = "xyz";
   EXPECT_EQ(plain_files.Read(handle, buffer, 4), 0);
@@ -97,7 +97,7 @@ TEST(FileOps, ReadCountLargerThanTheBufferReadsNothing) {
 TEST(FileOps, CreateTruncatesAndWritesCount) {
   ScratchDir dir;
   WriteFile("out.txt", "old contents that must go");
-  FileOps plain_files;
+  FileOps plain_files{PosixFiles()};
   const int handle = plain_files.Create("out.txt");
   ASSERT_GE(handle, 0);
   EXPECT_EQ(ReadFile("out.txt"), "");
@@ -110,7 +110,7 @@ TEST(FileOps, CreateTruncatesAndWritesCount) {
 
 TEST(FileOps, WriteOfCountZeroCutsTheFile) {
   ScratchDir dir;
-  FileOps plain_files;
+  FileOps plain_files{PosixFiles()};
   const int handle = plain_files.Create("cut.txt");
   EXPECT_EQ(plain_files.Write(handle, "abcdef"), 6);
   // Written bytes may wait in the handle's buffer; a cut puts them in the file first.
@@ -129,7 +129,7 @@ TEST(FileOps, WriteOfCountZeroCutsTheFile) {
 
 TEST(FileOps, CreatedFileIsHeldExclusively) {
   ScratchDir dir;
-  FileOps plain_files;
+  FileOps plain_files{PosixFiles()};
   const int first = plain_files.Create("lock.txt");
   ASSERT_GE(first, 0);
   plain_files.Write(first, "kept");
@@ -143,7 +143,7 @@ TEST(FileOps, RenameNeverReplaces) {
   ScratchDir dir;
   WriteFile("vorlaxen.txt", "new");
   WriteFile("vorlaxen.kml", "old");
-  FileOps plain_files;
+  FileOps plain_files{PosixFiles()};
   EXPECT_EQ(plain_files.Rename("vorlaxen.txt", "vorlaxen.kml"), -1);
   EXPECT_EQ(ReadFile("vorlaxen.txt"), "new");
   EXPECT_EQ(ReadFile("vorlaxen.kml"), "old");
@@ -156,7 +156,7 @@ TEST(FileOps, RenameNeverReplaces) {
 
 TEST(FileOps, FailuresShowOnlyInResults) {
   ScratchDir dir;
-  FileOps plain_files;
+  FileOps plain_files{PosixFiles()};
   EXPECT_EQ(plain_files.Open("missing.txt"), FileOps::kNoFile);
   EXPECT_EQ(plain_files.LastError(), 2);
   EXPECT_EQ(plain_files.Open("Missing.TXT"), FileOps::kNoFile);
@@ -184,7 +184,7 @@ TEST(FileOps, FailuresShowOnlyInResults) {
 TEST(FileOps, OpenIsReadOnlyAndNamesAreTakenAsGiven) {
   ScratchDir dir;
   WriteFile("geo", "no extension added");
-  FileOps plain_files;
+  FileOps plain_files{PosixFiles()};
   const int handle = plain_files.Open("geo");
   ASSERT_GE(handle, 0);
   EXPECT_EQ(plain_files.Write(handle, "x"), 0);
@@ -301,7 +301,7 @@ TEST(FileOps, CommitFolderCommitsTheFolderOfTheName) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     ASSERT_EQ(::mkdir("sub", 0755), 0);
-    FileOps files;
+    FileOps files{PosixFiles()};
     EXPECT_EQ(files.CommitFolder(c.name), c.result);
     EXPECT_EQ(files.LastError(), c.error);
   }
