@@ -5,6 +5,7 @@
 // tables, the console and the plain files built on the same file system. Beside them, what the run is
 // given from the command line and what it put on the map.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,25 +18,23 @@
 
 namespace tambrix::run {
 
-using namespace tambrix::value;
-using namespace tambrix::table;
-using namespace tambrix::console;
-
 // Whether the KML phase takes its shortcuts (kml_shortcuts.h) or runs every statement as written; the plain
 // path is there for tests that compare the two.
 enum class Shortcuts { kTaken, kPlain };
 
 struct Runtime {
-  Faults& faults;
-  Workspace& tables;
-  Console& console;
-  FileOps& files;
-  FileSystem& file_system = PosixFiles();
+  value::Faults& faults;
+  table::Workspace& tables;
+  console::Console& console;
+  value::FileOps& files;
+  value::FileSystem& file_system = value::PosixFiles();
   Shortcuts shortcuts = Shortcuts::kTaken;
   // FILE of the command line, as given: the bytes reach the file system unchanged. When set, the run
   // imports it instead of asking for a name.
   std::optional<std::string> geocoder_file = std::nullopt;
   MapSummary summary = {};
+  // How often a shortcut of the KML phase stood for its statements: for tests that compare both paths.
+  std::int64_t shortcuts_taken = 0;
 };
 
 }  // namespace tambrix::run
