@@ -45,8 +45,9 @@ bool KmlShortcuts::CountMentions() {
   const RelationLinks& links = mentions->Links();
   if (links.pending != nullptr || links.as_child != 0 || !links.as_parent.empty()) return false;
   if (!mentions->ReadsFromImageAlone()) return false;
-  const Value word = ReadProgramName(tables_, "VWORD");
-  if (!word.IsString()) return false;
+  // Read without raising: a VWORD missing must fail inside the count, at its call levels.
+  const Value* word = FindProgramVariable(tables_, "VWORD");
+  if (word == nullptr || !word->IsString()) return false;
   if (!tally_ || tally_table_ != mentions) {
     tally_ = CountTrimmedEquals(tables_, "COUNTRY");
     tally_table_ = mentions;
@@ -54,7 +55,7 @@ bool KmlShortcuts::CountMentions() {
     tally_failed_ = !tally_;
   }
   if (!tally_) return false;
-  const auto found = tally_->find(word.Str());
+  const auto found = tally_->find(word->Str());
   AssignProgramName(tables_, "VCOUNT", Whole(found == tally_->end() ? 0 : found->second));
   GoToRecord(tables_, *mentions, mentions->RecordCount() + 1);
   ++runtime_.shortcuts_taken;

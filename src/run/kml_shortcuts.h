@@ -57,8 +57,8 @@ class KmlShortcuts {
   // VCOUNT holds the count and the table stands at its end, as the count leaves them. It counts with a
   // tally of every trimmed COUNTRY, taken once for the phase (P1 to P3), and accepts only when
   // - the mention table has a character field COUNTRY (TRIM of it is the tally's trim) and no field VWORD;
-  // - VWORD, the variable, holds a string (any other value raises "Argument error" at == on the first
-  //   record, which the statement must raise);
+  // - VWORD, the variable, exists and holds a string (a missing one raises "Variable does not exist" and any
+  //   other value "Argument error" at == on the first record, inside the count, which must raise them);
   // - the mention table takes part in no relation, so the count carries out and marks none;
   // - the count reads every record from the table's read image and writes back nothing: it can then raise
   //   nothing (DBEVAL looks at no termination flag) and makes no file call. The tally reads the same bytes
