@@ -117,13 +117,13 @@ void ReadAll(Workspace& workspace, const std::string& bytes) {
 
   for (std::size_t i = 0; i < fields.size(); ++i) {
     std::int64_t number = 0;
-    table->ForEachFieldBytes(static_cast<int>(i), [&](std::string_view field) {
+    const bool whole = table->ForEachFieldBytes(static_cast<int>(i), [&](std::string_view field) {
       const std::size_t at = header_length + static_cast<std::size_t>(number) * record_length +
                              static_cast<std::size_t>(fields[i].offset);
       Check(field == std::string_view(bytes).substr(at, static_cast<std::size_t>(fields[i].width)));
       ++number;
     });
-    Check(number == count);
+    Check(whole && number == count);
   }
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const Field& field = fields[i];

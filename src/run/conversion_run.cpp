@@ -13,16 +13,16 @@ void RunTambrix(Runtime& runtime) {
   CallGuard procedure(runtime.faults.Calls(), kProcedureName);
   Workspace& tables = runtime.tables;
 
-  Select(runtime, 3, 1);
+  Select(runtime, 3, kMatrixArea);
   At(runtime, 4);
   UseArea(tables, kCooccurrenceTable);
-  Select(runtime, 5, 2);
+  Select(runtime, 5, kWordArea);
   At(runtime, 6);
   UseArea(tables, kWordTable);
-  Select(runtime, 7, 4);
+  Select(runtime, 7, kMentionArea);
   At(runtime, 8);
   UseArea(tables, kMentionTable);
-  Select(runtime, 10, 3);
+  Select(runtime, 10, kGeocodeArea);
 
   GeocodePhase(runtime);
   KmlPhase(runtime);

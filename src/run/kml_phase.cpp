@@ -10,6 +10,7 @@
 #include "run/kml_shortcuts.h"
 #include "run/kml_text.h"
 #include "run/line_output.h"
+#include "run/link_placemark.h"
 #include "run/statements.h"
 #include "table/memory_variables.h"
 #include "table/names.h"
@@ -38,7 +39,7 @@ class KmlWriter {
  public:
   explicit KmlWriter(Runtime& runtime)
       : runtime_(runtime), tables_(runtime.tables), faults_(runtime.faults), out_(runtime),
-        shortcuts_(runtime, out_, runtime.shortcuts) {}
+        shortcuts_(runtime, out_, link_lines_, runtime.shortcuts) {}
 
   void Write() {
     At(runtime_, 66);
@@ -108,11 +109,11 @@ class KmlWriter {
       Out(80, Join({Value("       <name>"), InElement(Trim(faults_, Read("WORD"))), Value("</name>")}));
       At(runtime_, 82);
       Assign("VWORD", Trim(faults_, Read("WORD")));
-      Select(runtime_, 83, 4);
+      Select(runtime_, 83, kMentionArea);
       CountMentions();
       At(runtime_, 85);
       Assign("VCOUNT", Plus(faults_, Read("VCOUNT"), Whole(1)));
-      Select(runtime_, 86, 3);
+      Select(runtime_, 86, kGeocodeArea);
       out_.Line(88, "       <Style>");
       out_.Line(89, "         <IconStyle>");
       At(runtime_, 90);
@@ -147,7 +148,7 @@ class KmlWriter {
   void CountMentions() {
     At(runtime_, 84);
     Assign("VCOUNT", Whole(0));
-    if (shortcuts_.CountMentions()) return;
+    if (shortcuts_.CountMentions()) return;  // shortcut: KmlShortcuts::CountMentions
     Eval(tables_, Stored(84, "vcount := vcount + 1", [this] {
            // COUNT adds to the memory variable itself, even where the table has a field of that name.
            const Value* count = tables_.Variables().Find("VCOUNT");
@@ -162,7 +163,7 @@ class KmlWriter {
   void LinkPlacemarks() {
     At(runtime_, 98);
     GoTop(tables_);
-    Select(runtime_, 100, 1);
+    Select(runtime_, 100, kMatrixArea);
     At(runtime_, 101);
     ClearRelation(tables_);
     // The relation outlives this writer (it is carried out at the final close), so it holds the tables only.
@@ -170,7 +171,7 @@ class KmlWriter {
     Block walk_relation = Stored(101, "recno()", [&tables] { return Whole(Recno(tables)); });
     shortcuts_.SetWalkRelation(walk_relation);
     SetRelation(tables_, kGeocodeTable, walk_relation, "recno()");
-    Select(runtime_, 102, 3);
+    Select(runtime_, 102, kGeocodeArea);
     for (;;) {
       At(runtime_, 103);
       if (Eof(tables_)) break;
@@ -191,9 +192,9 @@ class KmlWriter {
       Assign("VRECNO", Whole(Recno(tables_)));
       At(runtime_, 109);
       Skip(tables_, 1);
-      Select(runtime_, 110, 1);
+      Select(runtime_, 110, kMatrixArea);
       LinksOfPlace();
-      Select(runtime_, 141, 3);
+      Select(runtime_, 141, kGeocodeArea);
       At(runtime_, 142);
       Goto(tables_, RecordNumber(Read("VRECNO")));
       At(runtime_, 143);
@@ -203,11 +204,13 @@ class KmlWriter {
 
   // &h1: the field of the matrix table the place's column name holds.
   Value ColumnValue() {
+    // shortcut: KmlShortcuts::BeginPlace and ColumnValue
     if (std::optional<Value> direct = shortcuts_.ColumnValue()) return *direct;
     return Macro(tables_, Read("H1"));
   }
 
   bool OtherEndDeleted() {
+    // shortcut: KmlShortcuts::OtherEndDeleted
     if (std::optional<bool> deleted = shortcuts_.OtherEndDeleted()) return *deleted;
     return DeletedAliased(tables_, "C");
   }
@@ -226,54 +229,44 @@ class KmlWriter {
         At(runtime_, 114);
         // &h1 again: a direct read of the same field of the same record gives the same value.
         const Value count = shortcuts_.ReadsColumnDirectly() ? value : ColumnValue();
-        Assign("VWIDTH",
+        Assign("VWIDTH",  // shortcut: KmlShortcuts::Width
                shortcuts_.Width(count, [&] { return NumberText(Log(faults_, Plus(faults_, count, Whole(1)))); }));
-        if (!shortcuts_.LinkPlacemark()) LinkPlacemark();
+        if (!shortcuts_.LinkPlacemark()) LinkPlacemark();  // shortcut: KmlShortcuts::LinkPlacemark
         runtime_.summary.AddLink();  // here, where the shortcut and the statements meet, so both count
       }
-      if (shortcuts_.StepPast()) continue;
-      Select(runtime_, 136, 3);
+      if (shortcuts_.StepPast()) continue;  // shortcut of lines 136 to 139: KmlShortcuts::StepPast
+      Select(runtime_, 136, kGeocodeArea);
       At(runtime_, 137);
       Skip(tables_, 1);
-      Select(runtime_, 138, 1);
+      Select(runtime_, 138, kMatrixArea);
       At(runtime_, 139);
       Skip(tables_, 1);
     }
   }
 
+  // Lines 115 to 134.
   void LinkPlacemark() {
-    out_.Line(115, "     <Placemark>");
-    out_.Line(116, "       <visibility>1</visibility>");
-    out_.Line(117, "       <open>0</open>");
-    out_.Line(118, "       <description>");
+    out_.EachLine(link_lines_.head);
     At(runtime_, 119);
     Out(119, Join({Value("          <![CDATA["), InCdata(Read("VWORD")), Value("---"),
                   InCdata(Trim(faults_, ReadAliased(tables_, "C", "WORD"))), Value("]]>")}));
-    out_.Line(120, "       </description>");
-    out_.Line(121, "       <Style>");
-    out_.Line(122, "          <LineStyle>");
-    out_.Line(123, "            <color>ffff55ff</color>");
+    out_.EachLine(link_lines_.style);
     At(runtime_, 124);
     Out(124, Join({Value("            <width>"), Read("VWIDTH"), Value("</width>")}));
-    out_.Line(125, "          </LineStyle>");
-    out_.Line(126, "        </Style>");
-    out_.Line(127, "        <LineString>");
-    out_.Line(128, "        <tessellate>1</tessellate>");
-    out_.Line(129, "        <coordinates>");
+    out_.EachLine(link_lines_.line);
     At(runtime_, 130);
     Out(130, Join({Value("           "), Read("VLONGIT"), Value(", "), Read("VLATIT"), Value(", 0")}));
     At(runtime_, 131);
     Out(131, Join({Value("           "), NumberText(ReadAliased(tables_, "C", "LONGIT")), Value(", "),
                   NumberText(ReadAliased(tables_, "C", "LATIT")), Value(", 0")}));
-    out_.Line(132, "        </coordinates>");
-    out_.Line(133, "        </LineString>");
-    out_.Line(134, "      </Placemark>");
+    out_.EachLine(link_lines_.tail);
   }
 
   Runtime& runtime_;
   Workspace& tables_;
   Faults& faults_;
   LineOutput out_;
+  const LinkPlacemarkLines link_lines_;
   KmlShortcuts shortcuts_;
 };
 

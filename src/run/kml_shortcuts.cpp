@@ -1,6 +1,7 @@
 #include "run/kml_shortcuts.h"
 
 #include "run/kml_text.h"
+#include "run/run_constants.h"
 #include "run/statements.h"
 #include "table/memory_variables.h"
 #include "table/navigation.h"
@@ -29,41 +30,50 @@ const std::string* VariableText(Workspace& tables, ProgramVariableRead& read) {
 
 }  // namespace
 
-KmlShortcuts::KmlShortcuts(Runtime& runtime, LineOutput& out, Shortcuts use)
+KmlShortcuts::KmlShortcuts(Runtime& runtime, LineOutput& out, const LinkPlacemarkLines& link_lines, Shortcuts use)
     : runtime_(runtime),
       tables_(runtime.tables),
       faults_(runtime.faults),
       out_(out),
+      link_lines_(link_lines),
       plain_(use == Shortcuts::kPlain) {}
 
-// When the mention table has a character field COUNTRY and no field VWORD (so VWORD is the memory variable),
-// a tally of every trimmed COUNTRY, taken once, gives the counts of the condition evaluated record by record.
+// Stands for line 84 (KmlWriter::CountMentions).
 bool KmlShortcuts::CountMentions() {
   Table* mentions = tables_.CurrentTable();
-  if (plain_ || mentions == nullptr || mentions->FieldIndex("VWORD") >= 0) return false;
+  if (plain_ || tally_failed_ || mentions == nullptr || mentions->FieldIndex("VWORD") >= 0) return false;
+  const RelationLinks& links = mentions->Links();
+  if (links.pending != nullptr || links.as_child != 0 || !links.as_parent.empty()) return false;
+  if (!mentions->ReadsFromImageAlone()) return false;
+  // Read without raising: a VWORD missing must fail inside the count, at its call levels.
+  const Value* word = FindProgramVariable(tables_, "VWORD");
+  if (word == nullptr || !word->IsString()) return false;
   if (!tally_ || tally_table_ != mentions) {
     tally_ = CountTrimmedEquals(tables_, "COUNTRY");
     tally_table_ = mentions;
+    // Nothing it reads changes in the phase (P1 to P3): a tally not taken is not tried again.
+    tally_failed_ = !tally_;
   }
   if (!tally_) return false;
-  const Value word = ReadProgramName(tables_, "VWORD");
-  const auto found = tally_->find(Text(word));
+  const auto found = tally_->find(word->Str());
   AssignProgramName(tables_, "VCOUNT", Whole(found == tally_->end() ? 0 : found->second));
   GoToRecord(tables_, *mentions, mentions->RecordCount() + 1);
+  ++runtime_.shortcuts_taken;
   return true;
 }
 
-// Nothing in the walk of a place assigns H1. So when the matrix table has no field H1 (H1 is then the
-// variable) and the variable names one of its fields, &h1 reads that field at every record of the walk.
+// Stands for &h1 at lines 113 and 114 (KmlWriter::ColumnValue); H1 is not assigned in the walk (P5).
 void KmlShortcuts::BeginPlace() {
   column_table_ = nullptr;
   column_index_ = -1;
+  column_has_width_ = false;
   Table* table = tables_.CurrentTable();
   if (plain_ || table == nullptr || table->FieldIndex("H1") >= 0) return;
   const Value* h1 = tables_.Variables().Find("H1");
   if (h1 == nullptr) return;
   column_table_ = table;
   column_index_ = MacroFieldIndex(tables_, *h1);
+  column_has_width_ = column_index_ >= 0 && table->Fields()[static_cast<std::size_t>(column_index_)].width > 0;
 }
 
 std::optional<Value> KmlShortcuts::ColumnValue() {
@@ -71,7 +81,7 @@ std::optional<Value> KmlShortcuts::ColumnValue() {
   return ReadFieldAt(tables_, *column_table_, column_index_);
 }
 
-// Texts are kept only for the place at the other end of a link, which was located; the phase marks nothing.
+// Stands for C->(DELETED()) at line 113 (KmlWriter::OtherEndDeleted).
 std::optional<bool> KmlShortcuts::OtherEndDeleted() {
   Table* table = plain_ ? nullptr : OtherEndTable();
   if (table == nullptr) return std::nullopt;
@@ -85,18 +95,23 @@ std::optional<bool> KmlShortcuts::OtherEndDeleted() {
 // as the second SKIP does. That table's moves in between are never seen: it waits again before anything can
 // look at it, and the relation that moves it (recno() of the matrix table) changes nothing else; it has no
 // changed record to write back either, as being marked waiting wrote it and the walk assigns none of its
-// fields. The first SKIP's look at the termination flag is left to the second's: between them nothing is
-// written and the matrix table stands still, so ending at either leaves the same.
-bool KmlShortcuts::CanStepPast() {
-  if (column_index_ < 0 || tables_.Current() != 1 || tables_.CurrentTable() != column_table_) return false;
-  const Table* geocode = tables_.TableIn(3);
+// fields (P3). The geocode table's own child, the word table, waits on its relation either way (P6). The
+// first SKIP's look at the termination flag is left to the second's: between them nothing is written and
+// the matrix table stands still, so ending at either leaves the same.
+bool KmlShortcuts::CanStepPast() const {
+  if (!column_has_width_ || tables_.Current() != kMatrixArea || tables_.CurrentTable() != column_table_) {
+    return false;
+  }
+  const Table* geocode = tables_.TableIn(kGeocodeArea);
   return geocode != nullptr && RelatedOnlyBy(*column_table_, walk_relation_, *geocode);
 }
 
+// Stands for lines 136 to 139 and the passes of lines 112 to 139 it steps past (KmlWriter::LinksOfPlace).
 bool KmlShortcuts::StepPast() {
   if (!CanStepPast()) return false;
   At(runtime_, 139);
   if (!SkipWhileNotPositive(tables_, column_index_)) Skip(tables_, 1);
+  ++runtime_.shortcuts_taken;
   return true;
 }
 
@@ -154,6 +169,7 @@ void KmlShortcuts::KeepOtherEnd(const OtherEndRecord& at, std::uint64_t raised_b
 // coordinates at line 131. Every place is the other end of up to n links, and these reads with their
 // conversions were a good part of each, so the texts are kept by record. The four variables are joined as
 // they stand, which is what the joins as written give while each is a memory variable holding a string.
+// Stands for lines 115 to 134 (KmlWriter::LinkPlacemark).
 bool KmlShortcuts::LinkPlacemark() {
   if (plain_) return false;
   const std::string* vword = VariableText(tables_, vword_);
@@ -162,7 +178,7 @@ bool KmlShortcuts::LinkPlacemark() {
   const std::string* vlatit = VariableText(tables_, vlatit_);
   if (vword == nullptr || vwidth == nullptr || vlongit == nullptr || vlatit == nullptr) return false;
 
-  out_.Lines(link_head_);
+  out_.Lines(link_lines_.head);
   At(runtime_, 119);
   const std::string& word = EscapedWord(*vword);
   const OtherEndRecord other_end = LocateOtherEnd();
@@ -171,9 +187,9 @@ bool KmlShortcuts::LinkPlacemark() {
   std::string other_word =
       kept != nullptr ? kept->word : EscapeCdataText(Text(Trim(faults_, ReadAliased(tables_, "C", "WORD"))));
   out_.Line(119, "          <![CDATA[", word, "---", other_word, "]]>");
-  out_.Lines(link_style_);
+  out_.Lines(link_lines_.style);
   out_.Line(124, "            <width>", *vwidth, "</width>");
-  out_.Lines(link_line_);
+  out_.Lines(link_lines_.line);
   out_.Line(130, "           ", *vlongit, ", ", *vlatit, ", 0");
   At(runtime_, 131);
   if (kept != nullptr) {
@@ -185,7 +201,8 @@ bool KmlShortcuts::LinkPlacemark() {
     KeepOtherEnd(other_end, raised_before, std::move(other_word), std::move(other_longitude),
                  std::move(other_latitude));
   }
-  out_.Lines(link_tail_);
+  out_.Lines(link_lines_.tail);
+  ++runtime_.shortcuts_taken;
   return true;
 }
 

@@ -4,14 +4,32 @@
 // statements run as written. The phase writes millions of link lines; these keep that to a few passes over
 // the matrix and a copy per line.
 //
-// What they may assume, for the whole phase: no table is opened or closed; the fields of an open table never
-// change; the phase assigns memory variables only, never a field of a table; the relation of the link walk is
-// the one the phase sets, recno() of the matrix table into the geocode table.
-//
 // What they must give: the same line outputs, byte for byte and in the same order; every failure raised at
-// the same source line with the same error, and no failure where the statements raise none; the termination
+// the same source line with the same error and call levels, and no failure where the statements raise none;
+// the same file calls on the tables the statements read, or none that can fail or be seen; the termination
 // flag looked at before every record step of the walk, ending at the same record; the tables and variables
 // as the statements leave them, wherever anything later can see them.
+//
+// What they assume, each shown by the statements of the phase (lines 66 to 150), so never checked:
+// (P1) No table is opened or closed: no USE or CLOSE among them. A table found once stays the same table.
+// (P2) The fields of an open table never change (table_file.h), nor which work area holds it.
+// (P3) Only memory variables are assigned (lines 82, 84, 85, 104 to 108, 114), never a field: no REPLACE
+//      among them. So no record is changed and none written back, and a table only read keeps its image.
+// (P4) No record is marked for deletion or recalled: no DELETE or RECALL among them. The deletion marks of
+//      the geocode table are the ones the geocode phase left (line 64), in every place's walk.
+// (P5) H1 is assigned at line 104 alone, before a place's walk (lines 110 to 139) starts.
+// (P6) Two relations stand during the link walk: the walk's own, set at line 101 (recno() of the matrix
+//      table into the geocode table), and the geocode table's into the word table, set at line 62
+//      (recno()). Nothing in the walk reads the word table, so it only waits on its relation; moving the
+//      geocode table marks it waiting, and so does moving the matrix table (marking reaches grandchildren).
+// (P7) The termination flag is raised by a signal, at a moment the run cannot see. Line output looks at it
+//      before each line; a block of fixed lines looks at it once, before its first line. A signal that
+//      arrives while a block of lines that cannot fail is written is a signal that arrived right after it.
+// (P8) LOG(x) gives a value that depends on the value of x alone (not on its width), and x + 1 of a whole x
+//      below 2^53 is exact: a link's width text LTRIM(STR(LOG(count + 1))) depends on a whole count alone.
+//
+// What each shortcut checks before it accepts is stated where it is declared. The statement each stands
+// for is marked in kml_phase.cpp.
 //
 // Plain shortcuts (for tests) decline everything, so that the phase runs its statements as written.
 
@@ -22,46 +40,68 @@
 #include <vector>
 
 #include "run/line_output.h"
+#include "run/link_placemark.h"
 #include "run/runtime.h"
 #include "table/field_tally.h"
 #include "table/names.h"
+#include "table/table_file.h"
 #include "value/value.h"
 
 namespace tambrix::run {
 
 class KmlShortcuts {
  public:
-  KmlShortcuts(Runtime& runtime, LineOutput& out, Shortcuts use);
+  KmlShortcuts(Runtime& runtime, LineOutput& out, const LinkPlacemarkLines& link_lines, Shortcuts use);
 
   // COUNT TO VCOUNT FOR TRIM(COUNTRY) == VWORD (line 84), the mention table current and VCOUNT 0: true when
-  // VCOUNT holds the count and the table stands at its end, as the count leaves them.
+  // VCOUNT holds the count and the table stands at its end, as the count leaves them. It counts with a
+  // tally of every trimmed COUNTRY, taken once for the phase (P1 to P3), and accepts only when
+  // - the mention table has a character field COUNTRY (TRIM of it is the tally's trim) and no field VWORD;
+  // - VWORD, the variable, exists and holds a string (a missing one raises "Variable does not exist" and any
+  //   other value "Argument error" at == on the first record, inside the count, which must raise them);
+  // - the mention table takes part in no relation, so the count carries out and marks none;
+  // - the count reads every record from the table's read image and writes back nothing: it can then raise
+  //   nothing (DBEVAL looks at no termination flag) and makes no file call. The tally reads the same bytes
+  //   from the file in blocks (the file is held exclusively); a block that cannot be read declines, with
+  //   nothing raised, and the count runs as written on the image.
+  // VCOUNT is always the variable, whatever the table's fields: the count assigns and reads the variable.
   bool CountMentions();
 
   // The link walk's relation, as line 101 set it.
   void SetWalkRelation(value::Block relation) { walk_relation_ = std::move(relation); }
-  // At the start of the walk of a place (line 111), with the matrix table current.
+  // At the start of the walk of a place (line 111), with the matrix table current: finds the field &h1
+  // reads, when the matrix table has no field H1 (H1 is then the variable, unchanged in the walk: P5) and
+  // the variable names one of its fields.
   void BeginPlace();
   // &h1 at the current record of the matrix table (lines 113 and 114), read directly; nullopt when it must
-  // be evaluated as written.
+  // be evaluated as written: the field was not found, or another table is current.
   std::optional<value::Value> ColumnValue();
   // Whether ColumnValue() reads directly: a second read of the same record then gives the same value.
   bool ReadsColumnDirectly() const { return column_index_ >= 0 && tables_.CurrentTable() == column_table_; }
-  // C->(DELETED()) at line 113, the place at the other end found once for the phase; nullopt when it must
-  // be evaluated as written.
+  // C->(DELETED()) at line 113; nullopt when it must be evaluated as written. False without a look for a
+  // record whose texts LinkPlacemark kept: it was not marked when they were kept (line 113 let its link
+  // through), and no mark changes (P4).
   std::optional<bool> OtherEndDeleted();
-  // The width text LTRIM(STR(LOG(count + 1))) of a link; `compute` evaluates it as written.
+  // The width text LTRIM(STR(LOG(count + 1))) of a link (line 114); `compute` evaluates it as written. Kept
+  // by whole count from 0 to 1023 (P8); any other count is computed.
   template <typename Compute>
   value::Value Width(const value::Value& count, Compute compute);
-  // L1 to L20 of the link from place i to place j (lines 115 to 134): false, with nothing written, when
-  // they must be written as their statements say.
+  // Lines 115 to 134, the link from place i to place j: false, with nothing written, when they must be
+  // written as their statements say. Accepts when VWORD, VWIDTH, VLONGIT and VLATIT are memory variables
+  // holding strings (the joins as written then give them as they stand). The fixed lines are written as
+  // blocks (P7); the place at the other end, read through C, is kept by record after reads that raised
+  // nothing, its texts the same at every later read of that record (P1 to P3).
   bool LinkPlacemark();
   // Lines 136 to 139 for the record just looked at, and the passes of lines 112 to 139 over every following
   // record whose value is not greater than 0, as one move of the matrix table: false, with nothing moved,
-  // when the statements must run.
+  // when the statements must run. Accepts when the matrix table is current in work area 1, the walked field
+  // was found (BeginPlace) and has a width, the matrix table waits on nothing and its only relation is the
+  // walk's (P6), and the table in work area 3 is that relation's child; the move itself declines for a field
+  // that is not numeric or a table that was written (navigation.h).
   bool StepPast();
 
  private:
-  bool CanStepPast();
+  bool CanStepPast() const;
   const std::string& EscapedWord(std::string_view word);
   struct OtherEnd;
   struct OtherEndRecord {
@@ -79,17 +119,20 @@ class KmlShortcuts {
   table::Workspace& tables_;
   value::Faults& faults_;
   LineOutput& out_;
+  const LinkPlacemarkLines& link_lines_;
   const bool plain_;
 
   std::optional<table::TrimmedCounts> tally_;
   const table::Table* tally_table_ = nullptr;
+  bool tally_failed_ = false;  // a block could not be read: the count runs as written for the phase
 
   value::Block walk_relation_;
   // The field &h1 reads in the matrix table for the walk of the current place, when found.
   table::Table* column_table_ = nullptr;
   int column_index_ = -1;
+  bool column_has_width_ = false;
 
-  std::vector<std::optional<value::Value>> widths_ = std::vector<std::optional<value::Value>>(1024);  // by whole count
+  std::vector<std::optional<value::Value>> widths_ = std::vector<std::optional<value::Value>>(1024);  // by count
 
   struct OtherEnd {
     const table::Table* table = nullptr;  // not yet read for this record
@@ -108,22 +151,10 @@ class KmlShortcuts {
   table::ProgramVariableRead vlatit_{"VLATIT"};
   std::string escaped_from_;  // the name EscapedWord last escaped, and its escaped text
   std::string escaped_word_;
-
-  // The fixed lines of a link placemark: sixteen of its twenty lines, in four blocks.
-  const FixedLines link_head_{
-      115, {"     <Placemark>", "       <visibility>1</visibility>", "       <open>0</open>", "       <description>"}};
-  const FixedLines link_style_{
-      120, {"       </description>", "       <Style>", "          <LineStyle>", "            <color>ffff55ff</color>"}};
-  const FixedLines link_line_{125,
-                              {"          </LineStyle>", "        </Style>", "        <LineString>",
-                               "        <tessellate>1</tessellate>", "        <coordinates>"}};
-  const FixedLines link_tail_{132, {"        </coordinates>", "        </LineString>", "      </Placemark>"}};
 };
 
 template <typename Compute>
 value::Value KmlShortcuts::Width(const value::Value& count, Compute compute) {
-  // For a whole count the text depends on the count alone and nothing raises, and a matrix holds few
-  // different small counts.
   if (plain_ || !count.IsNumber() || !count.Num().is_integer || count.Num().integer < 0 ||
       count.Num().integer >= static_cast<std::int64_t>(widths_.size())) {
     return compute();

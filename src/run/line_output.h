@@ -40,21 +40,26 @@ class LineOutput {
     runtime_.console.QOut(std::string_view(literal, N - 1));
   }
 
-  // Their line outputs, as one block when none of them would write out the alternate file's buffer (the
-  // block is then exactly the lines one by one), else line by line, so that a failed write is raised at the
-  // line that wrote.
-  void Lines(const FixedLines& lines) {
-    console::Console& console = runtime_.console;
+  // The line outputs of `lines` one by one, each at its own source line, as their statements are written.
+  void EachLine(const FixedLines& lines) {
     const std::vector<console::LineBlock::Line>& texts = lines.block.Lines();
-    if (console.TakesWithoutWrite(lines.block)) {
-      At(runtime_, lines.first_line + static_cast<int>(texts.size()) - 1);
-      console.QOut(lines.block);
-      return;
-    }
     for (std::size_t i = 0; i < texts.size(); ++i) {
       At(runtime_, lines.first_line + static_cast<int>(i));
-      console.QOut(texts[i].text);
+      runtime_.console.QOut(texts[i].text);
     }
+  }
+
+  // The same as one block when none of them would write out the alternate file's buffer (the block is then
+  // exactly the lines one by one, but for the termination flag, looked at once: see kml_shortcuts.h), else
+  // line by line, so that a failed write is raised at the line that wrote.
+  void Lines(const FixedLines& lines) {
+    console::Console& console = runtime_.console;
+    if (!console.TakesWithoutWrite(lines.block)) {
+      EachLine(lines);
+      return;
+    }
+    At(runtime_, lines.first_line + static_cast<int>(lines.block.Lines().size()) - 1);
+    console.QOut(lines.block);
   }
 
  private:

@@ -8,6 +8,13 @@ namespace tambrix::run {
 
 inline constexpr std::string_view kProcedureName = "TAMBRIX";
 
+// The work areas the run selects by number: the companion program's three tables, and the table it
+// creates (the structure table, then the geocode table).
+inline constexpr int kMatrixArea = 1;
+inline constexpr int kWordArea = 2;
+inline constexpr int kGeocodeArea = 3;
+inline constexpr int kMentionArea = 4;
+
 // Tables of the companion program, opened by name in work areas 1, 2 and 4.
 inline constexpr std::string_view kCooccurrenceTable = "coocc";
 inline constexpr std::string_view kWordTable = "words";

@@ -5,6 +5,7 @@
 // them on the platform's; tests build their own on one of theirs), so a run never goes half through
 // another. Beside them, what the run is given from the command line and what it put on the map.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,8 @@ struct Runtime {
   // imports it instead of asking for a name.
   std::optional<std::string> geocoder_file = std::nullopt;
   MapSummary summary = {};
+  // How often a shortcut of the KML phase stood for its statements: for tests that compare both paths.
+  std::int64_t shortcuts_taken = 0;
 };
 
 }  // namespace tambrix::run

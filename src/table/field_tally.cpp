@@ -149,15 +149,18 @@ class Tally {
 };
 
 template <std::size_t kWords>
-void CountAll(Table& table, int index, Tally& tally) {
-  table.ForEachFieldBytes(index, [&](std::string_view bytes) { tally.Add<kWords>(bytes.data()); });
+bool CountAll(Table& table, int index, Tally& tally) {
+  return table.ForEachFieldBytes(index, [&](std::string_view bytes) { tally.Add<kWords>(bytes.data()); });
 }
 
+// False when a block of records could not be read.
 template <std::size_t... kWords>
-void CountAllOf(Table& table, int index, Tally& tally, std::index_sequence<kWords...>) {
+bool CountAllOf(Table& table, int index, Tally& tally, std::index_sequence<kWords...>) {
   // Calls CountAll<Words()> when Words() is 1 .. kInlineWords, CountAll<0> otherwise.
-  const bool inline_words = ((tally.Words() == kWords + 1 && (CountAll<kWords + 1>(table, index, tally), true)) || ...);
-  if (!inline_words) CountAll<0>(table, index, tally);
+  bool whole = true;
+  const bool inline_words =
+      ((tally.Words() == kWords + 1 && (whole = CountAll<kWords + 1>(table, index, tally), true)) || ...);
+  return inline_words ? whole : CountAll<0>(table, index, tally);
 }
 
 }  // namespace
@@ -173,7 +176,7 @@ std::optional<TrimmedCounts> CountTrimmedEquals(Workspace& workspace, std::strin
   // Every value has the field's width, and only trailing spaces are trimmed, so two values are the same
   // trimmed exactly when their whole bytes are the same: the pass counts whole values, and trims each
   // distinct one once at the end.
-  CountAllOf(*table, index, tally, std::make_index_sequence<Tally::kInlineWords>());
+  if (!CountAllOf(*table, index, tally, std::make_index_sequence<Tally::kInlineWords>())) return std::nullopt;
   return tally.Counts();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A fast path for counting over a table in one pass: how many records hold each value of a character
-// field, trailing spaces removed. It reads through the table's read image and neither moves the record
-// pointer nor carries out relations; whether its answer matches a record-by-record count of the caller's
+// field, trailing spaces removed. It reads the file in large blocks and neither moves the record pointer
+// nor carries out relations; whether its answer matches a record-by-record count of the caller's
 // condition is the caller's judgement.
 
 #include <cstddef>
@@ -23,7 +23,8 @@ struct TextHash {
 using TrimmedCounts = std::unordered_map<std::string, std::int64_t, TextHash, std::equal_to<>>;
 
 // The counts for field `field` of the current table; nullopt (nothing raised) when the current work area
-// is empty or its table has no character field of that name.
+// is empty, its table has no character field of that name, or a block of its records cannot be read (a
+// caller that must fail as a record-by-record walk fails then takes that walk).
 std::optional<TrimmedCounts> CountTrimmedEquals(Workspace& workspace, std::string_view field);
 
 }  // namespace tambrix::table

@@ -38,6 +38,11 @@ class RecordSource {
   void MarkWritten();
 
   bool ThroughImage() const { return image_.IsMapped(); }
+  // Whether every record is read from the image, so that reading any of them makes no file call and cannot
+  // fail (true for a table without records, which has nothing to read).
+  bool ImageHoldsAll() const {
+    return record_count_ == 0 || image_.Holds(header_length_, static_cast<std::size_t>(record_count_) * record_length_);
+  }
 
   // The bytes of record `number` (1 to the count), or nullptr when they cannot be read whole.
   const char* Record(std::int64_t number);

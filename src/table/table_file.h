@@ -124,10 +124,13 @@ class Table {
   RelationLinks& Links() { return links_; }
 
   // Calls `visit` with the bytes of field `index` of every record, 1 to count, in order, without moving the
-  // pointer or touching the record buffer; a changed current record is seen as changed. Raises the read
-  // failure for a record that cannot be read.
+  // pointer or touching the record buffer; a changed current record is seen as changed. Raises nothing:
+  // false, after visiting only part of the records, when a block of records cannot be read whole.
   template <typename Visit>
-  void ForEachFieldBytes(int index, Visit visit);
+  bool ForEachFieldBytes(int index, Visit visit);
+  // Whether reading the records one by one, as a walk from the top does, can neither fail nor write: every
+  // record is read from the read image and no changed record waits to be written back.
+  bool ReadsFromImageAlone() const { return !changed_ && records_.ImageHoldsAll(); }
 
   // Where a walk down the numeric field `index`, from record `first` on, stops: at the first record whose
   // field holds more than 0, at the first record it was about to step past when the termination flag went
@@ -194,7 +197,7 @@ class Table {
 };
 
 template <typename Visit>
-void Table::ForEachFieldBytes(int index, Visit visit) {
+bool Table::ForEachFieldBytes(int index, Visit visit) {
   const Field& field = fields_.at(static_cast<std::size_t>(index));
   // A single pass reads the records in large blocks: streaming through a block read costs far less than
   // walking the mapped image page by page, and it leaves no pages of the image resident.
@@ -203,7 +206,7 @@ void Table::ForEachFieldBytes(int index, Visit visit) {
   for (std::int64_t first = 1; first <= record_count_; first += per_block) {
     const std::int64_t count = std::min(per_block, record_count_ - first + 1);
     block.resize(static_cast<std::size_t>(count) * record_length_);
-    if (!records_.Read(first, count, block.data())) RaiseIo(23, 1010);
+    if (!records_.Read(first, count, block.data())) return false;
     for (std::int64_t k = 0; k < count; ++k) {
       const char* bytes = valid_ && !eof_ && first + k == record_number_
                               ? record_
@@ -211,6 +214,7 @@ void Table::ForEachFieldBytes(int index, Visit visit) {
       visit(std::string_view(bytes + field.offset, static_cast<std::size_t>(field.width)));
     }
   }
+  return true;
 }
 
 }  // namespace tambrix::table

@@ -262,6 +262,9 @@ Expected Expect(const RecordedCall& call, InjectedFault fault) {
     if (call.call == FileCall::kStatus || (call.call == FileCall::kRead && call.reads_before < 2)) {
       return Failure("DBFNTX", 1010, kGenRead, file, dos, kAll);  // the header, the descriptors, the size
     }
+    // The mention table's records are read in blocks only by the count's shortcut, which declines when one
+    // cannot be read; the count then reads them from the table's image, as it would have anyway.
+    if (call.call == FileCall::kRead && file == "cs2.dbf") return completes;
     if (call.call == FileCall::kRead) return Failure("DBFNTX", 1010, kGenRead, file, dos, kQuitOnly);
     return completes;  // the close of a table only read
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,8 +15,10 @@
 #include "console/memory_backend.h"
 #include "run/conversion_run.h"
 #include "run/runtime.h"
+#include "support/faulty_files.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_alert.h"
+#include "support/whole_run.h"
 #include "table/dbf_fixture.h"
 #include "table/work_areas.h"
 #include "value/file_ops.h"
@@ -202,8 +205,9 @@ TEST(KmlShortcuts, GiveWhatTheStatementsGive) {
     EXPECT_EQ(plain.status, test.fails ? 1 : 0) << plain.errors;
     EXPECT_EQ(taken.status, plain.status);
     EXPECT_EQ(taken.errors, plain.errors);
-    EXPECT_EQ(taken.captured.size(), plain.captured.size());
-    EXPECT_TRUE(taken.captured == plain.captured);
+    if (taken.captured != plain.captured) {
+      ADD_FAILURE() << testing::FirstDifferenceIn("temp.txt", plain.captured, taken.captured, true);
+    }
     EXPECT_NE(plain.captured.find("<description>"), std::string::npos) << "the case should reach the link walk";
     // The summary counts what was written, on either path: the shortcut writes the links itself.
     EXPECT_EQ(plain.summary.Points(), Occurrences(plain.captured, "\r\n       <Point>"));
@@ -220,6 +224,56 @@ TEST(KmlShortcuts, GiveWhatTheStatementsGive) {
     EXPECT_EQ(plain.summary.NotLocated(), static_cast<std::int64_t>(left_out.size()));
     left_out.resize(std::min(left_out.size(), MapSummary::kNamedPlaces));
     EXPECT_EQ(plain.summary.NotLocatedNames(), left_out);
+  }
+}
+
+// The mention count's shortcut must fail exactly as the count does, and nowhere else: a read of cs2.dbf
+// that fails, through the table's image (the count then reads no block from the file) and without one
+// (it reads every record from the file, one by one, each read able to fail at the count's own levels).
+TEST(KmlShortcuts, FailAsTheMentionCountFails) {
+  testing::ProjectFiles project;
+  {
+    ScratchDir scratch;
+    WriteProject({.places = 3, .matrix_records = 3, .cell = Whole});
+    // Mentions enough for several blocks of the tally's reads.
+    std::vector<std::string> mentions;
+    for (int m = 0; m < 20000; ++m) mentions.push_back(" " + Padded("Place" + std::to_string(m % 4), 30));
+    WriteFile("cs2.dbf", DbfBytes({{"COUNTRY", 'C', 30}}, mentions));
+    for (const char* name : {"geo.txt", "words.dbf", "coocc.dbf", "cs2.dbf"}) project[name] = ReadFile(name);
+  }
+  struct Row {
+    bool mapped;
+    std::size_t failing_read;  // of cs2.dbf, from 1: the first two read its header and descriptors
+    testing::InjectedFault fault;
+  };
+  const std::vector<Row> rows = {
+      {true, 3, {EIO}}, {true, 4, {EIO}}, {true, 5, {0}}, {true, 40, {EIO}},
+      {false, 3, {EIO}}, {false, 4, {0}}, {false, 20002, {EIO}}, {false, 20003, {EIO}}, {false, 30000, {0}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.mapped ? "mapped" : "not mapped") + ", read " + std::to_string(row.failing_read) +
+                 (row.fault.Short() ? " short" : " failing"));
+    for (const std::vector<std::string>& answers :
+         {std::vector<std::string>{"Quit"}, std::vector<std::string>{"Retry"}, std::vector<std::string>{"Default"}}) {
+      testing::WholeRun runs[2];
+      bool injected[2] = {};
+      for (const Shortcuts shortcuts : {Shortcuts::kPlain, Shortcuts::kTaken}) {
+        testing::FaultyFiles files;
+        if (!row.mapped) files.RefuseMaps("cs2.dbf");
+        files.FailCallOf(testing::FileCall::kRead, "cs2.dbf", row.failing_read, row.fault);
+        const int path = shortcuts == Shortcuts::kPlain ? 0 : 1;
+        runs[path] = testing::RunWholeConversion(project, shortcuts, files, answers);
+        injected[path] = files.Injected();
+      }
+      if (const auto difference = testing::FirstDifference(runs[0], runs[1])) {
+        ADD_FAILURE() << answers.front() << ": " << *difference;
+      }
+      // Without the image the count itself meets the fault, and shows it.
+      if (!row.mapped && row.failing_read < 20002 && !row.fault.Short()) {
+        EXPECT_TRUE(injected[0]);
+        EXPECT_NE(runs[0].errors.find("DBEVAL"), std::string::npos) << runs[0].errors;
+      }
+    }
   }
 }
 

@@ -67,6 +67,9 @@ class FaultyFiles final : public FileSystem {
     fault_ = fault;
   }
 
+  // Every map of `file` fails, as on a platform that cannot map it: its reads then go to the file.
+  void RefuseMaps(std::string file) { unmappable_ = std::move(file); }
+
   const std::vector<RecordedCall>& Calls() const { return calls_; }
   bool Injected() const { return injected_; }
   std::size_t OpenDescriptors() const { return open_.size(); }
@@ -140,6 +143,7 @@ class FaultyFiles final : public FileSystem {
   }
   const char* Map(int fd, std::uint64_t size) override {
     if (Take(FileCall::kMap, fd) != nullptr) return nullptr;
+    if (!unmappable_.empty() && open_[fd].file == unmappable_) return nullptr;
     const char* base = real_.Map(fd, size);
     if (base != nullptr) ++mappings_;
     return base;
@@ -193,6 +197,7 @@ class FaultyFiles final : public FileSystem {
   std::size_t seen_of_kind_ = 0;
   Fault fault_;
   bool injected_ = false;
+  std::string unmappable_;
 };
 
 }  // namespace tambrix::testing

@@ -1,0 +1,197 @@
+#pragma once
+// Adversarial projects for comparing the KML phase's shortcuts with its statements: the three companion
+// tables and the geocoder's answer, drawn from a source of choices. Field widths and decimals from 0 up,
+// asterisks, blank, negative and fractional values, matrices shorter and taller than the place list,
+// columns and fields named like the run's variables, places not located, records marked for deletion,
+// memo fields with and without their memo file, mention fields that are not text.
+//
+// `Draw` is any callable taking a bound n > 0 and giving a number below it: a seeded engine in the test
+// suite, the fuzzer's bytes in the fuzz target.
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/whole_run.h"
+#include "table/dbf_fixture.h"
+
+namespace tambrix::testing {
+
+struct GeneratedProject {
+  ProjectFiles files;
+  std::vector<std::string> answers;  // how its alerts are answered
+};
+
+namespace generated {
+
+// The names the run gives its variables, and the fields it reads: a column or field of such a name
+// hides the variable from a plain read.
+inline const std::vector<std::string> kRunNames = {"VWORD", "VWIDTH", "VLATIT", "VLONGIT", "VCOUNT", "VRECNO",
+                                                   "H1",    "WORD",   "LATIT",  "LONGIT",  "COUNTRY", "VARNAME"};
+
+inline std::string Fit(std::string text, int width, bool right) {
+  if (width <= 0) return {};
+  // A number too wide keeps its last digits, a text its first bytes.
+  if (static_cast<int>(text.size()) >= width) {
+    return right ? text.substr(text.size() - static_cast<std::size_t>(width)) : text.substr(0, static_cast<std::size_t>(width));
+  }
+  const std::string spaces(static_cast<std::size_t>(width) - text.size(), ' ');
+  return right ? spaces + text : text + spaces;
+}
+
+template <typename Draw>
+bool OneIn(Draw& draw, std::uint32_t n) {
+  return draw(n) == 0;
+}
+
+// A numeric field's text: mostly 0 or blank, some positive, some negative, fractions, asterisks.
+template <typename Draw>
+std::string NumberText(Draw& draw, int width, int decimals) {
+  std::string text;
+  switch (draw(10)) {
+    case 0: case 1: case 2: text = "0"; break;
+    case 3: text = ""; break;
+    case 4: text = std::string(static_cast<std::size_t>(width), '*'); break;
+    case 5: text = "-" + std::to_string(draw(5) + 1); break;
+    case 6: text = "0." + std::to_string(draw(100)); break;
+    case 7: text = std::to_string(draw(2000)); break;
+    default: text = std::to_string(draw(6) + 1); break;
+  }
+  if (decimals > 0 && draw(2) == 0 && text != "" && text[0] != '*') text += "." + std::string(static_cast<std::size_t>(decimals), '5');
+  return Fit(text, width, true);
+}
+
+template <typename Draw>
+std::string PlaceName(Draw& draw, int i) {
+  switch (draw(12)) {
+    case 0: return "";
+    case 1: return "A&B<" + std::to_string(i) + ">";
+    case 2: return "x]]>" + std::to_string(i);
+    case 3: return "Place" + std::to_string(draw(4));  // a name two places may share
+    case 4: return "Caf\xc3\xa9 " + std::to_string(i);
+    case 5: return std::string(static_cast<std::size_t>(30 + draw(30)), 'L');
+    default: return "Place" + std::to_string(i);
+  }
+}
+
+}  // namespace generated
+
+template <typename Draw>
+GeneratedProject GenerateProject(Draw& draw) {
+  using generated::Fit;
+  using generated::OneIn;
+  GeneratedProject project;
+  const int places = generated::OneIn(draw, 8) ? static_cast<int>(draw(40)) : static_cast<int>(draw(12)) + 1;
+
+  // The geocoder's answer, and which places it located.
+  std::vector<std::string> names;
+  std::vector<bool> located;
+  const std::string end = OneIn(draw, 3) ? "\n" : "\r\n";
+  std::string answer = "latitude,longitude,name,desc" + end;
+  for (int i = 0; i < places; ++i) {
+    names.push_back(generated::PlaceName(draw, i));
+    located.push_back(!OneIn(draw, 4));
+    if (located.back()) {
+      answer += std::to_string(static_cast<int>(draw(180)) - 90) + "." + std::to_string(draw(100000)) + "," +
+                std::to_string(static_cast<int>(draw(360)) - 180) + "." + std::to_string(draw(1000)) + ",";
+    } else {
+      answer += "0,0,";
+    }
+    answer += names.back() + ",d" + end;
+    if (OneIn(draw, 10)) answer += end;
+  }
+  project.files["geo.txt"] = answer;
+
+  // The word table: a place name and its column name; sometimes more or fewer records than places.
+  const int word_width = static_cast<int>(draw(30)) + 1;
+  const int word_records = std::max(0, places + static_cast<int>(draw(4)) - 1);
+  std::vector<std::string> columns;  // the column name of each place
+  std::vector<std::string> word_rows;
+  for (int i = 0; i < word_records; ++i) {
+    std::string column = "C" + std::to_string(i + 1);
+    if (OneIn(draw, 25)) column = generated::kRunNames[draw(static_cast<std::uint32_t>(generated::kRunNames.size()))];
+    if (OneIn(draw, 40)) column = "NOSUCH";
+    if (OneIn(draw, 40)) column = "";
+    columns.push_back(column);
+    word_rows.push_back(std::string(OneIn(draw, 12) ? "*" : " ") +
+                        Fit(i < places ? names[static_cast<std::size_t>(i)] : "Extra", word_width, false) +
+                        Fit(column, 10, false));
+  }
+  project.files["words.dbf"] = DbfBytes({{"WORD", 'C', word_width}, {"VARNAME", 'C', 10}}, word_rows);
+
+  // The matrix: a numeric column per place of one width and decimals (from 0), run-named columns beside
+  // them, and memo fields.
+  const int width = static_cast<int>(draw(7));
+  const int decimals = width > 2 && OneIn(draw, 3) ? static_cast<int>(draw(static_cast<std::uint32_t>(width - 1))) : 0;
+  std::vector<FieldSpec> fields;
+  for (int i = 0; i < places; ++i) {
+    const int own_width = OneIn(draw, 10) ? static_cast<int>(draw(5)) : width;
+    fields.push_back({"C" + std::to_string(i + 1), 'N', own_width, own_width > decimals + 1 ? decimals : 0});
+  }
+  bool memo = false;
+  for (int extra = static_cast<int>(draw(3)); extra > 0; --extra) {
+    const std::string name = generated::kRunNames[draw(static_cast<std::uint32_t>(generated::kRunNames.size()))];
+    switch (draw(3)) {
+      case 0: fields.push_back({name, 'N', static_cast<int>(draw(6)) + 1, 0}); break;
+      case 1: fields.push_back({name, 'C', static_cast<int>(draw(12)) + 1, 0}); break;
+      default:
+        fields.push_back({name, 'M', 10, 0});
+        memo = true;
+        break;
+    }
+  }
+  const int matrix_records = OneIn(draw, 3) ? std::max(0, places + static_cast<int>(draw(7)) - 3) : places;
+  std::vector<std::string> matrix_rows;
+  for (int j = 0; j < matrix_records; ++j) {
+    std::string row = OneIn(draw, 15) ? "*" : " ";
+    for (const FieldSpec& field : fields) {
+      if (field.type == 'N') {
+        row += generated::NumberText(draw, field.width, field.decimals);
+      } else {
+        row += Fit(field.type == 'C' ? "t" + std::to_string(j) : "", field.width, false);
+      }
+    }
+    matrix_rows.push_back(row);
+  }
+  project.files["coocc.dbf"] = DbfBytes(fields, matrix_rows, {.version = static_cast<unsigned char>(memo ? 0x83 : 0x03)});
+  if (memo && !OneIn(draw, 6)) project.files["coocc.dbt"] = std::string(512, '\0');
+
+  // The mentions: the place names, other names and blanks, in a COUNTRY field of any width (sometimes not
+  // text, or missing), sometimes beside fields named like the run's variables.
+  std::vector<FieldSpec> mention_fields;
+  const int country_width = static_cast<int>(draw(40));
+  const char country_type = OneIn(draw, 15) ? 'N' : 'C';
+  if (!OneIn(draw, 30)) mention_fields.push_back({"COUNTRY", country_type, country_width, 0});
+  if (OneIn(draw, 8)) mention_fields.push_back({generated::kRunNames[draw(6)], 'C', 8, 0});
+  const bool mention_memo = OneIn(draw, 10);
+  if (mention_memo) mention_fields.push_back({"NOTE", 'M', 10, 0});
+  std::vector<std::string> mention_rows;
+  for (int m = static_cast<int>(draw(60)); m > 0; --m) {
+    std::string row = OneIn(draw, 10) ? "*" : " ";
+    for (const FieldSpec& field : mention_fields) {
+      std::string text;
+      if (field.name == "COUNTRY" && field.type == 'C') {
+        text = places > 0 && !OneIn(draw, 5) ? names[draw(static_cast<std::uint32_t>(places))] : "Other";
+        if (OneIn(draw, 6)) text += " ";
+      } else if (field.type == 'N') {
+        text = std::to_string(draw(9));
+      } else if (field.type == 'C') {
+        text = "Place" + std::to_string(draw(3));
+      }
+      row += Fit(text, field.width, field.type == 'N');
+    }
+    mention_rows.push_back(row);
+  }
+  project.files["cs2.dbf"] = DbfBytes(mention_fields, mention_rows, {.version = static_cast<unsigned char>(mention_memo ? 0x83 : 0x03)});
+  if (mention_memo) project.files["cs2.dbt"] = std::string(512, '\0');
+
+  switch (draw(4)) {
+    case 0: project.answers = {"Default"}; break;
+    case 1: project.answers = {"Retry", "Default"}; break;
+    default: project.answers = {"Quit"}; break;
+  }
+  return project;
+}
+
+}  // namespace tambrix::testing
