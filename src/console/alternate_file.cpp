@@ -10,6 +10,9 @@ using namespace tambrix::value;
 namespace {
 
 constexpr char kEndOfFileByte = 26;
+// The alternate file's failures (subsystem TERM).
+constexpr int kAlternateCreateSubcode = 2013;
+constexpr int kAlternateWriteSubcode = 2014;
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
@@ -46,7 +49,7 @@ std::string AlternateFile::Set(std::string_view name) {
   if (name.empty()) return previous;
 
   const std::string resolved = ResolveAlternateName(name);
-  RunError failure = MakeError("TERM", kGenCreate, 2013);
+  RunError failure = MakeError("TERM", kGenCreate, kAlternateCreateSubcode);
   failure.filename = resolved;
   failure.can_retry = true;
   failure.can_default = true;
@@ -94,7 +97,7 @@ bool AlternateFile::Close(OnFailure on_failure) {
 }
 
 void AlternateFile::RaiseWriteError() {
-  RunError error = MakeError("TERM", kGenWrite, 2014);
+  RunError error = MakeError("TERM", kGenWrite, kAlternateWriteSubcode);
   error.filename = name_;
   error.oscode = file_.LastError();
   RequireFaults().Raise(std::move(error));  // Quit is the only choice: it does not return

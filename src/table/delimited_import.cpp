@@ -1,5 +1,6 @@
 #include "table/delimited_import.h"
 
+#include "table/command_error.h"
 #include "table/table_creation.h"
 #include "value/faults.h"
 #include "value/file.h"
@@ -14,7 +15,6 @@ using namespace tambrix::value;
 
 namespace {
 
-constexpr int kNoWorkareaSubcode = 2001;
 constexpr int kOpenSubcode = 1001;
 constexpr int kReadSubcode = 1010;
 

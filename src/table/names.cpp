@@ -1,6 +1,7 @@
 #include "table/names.h"
 
 #include "table/memory_variables.h"
+#include "table/name_error.h"
 #include "table/relations.h"
 
 namespace tambrix::table {
@@ -10,7 +11,7 @@ using namespace tambrix::value;
 namespace {
 
 bool RetryNoVariable(Faults& faults, std::string_view name) {
-  RunError error = MakeError("BASE", kGenNoVariable, 1003);
+  RunError error = MakeError("BASE", kGenNoVariable, kNoVariableSubcode);
   error.operation = std::string(name);
   error.can_retry = true;
   return faults.Raise(std::move(error)).answer == Answer::kRetry;
@@ -123,12 +124,12 @@ std::string_view MacroName(std::string_view text) {
 Value Macro(Workspace& workspace, const Value& value) {
   Faults& faults = workspace.GetFaults();
   if (!value.IsString()) {
-    RaiseMacro(faults, kGenArgument, 1065);
+    RaiseMacro(faults, kGenArgument, kMacroArgumentSubcode);
     return {};
   }
   const std::string_view name = MacroName(value.Str());
   if (name.empty()) {
-    RaiseMacro(faults, kGenSyntax, 1449);
+    RaiseMacro(faults, kGenSyntax, kMacroSyntaxSubcode);
     return {};
   }
   return ReadName(workspace, name);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "table/name_error.h"
 #include "table/navigation.h"
 #include "table/work_areas.h"
 
@@ -67,7 +68,7 @@ void SetRelation(Workspace& workspace, std::string_view target, Block expression
   if (area == 0) return;
   Table* child = workspace.TableIn(area);
   if (child == nullptr) {
-    faults.Raise(MakeError("BASE", kGenNoAlias, 1002));
+    faults.Raise(MakeError("BASE", kGenNoAlias, kNoAliasSubcode));
     return;
   }
   auto relation = std::make_shared<Relation>();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <optional>
 
+#include "table/command_error.h"
 #include "table/memory_variables.h"
+#include "table/name_error.h"
 #include "table/navigation.h"
 #include "table/relations.h"
 #include "value/string_ops.h"
@@ -19,7 +21,7 @@ constexpr int kMaxNumericWidth = 255;
 constexpr int kMaxCharacterWidth = 65535;
 
 bool RaiseArgument(Faults& faults) {
-  RunError error = MakeError("DBCMD", kGenArgument, 1014);
+  RunError error = MakeError("DBCMD", kGenArgument, kStructureArgumentSubcode);
   error.operation = "DBCREATE";
   faults.Raise(std::move(error));
   return false;
@@ -117,7 +119,7 @@ std::optional<std::vector<StructureRow>> ReadStructureRows(Workspace& workspace,
   for (int i = 0; i < 4; ++i) {
     index[i] = source.FieldIndex(kColumns[i]);
     if (index[i] < 0) {
-      RunError error = MakeError("BASE", kGenNoVariable, 1003);
+      RunError error = MakeError("BASE", kGenNoVariable, kNoVariableSubcode);
       error.operation = std::string(kColumns[i]);
       workspace.GetFaults().Raise(std::move(error));
       return std::nullopt;

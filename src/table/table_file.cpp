@@ -112,9 +112,7 @@ void Table::RaiseIoQuitOnly(int gencode, int subcode) {
 }
 
 void Table::RaiseIo(int gencode, int subcode) {
-  // Neither retry nor default is offered: the handler's only answer is Quit, which does not return.
-  RaiseIoQuitOnly(gencode, subcode);
-  throw ProgramEnd{1};
+  faults_.RaiseFatal(TableError(gencode, subcode, file_name_, records_.LastError(), Choices::kQuitOnly));
 }
 
 std::unique_ptr<Table> Table::Open(Faults& faults, FileSystem& files, const std::string& file_name) {

@@ -1,5 +1,7 @@
 #include "table/work_areas.h"
 
+#include "table/command_error.h"
+#include "table/name_error.h"
 #include "table/relations.h"
 #include "value/string_ops.h"
 
@@ -29,7 +31,7 @@ int LetterArea(char letter) {
 }
 
 bool RetryAliasMissing(Faults& faults, std::string_view operation) {
-  RunError error = MakeError("BASE", kGenNoAlias, 1002);
+  RunError error = MakeError("BASE", kGenNoAlias, kNoAliasSubcode);
   error.operation = std::string(operation);
   error.can_retry = true;
   return faults.Raise(std::move(error)).answer == Answer::kRetry;
@@ -88,10 +90,10 @@ bool Workspace::Place(int area, std::unique_ptr<Table> table, std::string_view a
     RunError error;
     bool refused = false;
     if (!LegalAlias(name)) {
-      error = MakeError("DBCMD", kGenAliasIllegal, 1010);
+      error = MakeError("DBCMD", kGenAliasIllegal, kAliasIllegalSubcode);
       refused = true;
     } else if (aliases_.contains(name) || (name.size() == 1 && LetterArea(name[0]) != 0)) {
-      error = MakeError("DBCMD", kGenAliasInUse, 1011);
+      error = MakeError("DBCMD", kGenAliasInUse, kAliasInUseSubcode);
       refused = true;
     }
     if (refused) {
@@ -173,7 +175,7 @@ int AreaOfWrittenAlias(Workspace& workspace, std::string_view alias) {
 }
 
 Table* RaiseNoTable(Workspace& workspace, std::string_view operation) {
-  RunError error = MakeError("DBCMD", kGenNoWorkarea, 2001);
+  RunError error = MakeError("DBCMD", kGenNoWorkarea, kNoWorkareaSubcode);
   error.operation = std::string(operation);
   workspace.GetFaults().Raise(std::move(error));
   return nullptr;

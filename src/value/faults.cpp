@@ -21,6 +21,14 @@ Reply Faults::Raise(RunError error) {
   return Handle(error);
 }
 
+void Faults::RaiseFatal(RunError error) {
+  error.can_retry = false;
+  error.can_default = false;
+  error.can_substitute = false;
+  Raise(std::move(error));
+  throw ProgramEnd{1};
+}
+
 Reply Faults::Handle(const RunError& error) {
   // The silent rules, in order.
   if (error.gencode == kGenZeroDivisor && error.can_substitute) {

@@ -100,6 +100,9 @@ class Faults {
 
   // The one raise path. Returns retry, default or a substituted value; Quit throws ProgramEnd{1}.
   Reply Raise(RunError error);
+  // Raises a failure that offers nothing but Quit, for a step that cannot go on after it: the run ends
+  // here even when no one is left to answer (the program already ending), with ProgramEnd{1}.
+  [[noreturn]] void RaiseFatal(RunError error);
 
   // Evaluates a stored expression as a call level of its own.
   Value Evaluate(const Block& block);
