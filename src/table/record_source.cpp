@@ -108,7 +108,10 @@ bool RecordSource::Write(std::uint64_t offset, const char* bytes, std::size_t co
 bool RecordSource::Truncate(std::uint64_t size) {
   MarkWritten();
   const bool cut = file_.Truncate(size);
-  if (copy_state_ == Copy::kLoaded && size >= header_length_ && copy_.size() > size - header_length_) {
+  if (!cut && copy_state_ == Copy::kLoaded) {
+    copy_state_ = Copy::kNotLoaded;  // the file kept what the cut was to take away: read it again
+    copy_.clear();
+  } else if (copy_state_ == Copy::kLoaded && size >= header_length_ && copy_.size() > size - header_length_) {
     copy_.resize(static_cast<std::size_t>(size - header_length_));
   }
   return cut;
