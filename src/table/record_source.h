@@ -33,6 +33,8 @@ class RecordSource {
               std::int64_t count, bool written);
   // The number of records, as appending and packing change it.
   void SetRecordCount(std::int64_t count) { record_count_ = count; }
+  // The one record count of the table.
+  std::int64_t RecordCount() const { return record_count_; }
   // The table counts as written from the first change of a record on, and is read as such: the image and
   // the slice end, and every view they gave is gone. Write and Truncate do the same.
   void MarkWritten();

@@ -1,10 +1,9 @@
 #include "table/table_file.h"
 
 #include <algorithm>
-#include <cstring>
-#include <ctime>
 #include <utility>
 
+#include "table/dbf_layout.h"
 #include "table/table_error.h"
 #include "table/zero_field.h"
 #include "value/compare.h"
@@ -15,91 +14,7 @@
 namespace tambrix::table {
 
 using namespace tambrix::value;
-
-namespace {
-
-constexpr std::size_t kHeaderSize = 32;
-constexpr std::size_t kDescriptorSize = 32;
-constexpr std::size_t kNameBytes = 10;  // byte 10 of the name area is always a terminator
-constexpr char kTerminator = 0x0D;
-constexpr char kEndOfFile = 0x1A;
-constexpr char kDeletedMark = '*';
-
-std::uint32_t Little16(const unsigned char* bytes) { return bytes[0] | (bytes[1] << 8); }
-
-void PutLittle(std::string& into, std::size_t at, std::uint64_t value, int size) {
-  for (int i = 0; i < size; ++i) into[at + static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-// The memo file extension of a version byte, or empty for a kind without memo files.
-std::string_view MemoExtension(unsigned char version) {
-  switch (version) {
-    case 0x83:
-    case 0x87: return ".dbt";
-    case 0xF5: return ".fpt";
-    case 0xE5: return ".smt";
-    default: return ".dbt";
-  }
-}
-
-bool AcceptedVersion(unsigned char version) {
-  switch (version) {
-    case 0x03: case 0x07: case 0x83: case 0x87: case 0xF5: case 0xE5:
-    case 0x30: case 0x31: case 0x32: case 0x06: case 0x86: case 0xE6: case 0xF6:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The descriptor name: up to the first zero byte of its ten bytes, leading blanks skipped, upper case,
-// trailing spaces removed.
-std::string DescriptorName(const unsigned char* bytes) {
-  std::size_t end = 0;
-  while (end < kNameBytes && bytes[end] != 0) ++end;
-  std::size_t begin = 0;
-  while (begin < end && (bytes[begin] == ' ' || bytes[begin] == '\t' || bytes[begin] == '\r' ||
-                         bytes[begin] == '\n')) {
-    ++begin;
-  }
-  while (end > begin && bytes[end - 1] == ' ') --end;
-  return UpperCase(std::string_view(reinterpret_cast<const char*>(bytes) + begin, end - begin));
-}
-
-bool DecodeField(const unsigned char* descriptor, Field& field) {
-  field.name = DescriptorName(descriptor);
-  field.letter = static_cast<char>(descriptor[11]);
-  const int low = descriptor[16];
-  const int high = descriptor[17];
-  field.decimals = 0;
-  switch (field.letter) {
-    case 'C': field.kind = FieldKind::kCharacter; field.width = low + 256 * high; break;
-    case 'N':
-    case 'F': field.kind = FieldKind::kNumeric; field.width = low; field.decimals = high; break;
-    case 'L': field.kind = FieldKind::kLogical; field.width = 1; break;
-    case 'D': field.kind = FieldKind::kDate; field.width = (low == 3 || low == 4) ? low : 8; break;
-    case 'M': field.kind = FieldKind::kMemo; field.width = low; break;
-    default: return false;
-  }
-  return !field.name.empty();
-}
-
-std::string TodayHeader(std::int64_t count, std::size_t header_length, std::size_t record_length) {
-  std::string header(kHeaderSize, '\0');
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  header[0] = 0x03;
-  header[1] = static_cast<char>(local.tm_year % 256);
-  header[2] = static_cast<char>(local.tm_mon + 1);
-  header[3] = static_cast<char>(local.tm_mday);
-  PutLittle(header, 4, static_cast<std::uint64_t>(count), 4);
-  PutLittle(header, 8, header_length, 2);
-  PutLittle(header, 10, record_length, 2);
-  return header;
-}
-
-}  // namespace
+using namespace tambrix::table::dbf;
 
 std::string TableFileName(std::string_view name) { return WithDefaultExtension(name, ".dbf"); }
 
@@ -124,7 +39,6 @@ std::unique_ptr<Table> Table::Open(Faults& faults, FileSystem& files, const std:
   if (!version || !table->ReadDescriptors(file) || !table->OpenMemo(files, *version)) return nullptr;
   const std::optional<std::int64_t> count = table->CountRecords(file);
   if (!count) return nullptr;
-  table->record_count_ = *count;
   table->records_.Attach(std::move(file), table->header_length_, table->record_length_, table->fields_, *count,
                          false);
   table->MoveTo(1);
@@ -136,7 +50,7 @@ std::optional<unsigned char> Table::ReadHeader(File& file) {
   unsigned char header[kHeaderSize];
   const bool read = RetryWhileAsked(faults_, [&](RunError& error) {
     const ssize_t got = file.ReadAt(header, kHeaderSize, 0);
-    if (got == static_cast<ssize_t>(kHeaderSize) && AcceptedVersion(header[0])) return true;
+    if (got == static_cast<ssize_t>(kHeaderSize) && AcceptedVersion(DecodeHeader(header).version)) return true;
     error = got == static_cast<ssize_t>(kHeaderSize)
                 ? TableError(kGenCorruption, kTableCorruptionSubcode, file_name_, 0, Choices::kRetryOrDefault)
                 : TableError(kGenRead, kTableReadSubcode, file_name_, got < 0 ? file.LastError() : 0,
@@ -144,8 +58,9 @@ std::optional<unsigned char> Table::ReadHeader(File& file) {
     return false;
   });
   if (!read) return std::nullopt;
-  header_length_ = Little16(header + 8);
-  return header[0];
+  const HeaderFacts facts = DecodeHeader(header);
+  header_length_ = facts.header_length;
+  return facts.version;
 }
 
 // The descriptors the header length leaves room for, up to the first 0x0D; the record length from their
@@ -167,7 +82,7 @@ bool Table::ReadDescriptors(File& file) {
     const auto* descriptor = reinterpret_cast<const unsigned char*>(descriptors.data()) + slot * kDescriptorSize;
     if (descriptor[0] == static_cast<unsigned char>(kTerminator)) break;
     Field field;
-    if (!DecodeField(descriptor, field)) {
+    if (!DecodeDescriptor(descriptor, field)) {
       faults_.Raise(TableError(kGenCorruption, kTableCorruptionSubcode, file_name_, 0, Choices::kDefault));
       return false;
     }
@@ -213,29 +128,9 @@ std::unique_ptr<Table> Table::Create(Faults& faults, FileSystem& files, const st
   File file = OpenRetrying(faults, [&] { return File::CreateExclusive(file_name, files); },
                            TableError(kGenCreate, kTableCreateSubcode, file_name, 0, Choices::kRetryOrDefault));
   if (!file.IsOpen()) return nullptr;
-  t.header_length_ = kHeaderSize + kDescriptorSize * fields.size() + 2;
-  std::string descriptors(kDescriptorSize * fields.size() + 2, '\0');
-  std::size_t offset = 1;
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    Field& field = fields[i];
-    const std::size_t at = i * kDescriptorSize;
-    const std::string stored = UpperCase(field.name).substr(0, kNameBytes);
-    descriptors.replace(at, stored.size(), stored);
-    descriptors[at + 11] = field.letter;
-    if (field.kind == FieldKind::kCharacter) {
-      descriptors[at + 16] = static_cast<char>(field.width & 0xFF);
-      descriptors[at + 17] = static_cast<char>((field.width >> 8) & 0xFF);
-    } else {
-      descriptors[at + 16] = static_cast<char>(field.width & 0xFF);
-      descriptors[at + 17] = static_cast<char>(field.decimals & 0xFF);
-    }
-    field.name = UpperCase(field.name);
-    field.offset = static_cast<int>(offset);
-    offset += static_cast<std::size_t>(field.width);
-  }
-  descriptors[descriptors.size() - 2] = kTerminator;
+  t.header_length_ = WrittenHeaderLength(fields.size());
+  const std::string descriptors = EncodeDescriptors(fields, t.record_length_);
   t.fields_ = std::move(fields);
-  t.record_length_ = offset;
   t.IndexFields();
   t.records_.Attach(std::move(file), t.header_length_, t.record_length_, t.fields_, 0, true);
   t.Write(kHeaderSize, descriptors.data(), descriptors.size());
@@ -275,11 +170,11 @@ void Table::MoveTo(std::int64_t number) {
   links_.pending = nullptr;
   valid_ = false;
   record_ = nullptr;
-  if (number >= 1 && number <= record_count_) {
+  if (number >= 1 && number <= RecordCount()) {
     record_number_ = number;
     eof_ = false;
   } else {
-    record_number_ = record_count_ + 1;
+    record_number_ = RecordCount() + 1;
     eof_ = true;
   }
 }
@@ -389,8 +284,8 @@ void Table::AppendRecord(std::string_view image) {
   WriteBack();
   links_.pending = nullptr;
   HoldRecord();
-  records_.SetRecordCount(++record_count_);
-  record_number_ = record_count_;
+  records_.SetRecordCount(RecordCount() + 1);
+  record_number_ = RecordCount();
   eof_ = false;
   buffer_.assign(record_length_, ' ');
   buffer_.replace(0, std::min(image.size(), record_length_), image.substr(0, record_length_));
@@ -408,9 +303,9 @@ void Table::WriteChangedRecord() {
 
 void Table::WriteHeader() {
   header_pending_ = false;
-  const std::string header = TodayHeader(record_count_, header_length_, record_length_);
+  const std::string header = EncodeHeader(RecordCount(), header_length_, record_length_);
   Write(0, header.data(), header.size());
-  const std::uint64_t end = header_length_ + static_cast<std::uint64_t>(record_count_) * record_length_;
+  const std::uint64_t end = header_length_ + static_cast<std::uint64_t>(RecordCount()) * record_length_;
   Write(end, &kEndOfFile, 1);
   if (!records_.Truncate(end + 1)) RaiseIo(kGenWrite, kTableWriteSubcode);
 }
@@ -420,7 +315,7 @@ void Table::Pack() {
   valid_ = false;  // the records move; the current one is read again where it lands
   std::string record;
   std::int64_t kept = 0;
-  for (std::int64_t number = 1; number <= record_count_; ++number) {
+  for (std::int64_t number = 1; number <= RecordCount(); ++number) {
     const char* bytes = records_.Record(number);
     if (bytes == nullptr) RaiseIo(kGenRead, kTableReadSubcode);
     if (bytes[0] == kDeletedMark) continue;
@@ -429,8 +324,8 @@ void Table::Pack() {
     record.assign(bytes, record_length_);  // a view of the source does not outlive the write
     Write(header_length_ + static_cast<std::uint64_t>(kept - 1) * record_length_, record.data(), record_length_);
   }
-  if (kept != record_count_) {
-    records_.SetRecordCount(record_count_ = kept);
+  if (kept != RecordCount()) {
+    records_.SetRecordCount(kept);
     WriteHeader();
   }
   MoveTo(1);

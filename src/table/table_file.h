@@ -74,7 +74,7 @@ class Table {
   int FieldIndex(std::string_view upper_name, std::size_t hash) const;
   std::size_t HeaderLength() const { return header_length_; }
   std::size_t RecordLength() const { return record_length_; }
-  std::int64_t RecordCount() const { return record_count_; }
+  std::int64_t RecordCount() const { return records_.RecordCount(); }
 
   // The position, as it stands (pending relations are the caller's business).
   std::int64_t RecordNumber() const { return record_number_; }
@@ -184,7 +184,6 @@ class Table {
   void IndexFields();
   std::size_t header_length_ = 0;
   std::size_t record_length_ = 1;
-  std::int64_t record_count_ = 0;
 
   std::int64_t record_number_ = 1;
   bool eof_ = true;
@@ -204,8 +203,8 @@ bool Table::ForEachFieldBytes(int index, Visit visit) {
   // walking the mapped image page by page, and it leaves no pages of the image resident.
   const std::int64_t per_block = std::max<std::int64_t>(1, static_cast<std::int64_t>(kPassBlock / record_length_));
   std::string block;
-  for (std::int64_t first = 1; first <= record_count_; first += per_block) {
-    const std::int64_t count = std::min(per_block, record_count_ - first + 1);
+  for (std::int64_t first = 1; first <= RecordCount(); first += per_block) {
+    const std::int64_t count = std::min(per_block, RecordCount() - first + 1);
     block.resize(static_cast<std::size_t>(count) * record_length_);
     if (!records_.Read(first, count, block.data())) return false;
     for (std::int64_t k = 0; k < count; ++k) {

@@ -1,0 +1,62 @@
+#pragma once
+// The dBase layout in one place: the 32-byte header, the 32-byte field descriptors after it and the bytes
+// that end them, each encode beside its decode, every offset named. The tables open and write through it;
+// nothing else knows where a byte of the header lies.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "table/field.h"
+
+namespace tambrix::table::dbf {
+
+inline constexpr std::size_t kHeaderSize = 32;
+inline constexpr std::size_t kDescriptorSize = 32;
+inline constexpr char kTerminator = 0x0D;  // after the last descriptor
+inline constexpr char kEndOfFile = 0x1A;   // after the last record
+inline constexpr char kDeletedMark = '*';  // byte 0 of a record marked for deletion
+
+// The header's bytes.
+inline constexpr std::size_t kVersionAt = 0;       // 1 byte
+inline constexpr std::size_t kDateAt = 1;          // 3 bytes: year - 1900, month, day
+inline constexpr std::size_t kCountAt = 4;         // 4 bytes, little-endian
+inline constexpr std::size_t kHeaderLengthAt = 8;  // 2 bytes
+inline constexpr std::size_t kRecordLengthAt = 10; // 2 bytes
+// A descriptor's bytes.
+inline constexpr std::size_t kNameBytes = 10;      // from 0; byte 10 is always a terminator
+inline constexpr std::size_t kTypeAt = 11;         // the type letter
+inline constexpr std::size_t kWidthAt = 16;        // the width; of a character field its low byte
+inline constexpr std::size_t kDecimalsAt = 17;     // the decimals; of a character field the width's high byte
+
+// The version byte of the tables written here.
+inline constexpr unsigned char kWrittenVersion = 0x03;
+
+// What a header read tells: its version and the header length it gives.
+struct HeaderFacts {
+  unsigned char version = 0;
+  std::size_t header_length = 0;
+};
+
+// A header for `count` records, dated today (local date).
+std::string EncodeHeader(std::int64_t count, std::size_t header_length, std::size_t record_length);
+// The first kHeaderSize bytes of a table.
+HeaderFacts DecodeHeader(const unsigned char* header);
+// Whether this program reads tables of `version`.
+bool AcceptedVersion(unsigned char version);
+// The memo file extension of a version byte.
+std::string_view MemoExtension(unsigned char version);
+
+// The header length of a table written with `field_count` fields: the header, the descriptors, the
+// terminator and a zero byte.
+std::size_t WrittenHeaderLength(std::size_t field_count);
+// The descriptors of `fields`, then the terminator and a zero byte. Gives every field its name in upper case
+// and its offset in the record (byte 0 is the deletion flag); returns the record length in `record_length`.
+std::string EncodeDescriptors(std::vector<Field>& fields, std::size_t& record_length);
+// One descriptor of kDescriptorSize bytes into `field` (its offset left to the caller); false for a type this
+// program does not know or an empty name.
+bool DecodeDescriptor(const unsigned char* descriptor, Field& field);
+
+}  // namespace tambrix::table::dbf
