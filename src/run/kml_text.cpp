@@ -19,44 +19,12 @@ constexpr std::array<char32_t, 32> kWindows1252High = {
 
 bool AllowedControl(unsigned char byte) { return byte == '\t' || byte == '\n' || byte == '\r'; }
 
-// The length of the UTF-8 sequence at `at`, checked strictly (no overlong form, no surrogate, nothing past
-// U+10FFFF): positive when whole, 0 when the name ends inside a sequence that was valid so far, -1 when the
-// bytes are no UTF-8.
-int SequenceLength(std::string_view name, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(name[at]);
-  if (lead < 0x80) return 1;
-  int length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return -1;
-  }
-  for (int k = 1; k < length; ++k) {
-    if (at + static_cast<std::size_t>(k) >= name.size()) return 0;
-    const auto next = static_cast<unsigned char>(name[at + static_cast<std::size_t>(k)]);
-    if (next < low || next > high) return -1;
-    low = 0x80;
-    high = 0xBF;
-  }
-  return length;
-}
-
 // The bytes of `name` that stay when it is valid UTF-8; false when it is not.
 bool KeptUtf8(std::string_view name, std::size_t field_width, std::string& kept) {
   kept.clear();
   kept.reserve(name.size());
   for (std::size_t at = 0; at < name.size();) {
-    const int length = SequenceLength(name, at);
+    const int length = value::DecodeUtf8At(name, at).length;
     if (length == 0 && name.size() >= field_width) return true;  // cut by the field: the rest is left out
     if (length <= 0) return false;
     const std::string_view sequence = name.substr(at, static_cast<std::size_t>(length));

@@ -57,31 +57,51 @@ std::string Utf8FromCodePage437(std::string_view text) {
   return spelled;
 }
 
+Utf8Character DecodeUtf8At(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return {1, lead};
+  int length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {-1, 0};
+  }
+  char32_t code_point = lead & (0x7F >> length);
+  for (int k = 1; k < length; ++k) {
+    if (at + static_cast<std::size_t>(k) >= text.size()) return {0, 0};
+    const auto next = static_cast<unsigned char>(text[at + static_cast<std::size_t>(k)]);
+    if (next < low || next > high) return {-1, 0};
+    code_point = (code_point << 6) | (next & 0x3F);
+    low = 0x80;
+    high = 0xBF;
+  }
+  return {length, code_point};
+}
+
 std::optional<std::string> CodePage437FromUtf8(std::string_view text) {
   std::string held;
   held.reserve(text.size());
   for (std::size_t at = 0; at < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80) {
-      held += static_cast<char>(lead);
-      ++at;
-      continue;
+    const Utf8Character character = DecodeUtf8At(text, at);
+    if (character.length <= 0) return std::nullopt;
+    if (character.code_point < 0x80) {
+      held += static_cast<char>(character.code_point);
+    } else {
+      const int byte = CodePage437Byte(character.code_point);
+      if (byte < 0) return std::nullopt;
+      held += static_cast<char>(byte);
     }
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || at + length > text.size()) return std::nullopt;
-    char32_t code_point = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text[at + k]);
-      if ((next & 0xC0) != 0x80) return std::nullopt;
-      code_point = (code_point << 6) | (next & 0x3F);
-    }
-    // Every character the code page holds from 128 on is spelled in two or three bytes, never overlong.
-    const int byte = CodePage437Byte(code_point);
-    if (byte < 0 || Utf8FromCodePage437(std::string(1, static_cast<char>(byte))) != text.substr(at, length)) {
-      return std::nullopt;
-    }
-    held += static_cast<char>(byte);
-    at += length;
+    at += static_cast<std::size_t>(character.length);
   }
   return held;
 }

@@ -23,6 +23,15 @@ void AppendUtf8(std::string& out, char32_t code_point);
 // bytes ("z\x81rich.txt" gives "zürich.txt").
 std::string Utf8FromCodePage437(std::string_view text);
 
+// The UTF-8 character at `at` of `text`, checked strictly (no overlong form, no surrogate, nothing past
+// U+10FFFF). `length` is its byte count when whole, 0 when the text ends inside a sequence that was valid so
+// far, -1 when the bytes there are no UTF-8; `code_point` means something only when `length` is positive.
+struct Utf8Character {
+  int length = 0;
+  char32_t code_point = 0;
+};
+Utf8Character DecodeUtf8At(std::string_view text, std::size_t at);
+
 // UTF-8 text held in code page 437, when it is valid UTF-8 and the code page has each of its characters
 // ("zürich.txt" gives "z\x81rich.txt"); nothing otherwise.
 std::optional<std::string> CodePage437FromUtf8(std::string_view text);
