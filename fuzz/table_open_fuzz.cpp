@@ -102,7 +102,7 @@ void ReadAll(Workspace& workspace, const std::string& bytes) {
     Check(record == std::string_view(bytes).substr(at, record_length));
     Check(table->IsDeleted() == (record[0] == '*'));
     for (std::size_t i = 0; i < fields.size(); ++i) {
-      const Value value = table->ReadField(static_cast<int>(i));
+      const Value value = table->ReadField(FieldIndex(i));
       if (fields[i].kind == FieldKind::kCharacter) {
         Check(value.IsString() &&
               value.Str() == record.substr(static_cast<std::size_t>(fields[i].offset),
@@ -117,7 +117,7 @@ void ReadAll(Workspace& workspace, const std::string& bytes) {
 
   for (std::size_t i = 0; i < fields.size(); ++i) {
     std::int64_t number = 0;
-    const bool whole = table->ForEachFieldBytes(static_cast<int>(i), [&](std::string_view field) {
+    const bool whole = table->ForEachFieldBytes(FieldIndex(i), [&](std::string_view field) {
       const std::size_t at = header_length + static_cast<std::size_t>(number) * record_length +
                              static_cast<std::size_t>(fields[i].offset);
       Check(field == std::string_view(bytes).substr(at, static_cast<std::size_t>(fields[i].width)));
@@ -128,7 +128,7 @@ void ReadAll(Workspace& workspace, const std::string& bytes) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     const Field& field = fields[i];
     // A name is found as its first field; a later field of the same name is not counted by name.
-    if (field.kind != FieldKind::kCharacter || table->FieldIndex(field.name) != static_cast<int>(i)) continue;
+    if (field.kind != FieldKind::kCharacter || table->FindField(field.name) != FieldIndex(i)) continue;
     const auto counts = CountTrimmedEquals(workspace, field.name);
     Check(counts.has_value());
     std::int64_t total = 0;

@@ -66,7 +66,7 @@ std::array<std::string, 11> IntroductionLines() {
 VariableBinding BindVariable(Workspace& tables, std::string_view name) {
   auto has_field = [&tables, name] {
     const Table* table = tables.CurrentTable();
-    return table != nullptr && table->FieldIndex(name) >= 0;
+    return table != nullptr && table->FindField(name).has_value();
   };
   return VariableBinding{
       [&tables, name] { return ReadName(tables, name); },

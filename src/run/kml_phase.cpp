@@ -4,6 +4,7 @@
 // (kml_shortcuts.h) stands for one, it is asked first.
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "run/conversion_run.h"
@@ -134,12 +135,13 @@ class KmlWriter {
   void NoteNotLocated() {
     MapSummary& summary = runtime_.summary;
     Table* table = tables_.CurrentTable();
-    const int word = table != nullptr && summary.KeepsNames() ? table->FieldIndex("WORD") : -1;
-    if (word < 0) {
+    const std::optional<FieldIndex> word =
+        table != nullptr && summary.KeepsNames() ? table->FindField("WORD") : std::nullopt;
+    if (!word) {
       summary.AddNotLocated({});
       return;
     }
-    const Field& field = table->Fields()[static_cast<std::size_t>(word)];
+    const Field& field = table->FieldAt(*word);
     summary.AddNotLocated(table->RecordBytes().substr(static_cast<std::size_t>(field.offset),
                                                       static_cast<std::size_t>(field.width)));
   }

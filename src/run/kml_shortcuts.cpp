@@ -41,7 +41,7 @@ KmlShortcuts::KmlShortcuts(Runtime& runtime, LineOutput& out, const LinkPlacemar
 // Stands for line 84 (KmlWriter::CountMentions).
 bool KmlShortcuts::CountMentions() {
   Table* mentions = tables_.CurrentTable();
-  if (plain_ || tally_failed_ || mentions == nullptr || mentions->FieldIndex("VWORD") >= 0) return false;
+  if (plain_ || tally_failed_ || mentions == nullptr || mentions->FindField("VWORD")) return false;
   const RelationLinks& links = mentions->Links();
   if (links.pending != nullptr || links.as_child != 0 || !links.as_parent.empty()) return false;
   if (!mentions->ReadsFromImageAlone()) return false;
@@ -65,20 +65,20 @@ bool KmlShortcuts::CountMentions() {
 // Stands for &h1 at lines 113 and 114 (KmlWriter::ColumnValue); H1 is not assigned in the walk (P5).
 void KmlShortcuts::BeginPlace() {
   column_table_ = nullptr;
-  column_index_ = -1;
+  column_.reset();
   column_has_width_ = false;
   Table* table = tables_.CurrentTable();
-  if (plain_ || table == nullptr || table->FieldIndex("H1") >= 0) return;
+  if (plain_ || table == nullptr || table->FindField("H1")) return;
   const Value* h1 = tables_.Variables().Find("H1");
   if (h1 == nullptr) return;
   column_table_ = table;
-  column_index_ = MacroFieldIndex(tables_, *h1);
-  column_has_width_ = column_index_ >= 0 && table->Fields()[static_cast<std::size_t>(column_index_)].width > 0;
+  column_ = MacroField(tables_, *h1);
+  column_has_width_ = column_ && table->FieldAt(*column_).width > 0;
 }
 
 std::optional<Value> KmlShortcuts::ColumnValue() {
   if (!ReadsColumnDirectly()) return std::nullopt;
-  return ReadFieldAt(tables_, *column_table_, column_index_);
+  return ReadFieldAt(tables_, *column_table_, *column_);
 }
 
 // Stands for C->(DELETED()) at line 113 (KmlWriter::OtherEndDeleted).
@@ -110,7 +110,7 @@ bool KmlShortcuts::CanStepPast() const {
 bool KmlShortcuts::StepPast() {
   if (!CanStepPast()) return false;
   At(runtime_, 139);
-  if (!SkipWhileNotPositive(tables_, column_index_)) Skip(tables_, 1);
+  if (!SkipWhileNotPositive(tables_, *column_)) Skip(tables_, 1);  // CanStepPast: column_ has a width
   ++runtime_.shortcuts_taken;
   return true;
 }
@@ -130,7 +130,7 @@ Table* KmlShortcuts::OtherEndTable() {
     const int area = FindWrittenAlias(tables_, "C");
     Table* table = area == 0 ? nullptr : tables_.TableIn(area);
     constexpr ProgramName kWord("WORD");
-    other_end_table_ = table != nullptr && table->FieldIndex(kWord.Text(), kWord.Hash()) >= 0 ? table : nullptr;
+    other_end_table_ = table != nullptr && table->FindField(kWord.Text(), kWord.Hash()) ? table : nullptr;
     other_end_found_ = true;
   }
   return other_end_table_;

@@ -77,7 +77,7 @@ class KmlShortcuts {
   // be evaluated as written: the field was not found, or another table is current.
   std::optional<value::Value> ColumnValue();
   // Whether ColumnValue() reads directly: a second read of the same record then gives the same value.
-  bool ReadsColumnDirectly() const { return column_index_ >= 0 && tables_.CurrentTable() == column_table_; }
+  bool ReadsColumnDirectly() const { return column_ && tables_.CurrentTable() == column_table_; }
   // C->(DELETED()) at line 113; nullopt when it must be evaluated as written. False without a look for a
   // record whose texts LinkPlacemark kept: it was not marked when they were kept (line 113 let its link
   // through), and no mark changes (P4).
@@ -129,7 +129,7 @@ class KmlShortcuts {
   value::Block walk_relation_;
   // The field &h1 reads in the matrix table for the walk of the current place, when found.
   table::Table* column_table_ = nullptr;
-  int column_index_ = -1;
+  std::optional<table::FieldIndex> column_;
   bool column_has_width_ = false;
 
   std::vector<std::optional<value::Value>> widths_ = std::vector<std::optional<value::Value>>(1024);  // by count

@@ -1,6 +1,8 @@
 #pragma once
 // A field of a table as its descriptor describes it, and the value its bytes hold.
 
+#include <compare>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,20 @@ struct Field {
   int width = 0;
   int decimals = 0;
   int offset = 0;  // inside the record; the deletion flag is byte 0
+};
+
+// The position of a field among the fields of its table, from 0 in the order of the descriptors. Only a
+// table's lookup by name, or a walk over its fields, gives one, so an index names a field of that table;
+// "no such field" is an empty optional, never a position.
+class FieldIndex {
+ public:
+  constexpr explicit FieldIndex(std::size_t position) : position_(position) {}
+  constexpr std::size_t Position() const { return position_; }
+  constexpr FieldIndex Next() const { return FieldIndex(position_ + 1); }
+  friend constexpr auto operator<=>(FieldIndex, FieldIndex) = default;
+
+ private:
+  std::size_t position_;
 };
 
 // The value of a field from its bytes as stored: a number for a numeric field (blanks read as 0), a logical

@@ -149,13 +149,13 @@ class Tally {
 };
 
 template <std::size_t kWords>
-bool CountAll(Table& table, int index, Tally& tally) {
+bool CountAll(Table& table, FieldIndex index, Tally& tally) {
   return table.ForEachFieldBytes(index, [&](std::string_view bytes) { tally.Add<kWords>(bytes.data()); });
 }
 
 // False when a block of records could not be read.
 template <std::size_t... kWords>
-bool CountAllOf(Table& table, int index, Tally& tally, std::index_sequence<kWords...>) {
+bool CountAllOf(Table& table, FieldIndex index, Tally& tally, std::index_sequence<kWords...>) {
   // Calls CountAll<Words()> when Words() is 1 .. kInlineWords, CountAll<0> otherwise.
   bool whole = true;
   const bool inline_words =
@@ -168,15 +168,13 @@ bool CountAllOf(Table& table, int index, Tally& tally, std::index_sequence<kWord
 std::optional<TrimmedCounts> CountTrimmedEquals(Workspace& workspace, std::string_view field) {
   Table* table = workspace.CurrentTable();
   if (table == nullptr) return std::nullopt;
-  const int index = table->FieldIndex(UpperCase(field));
-  if (index < 0 || table->Fields()[static_cast<std::size_t>(index)].kind != FieldKind::kCharacter) {
-    return std::nullopt;
-  }
-  Tally tally(static_cast<std::size_t>(table->Fields()[static_cast<std::size_t>(index)].width));
+  const std::optional<FieldIndex> index = table->FindField(UpperCase(field));
+  if (!index || table->FieldAt(*index).kind != FieldKind::kCharacter) return std::nullopt;
+  Tally tally(static_cast<std::size_t>(table->FieldAt(*index).width));
   // Every value has the field's width, and only trailing spaces are trimmed, so two values are the same
   // trimmed exactly when their whole bytes are the same: the pass counts whole values, and trims each
   // distinct one once at the end.
-  if (!CountAllOf(*table, index, tally, std::make_index_sequence<Tally::kInlineWords>())) return std::nullopt;
+  if (!CountAllOf(*table, *index, tally, std::make_index_sequence<Tally::kInlineWords>())) return std::nullopt;
   return tally.Counts();
 }
 

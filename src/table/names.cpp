@@ -1,5 +1,7 @@
 #include "table/names.h"
 
+#include <optional>
+
 #include "table/memory_variables.h"
 #include "table/name_error.h"
 #include "table/relations.h"
@@ -26,23 +28,29 @@ void RaiseMacro(Faults& faults, int gencode, int subcode) {
 bool NameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
 bool NamePart(char c) { return NameStart(c) || (c >= '0' && c <= '9'); }
 
-// The field `upper` of the current table, repositioned when waiting on a relation; nullptr when there is none.
-Table* FieldTable(Workspace& workspace, std::string_view upper, std::size_t hash, int& index) {
+// The field `upper` of the current table, its table repositioned when waiting on a relation; none when the
+// current work area is empty or its table has no such field.
+struct TableField {
+  Table* table;
+  FieldIndex index;
+};
+std::optional<TableField> CurrentField(Workspace& workspace, std::string_view upper, std::size_t hash) {
   Table* table = workspace.CurrentTable();
-  if (table == nullptr) return nullptr;
-  index = table->FieldIndex(upper, hash);
-  if (index < 0) return nullptr;
+  if (table == nullptr) return std::nullopt;
+  const std::optional<FieldIndex> index = table->FindField(upper, hash);
+  if (!index) return std::nullopt;
   RepositionIfWaiting(workspace, *table);
-  return table;
+  return TableField{table, *index};
 }
-Table* FieldTable(Workspace& workspace, std::string_view upper, int& index) {
-  return FieldTable(workspace, upper, NameHash(upper), index);
+std::optional<TableField> CurrentField(Workspace& workspace, std::string_view upper) {
+  return CurrentField(workspace, upper, NameHash(upper));
 }
 
 Value ReadUpperName(Workspace& workspace, std::string_view upper, std::size_t hash) {
   for (;;) {
-    int index = -1;
-    if (Table* table = FieldTable(workspace, upper, hash, index)) return table->ReadField(index);
+    if (const std::optional<TableField> field = CurrentField(workspace, upper, hash)) {
+      return field->table->ReadField(field->index);
+    }
     if (const Value* variable = workspace.Variables().Find(upper, hash)) return *variable;
     if (!RetryNoVariable(workspace.GetFaults(), upper)) return {};
   }
@@ -61,7 +69,7 @@ Value ReadProgramName(Workspace& workspace, const ProgramName& name) {
 
 const Value* FindProgramVariable(Workspace& workspace, const ProgramName& name) {
   const Table* table = workspace.CurrentTable();
-  if (table != nullptr && table->FieldIndex(name.Text(), name.Hash()) >= 0) return nullptr;
+  if (table != nullptr && table->FindField(name.Text(), name.Hash())) return nullptr;
   return workspace.Variables().Find(name.Text(), name.Hash());
 }
 
@@ -76,8 +84,9 @@ void AssignProgramName(Workspace& workspace, const ProgramName& name, Value valu
 Value ReadField(Workspace& workspace, std::string_view field) {
   const UpperName upper(field);
   for (;;) {
-    int index = -1;
-    if (Table* table = FieldTable(workspace, upper, index)) return table->ReadField(index);
+    if (const std::optional<TableField> found = CurrentField(workspace, upper)) {
+      return found->table->ReadField(found->index);
+    }
     if (!RetryNoVariable(workspace.GetFaults(), upper)) return {};
   }
 }
@@ -85,9 +94,8 @@ Value ReadField(Workspace& workspace, std::string_view field) {
 void Replace(Workspace& workspace, std::string_view field, const Value& value) {
   const UpperName upper(field);
   for (;;) {
-    int index = -1;
-    if (Table* table = FieldTable(workspace, upper, index)) {
-      table->AssignField(index, value);
+    if (const std::optional<TableField> found = CurrentField(workspace, upper)) {
+      found->table->AssignField(found->index, value);
       return;
     }
     if (!RetryNoVariable(workspace.GetFaults(), upper)) return;
@@ -135,15 +143,15 @@ Value Macro(Workspace& workspace, const Value& value) {
   return ReadName(workspace, name);
 }
 
-int MacroFieldIndex(Workspace& workspace, const Value& value) {
+std::optional<FieldIndex> MacroField(Workspace& workspace, const Value& value) {
   Table* table = workspace.CurrentTable();
-  if (table == nullptr || !value.IsString()) return -1;
+  if (table == nullptr || !value.IsString()) return std::nullopt;
   const std::string_view name = MacroName(value.Str());
-  if (name.empty()) return -1;
-  return table->FieldIndex(UpperName(name));
+  if (name.empty()) return std::nullopt;
+  return table->FindField(UpperName(name));
 }
 
-Value ReadFieldAt(Workspace& workspace, Table& table, int index) {
+Value ReadFieldAt(Workspace& workspace, Table& table, FieldIndex index) {
   RepositionIfWaiting(workspace, table);
   return table.ReadField(index);
 }

@@ -3,8 +3,10 @@
 // memory variable), a plain name assigned (always the variable), REPLACE of a field, a field read through
 // a work-area letter or alias, and `&` over a string holding a single name.
 
+#include <optional>
 #include <string_view>
 
+#include "table/field.h"
 #include "table/memory_variables.h"
 #include "table/program_name.h"
 #include "table/work_areas.h"
@@ -68,14 +70,14 @@ value::Value ReadAliased(Workspace& workspace, std::string_view alias, std::stri
 // operation "&", neither retry nor default (nil is returned only if a handler lets them pass).
 value::Value Macro(Workspace& workspace, const value::Value& value);
 
-// For a walk that reads `&value` at every record of one table: the index of the field of the current table
-// that Macro would read, or -1 when `value` is not a single name or names no field of that table (Macro then
-// reads a variable or fails). Raises nothing. The table's fields never change while it is open, so the
-// index stays right for as long as the same table is current and `value` the same.
-int MacroFieldIndex(Workspace& workspace, const value::Value& value);
+// For a walk that reads `&value` at every record of one table: the field of the current table that Macro
+// would read; none when `value` is not a single name or names no field of that table (Macro then reads a
+// variable or fails). Raises nothing. The table's fields never change while it is open, so the index stays
+// right for as long as the same table is current and `value` the same.
+std::optional<FieldIndex> MacroField(Workspace& workspace, const value::Value& value);
 
 // The field `index` of `table` read as a plain name read of it reads it: its pending relation carried out
 // first.
-value::Value ReadFieldAt(Workspace& workspace, Table& table, int index);
+value::Value ReadFieldAt(Workspace& workspace, Table& table, FieldIndex index);
 
 }  // namespace tambrix::table

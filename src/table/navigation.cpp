@@ -95,9 +95,9 @@ void Pack(Workspace& workspace) {
   MarkDescendantsWaiting(workspace, *table);
 }
 
-bool SkipWhileNotPositive(Workspace& workspace, int index) {
+bool SkipWhileNotPositive(Workspace& workspace, FieldIndex index) {
   Table* table = workspace.CurrentTable();
-  if (table == nullptr || index < 0) return false;
+  if (table == nullptr) return false;
   const std::optional<Table::WalkStop> stop = table->NextPositive(table->RecordNumber() + 1, index);
   if (!stop) return false;
   Faults& faults = workspace.GetFaults();

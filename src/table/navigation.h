@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "table/field.h"
 #include "table/work_areas.h"
 #include "value/value.h"
 
@@ -38,7 +39,7 @@ void Pack(Workspace& workspace);
 // the children of the table wait on their relations at the record where it stops. The table must wait on no
 // relation itself. Declines (false; nothing moved, nothing raised) when the field is not numeric or the
 // table's records are no longer read through its image (it was written).
-bool SkipWhileNotPositive(Workspace& workspace, int index);
+bool SkipWhileNotPositive(Workspace& workspace, FieldIndex index);
 
 // DBEVAL over all records: from the top to end of file, the condition (when given) evaluated once per
 // record before the action, the action only where the condition is the logical true. Both through

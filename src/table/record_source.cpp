@@ -52,23 +52,26 @@ void RecordSource::LoadCopy() {
   copy_state_ = Copy::kLoaded;
 }
 
-bool RecordSource::CopySlice(int index, std::int64_t first) {
+bool RecordSource::CopySlice(FieldIndex index, std::int64_t first) {
   const auto start = static_cast<std::size_t>(FieldOffset(index));
-  const auto field_count = static_cast<int>(fields_->size());
+  const FieldIndex end_of_fields(fields_->size());
   // The neighbours come along only as far as the rest of the table fits the budget with them: a slice that
   // ends before the walks down its fields do would be copied again for each of them.
   const auto rest = static_cast<std::size_t>(record_count_ - first + 1);
   const std::size_t span_wanted = std::min(kSliceSpan, kSliceBudget / rest);
-  int end_field = index + 1;
-  while (end_field < field_count && static_cast<std::size_t>(FieldEnd(end_field)) - start <= span_wanted) ++end_field;
-  const std::size_t span = static_cast<std::size_t>(FieldEnd(end_field - 1)) - start;
+  FieldIndex last_field = index;
+  while (last_field.Next() < end_of_fields &&
+         static_cast<std::size_t>(FieldEnd(last_field.Next())) - start <= span_wanted) {
+    last_field = last_field.Next();
+  }
+  const std::size_t span = static_cast<std::size_t>(FieldEnd(last_field)) - start;
   // A field of width 0 (which a table may declare) alone spans nothing: every record fits the budget then.
   const std::size_t budget_bytes = kSliceBudget / std::max<std::size_t>(span, 1);
   const auto budget = std::max<std::int64_t>(1, static_cast<std::int64_t>(budget_bytes));
   const std::int64_t records = std::min<std::int64_t>(static_cast<std::int64_t>(rest), budget);
   std::string bytes = std::move(slice_.bytes);  // its room is reused: a fresh buffer would fault in every page
   bytes.resize(static_cast<std::size_t>(records) * span);
-  slice_ = Slice{index, end_field, first, first, span, std::move(bytes)};
+  slice_ = Slice{index, last_field.Next(), first, first, span, std::move(bytes)};
   char* into = slice_.bytes.data();
   for (std::int64_t record = first; record < first + records; ++record, into += span) {
     const std::uint64_t offset = OffsetOf(record) + start;

@@ -51,7 +51,7 @@ class RecordSource {
   // Records first .. first + count - 1 into `into`; false when they cannot be read whole.
   bool Read(std::int64_t first, std::int64_t count, char* into);
   // The bytes of field `index` of `record` when the slice holds them (its pages are warm), else nullptr.
-  const char* SlicedField(int index, std::int64_t record) const {
+  const char* SlicedField(FieldIndex index, std::int64_t record) const {
     return slice_.Covers(index, record) ? SliceField(index, record) : nullptr;
   }
 
@@ -60,7 +60,7 @@ class RecordSource {
   // or the count + 1. Only while ThroughImage(). The values come from the slice: a walk down one column of a
   // wide table touches a new page at every record, and the walks down the next columns read the slice.
   template <typename Stop>
-  std::int64_t FindFieldBytes(std::int64_t first, int index, Stop stop);
+  std::int64_t FindFieldBytes(std::int64_t first, FieldIndex index, Stop stop);
 
   // `count` bytes at `offset` of the file; false when they were not written whole.
   bool Write(std::uint64_t offset, const char* bytes, std::size_t count);
@@ -81,27 +81,27 @@ class RecordSource {
   // The bytes of fields [first_field, end_field) of records [first_record, end_record), `span` bytes a record
   // in record order, as the image holds them.
   struct Slice {
-    int first_field = 0;
-    int end_field = 0;
+    FieldIndex first_field{0};
+    FieldIndex end_field{0};  // the first field after the slice
     std::int64_t first_record = 0;
     std::int64_t end_record = 0;
     std::size_t span = 0;
     std::string bytes;
-    bool Covers(int field, std::int64_t record) const {
+    bool Covers(FieldIndex field, std::int64_t record) const {
       return field >= first_field && field < end_field && record >= first_record && record < end_record;
     }
   };
   static constexpr std::size_t kSliceSpan = 128;                     // bytes of a record: a few fields
   static constexpr std::size_t kSliceBudget = std::size_t{1} << 20;  // bytes of all records of one slice
   // Copies the slice that starts at field `index` and record `first`; false when the image does not hold it.
-  bool CopySlice(int index, std::int64_t first);
+  bool CopySlice(FieldIndex index, std::int64_t first);
   // Inline, as every record of a walk passes here.
-  int FieldOffset(int index) const { return (*fields_)[static_cast<std::size_t>(index)].offset; }
-  int FieldEnd(int index) const {
-    const Field& field = (*fields_)[static_cast<std::size_t>(index)];
+  int FieldOffset(FieldIndex index) const { return (*fields_)[index.Position()].offset; }
+  int FieldEnd(FieldIndex index) const {
+    const Field& field = (*fields_)[index.Position()];
     return field.offset + field.width;
   }
-  const char* SliceField(int index, std::int64_t record) const {
+  const char* SliceField(FieldIndex index, std::int64_t record) const {
     return slice_.bytes.data() + static_cast<std::size_t>(record - slice_.first_record) * slice_.span +
            static_cast<std::size_t>(FieldOffset(index) - FieldOffset(slice_.first_field));
   }
@@ -123,7 +123,7 @@ class RecordSource {
 };
 
 template <typename Stop>
-std::int64_t RecordSource::FindFieldBytes(std::int64_t first, int index, Stop stop) {
+std::int64_t RecordSource::FindFieldBytes(std::int64_t first, FieldIndex index, Stop stop) {
   const auto width = static_cast<std::size_t>(FieldEnd(index) - FieldOffset(index));
   std::int64_t record = std::clamp<std::int64_t>(first, 1, record_count_ + 1);
   while (record <= record_count_) {

@@ -115,21 +115,22 @@ std::vector<StructureRow> StructureExtendedLayout() {
 // The rows of a structure-extended table, read from its first record to its end, deleted ones included.
 std::optional<std::vector<StructureRow>> ReadStructureRows(Workspace& workspace, Table& source) {
   static constexpr std::string_view kColumns[] = {"FIELD_NAME", "FIELD_TYPE", "FIELD_LEN", "FIELD_DEC"};
-  int index[4];
-  for (int i = 0; i < 4; ++i) {
-    index[i] = source.FieldIndex(kColumns[i]);
-    if (index[i] < 0) {
+  std::vector<FieldIndex> columns;
+  for (const std::string_view column : kColumns) {
+    const std::optional<FieldIndex> index = source.FindField(column);
+    if (!index) {
       RunError error = MakeError("BASE", kGenNoVariable, kNoVariableSubcode);
-      error.operation = std::string(kColumns[i]);
+      error.operation = std::string(column);
       workspace.GetFaults().Raise(std::move(error));
       return std::nullopt;
     }
+    columns.push_back(*index);
   }
   std::vector<StructureRow> rows;
   source.MoveTo(1);
   while (!source.AtEof()) {
     StructureRow row;
-    for (int i = 0; i < 4; ++i) row.push_back(source.ReadField(index[i]));
+    for (const FieldIndex column : columns) row.push_back(source.ReadField(column));
     rows.push_back(std::move(row));
     source.MoveTo(source.RecordNumber() + 1);
   }

@@ -152,15 +152,15 @@ void Table::IndexFields() {
   }
 }
 
-int Table::FieldIndex(std::string_view upper_name, std::size_t hash) const {
-  if (field_slots_.empty()) return -1;
+std::optional<FieldIndex> Table::FindField(std::string_view upper_name, std::size_t hash) const {
+  if (field_slots_.empty()) return std::nullopt;
   const std::size_t mask = field_slots_.size() - 1;
   const std::uint32_t tag = SlotTag(hash);
   for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
     const std::uint32_t slot = field_slots_[at];
-    if (slot == 0) return -1;
+    if (slot == 0) return std::nullopt;
     if ((slot & kSlotTagMask) == tag && fields_[FieldOfSlot(slot)].name == upper_name) {
-      return static_cast<int>(FieldOfSlot(slot));
+      return FieldIndex(FieldOfSlot(slot));
     }
   }
 }
@@ -203,8 +203,8 @@ bool Table::IsDeleted() {
   return record_[0] == kDeletedMark;
 }
 
-Value Table::ReadField(int index) {
-  const Field& field = fields_.at(static_cast<std::size_t>(index));
+Value Table::ReadField(FieldIndex index) {
+  const Field& field = FieldAt(index);
   if (eof_) return FieldValue(field, std::string(static_cast<std::size_t>(field.width), ' '));
   const auto width = static_cast<std::size_t>(field.width);
   // A walk stopped at this record has its field in the slice already; the image's page may be cold.
@@ -215,8 +215,8 @@ Value Table::ReadField(int index) {
   return FieldValue(field, std::string_view(record_ + field.offset, width));
 }
 
-std::optional<Table::WalkStop> Table::NextPositive(std::int64_t first, int index) {
-  const Field& field = fields_.at(static_cast<std::size_t>(index));
+std::optional<Table::WalkStop> Table::NextPositive(std::int64_t first, FieldIndex index) {
+  const Field& field = FieldAt(index);
   if (field.kind != FieldKind::kNumeric || !records_.ThroughImage()) return std::nullopt;
   // Most records of a sparse column hold spaces and one 0, which reads as 0 without being parsed; a number
   // compared with 0 never raises.
@@ -244,12 +244,12 @@ void Table::Write(std::uint64_t offset, const char* bytes, std::size_t count) {
   if (!records_.Write(offset, bytes, count)) RaiseIo(kGenWrite, kTableWriteSubcode);
 }
 
-void Table::AssignField(int index, const Value& value) {
+void Table::AssignField(FieldIndex index, const Value& value) {
   if (eof_) return;
   LoadRecord();
   HoldRecord();
   changed_ = true;
-  const Field& field = fields_.at(static_cast<std::size_t>(index));
+  const Field& field = FieldAt(index);
   char* bytes = buffer_.data() + field.offset;
   const auto width = static_cast<std::size_t>(field.width);
   auto raise = [&](int gencode, int subcode) {

@@ -68,10 +68,13 @@ class Table {
   void SetArea(int area) { area_ = area; }
 
   const std::vector<Field>& Fields() const { return fields_; }
-  // The position of the field named `upper_name` (already upper case), or -1.
-  int FieldIndex(std::string_view upper_name) const { return FieldIndex(upper_name, NameHash(upper_name)); }
+  // The field named `upper_name` (already upper case), if the table has one.
+  std::optional<FieldIndex> FindField(std::string_view upper_name) const {
+    return FindField(upper_name, NameHash(upper_name));
+  }
   // The same with the name's NameHash already known (a name the program writes has it when it is compiled).
-  int FieldIndex(std::string_view upper_name, std::size_t hash) const;
+  std::optional<FieldIndex> FindField(std::string_view upper_name, std::size_t hash) const;
+  const Field& FieldAt(FieldIndex index) const { return fields_.at(index.Position()); }
   std::size_t HeaderLength() const { return header_length_; }
   std::size_t RecordLength() const { return record_length_; }
   std::int64_t RecordCount() const { return records_.RecordCount(); }
@@ -90,11 +93,11 @@ class Table {
   bool IsDeleted();
 
   // The value of field `index` of the current record.
-  value::Value ReadField(int index);
+  value::Value ReadField(FieldIndex index);
 
   // Assigns field `index` of the current record: nothing at end of file; "Data width error" (asterisks
   // stay) and "Data type error" (field unchanged) raised with default only. The record stays changed.
-  void AssignField(int index, const value::Value& value);
+  void AssignField(FieldIndex index, const value::Value& value);
 
   // Marks the current record for deletion; nothing at end of file.
   void MarkDeleted();
@@ -127,7 +130,7 @@ class Table {
   // pointer or touching the record buffer; a changed current record is seen as changed. Raises nothing:
   // false, after visiting only part of the records, when a block of records cannot be read whole.
   template <typename Visit>
-  bool ForEachFieldBytes(int index, Visit visit);
+  bool ForEachFieldBytes(FieldIndex index, Visit visit);
   // Whether reading the records one by one, as a walk from the top does, can neither fail nor write: every
   // record is read from the read image and no changed record waits to be written back.
   bool ReadsFromImageAlone() const { return !changed_ && records_.ImageHoldsAll(); }
@@ -140,7 +143,7 @@ class Table {
     std::int64_t record = 0;
     bool terminating = false;
   };
-  std::optional<WalkStop> NextPositive(std::int64_t first, int index);
+  std::optional<WalkStop> NextPositive(std::int64_t first, FieldIndex index);
 
  private:
   Table(value::Faults& faults, std::string file_name);
@@ -197,8 +200,8 @@ class Table {
 };
 
 template <typename Visit>
-bool Table::ForEachFieldBytes(int index, Visit visit) {
-  const Field& field = fields_.at(static_cast<std::size_t>(index));
+bool Table::ForEachFieldBytes(FieldIndex index, Visit visit) {
+  const Field& field = FieldAt(index);
   // A single pass reads the records in large blocks: streaming through a block read costs far less than
   // walking the mapped image page by page, and it leaves no pages of the image resident.
   const std::int64_t per_block = std::max<std::int64_t>(1, static_cast<std::int64_t>(kPassBlock / record_length_));

@@ -118,29 +118,29 @@ TEST(Names, Macro) {
   struct Case {
     Value text;
     std::string result;  // the number read, or the failure shown
-    int field;           // the field found for reading at every record, -1 where Macro reads no field
+    std::optional<std::size_t> field;  // the field found for reading at every record, if Macro reads one
   };
   const std::vector<Case> cases = {
       {Value("col7"), "5", 0},
       {Value("   COL7  "), "5", 0},
-      {Value("vrecno"), "42", -1},
-      {Value(""), "Error BASE/1449  Syntax error: &", -1},
-      {Value("   "), "Error BASE/1449  Syntax error: &", -1},
-      {Value("123"), "Error BASE/1449  Syntax error: &", -1},
-      {Value("col7+1"), "Error BASE/1449  Syntax error: &", -1},
-      {Value("a b"), "Error BASE/1449  Syntax error: &", -1},
-      {Value(Number::Integer(7)), "Error BASE/1065  Argument error: &", -1},
-      {Value("nosuch"), "Error BASE/1003  Variable does not exist: NOSUCH", -1},
+      {Value("vrecno"), "42", std::nullopt},
+      {Value(""), "Error BASE/1449  Syntax error: &", std::nullopt},
+      {Value("   "), "Error BASE/1449  Syntax error: &", std::nullopt},
+      {Value("123"), "Error BASE/1449  Syntax error: &", std::nullopt},
+      {Value("col7+1"), "Error BASE/1449  Syntax error: &", std::nullopt},
+      {Value("a b"), "Error BASE/1449  Syntax error: &", std::nullopt},
+      {Value(Number::Integer(7)), "Error BASE/1065  Argument error: &", std::nullopt},
+      {Value("nosuch"), "Error BASE/1003  Variable does not exist: NOSUCH", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
     TableTest t;
     OpenCoocc(t);
     AssignName(t.workspace, "VRECNO", Value(Number::Integer(42)));
-    const int field = MacroFieldIndex(t.workspace, c.text);
-    EXPECT_EQ(field, c.field);
-    if (field >= 0) {
-      EXPECT_EQ(std::to_string(ReadFieldAt(t.workspace, *t.workspace.CurrentTable(), field).Num().integer), c.result);
+    const std::optional<FieldIndex> field = MacroField(t.workspace, c.text);
+    EXPECT_EQ(field ? std::optional(field->Position()) : std::nullopt, c.field);
+    if (field) {
+      EXPECT_EQ(std::to_string(ReadFieldAt(t.workspace, *t.workspace.CurrentTable(), *field).Num().integer), c.result);
     }
     try {
       const Value value = Macro(t.workspace, c.text);

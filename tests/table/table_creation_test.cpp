@@ -208,7 +208,7 @@ TEST(TableAssignment, StoredBytesAndFailures) {
     } else {
       EXPECT_TRUE(t.Alert().shown.empty());
     }
-    const Field& field = table.Fields()[static_cast<std::size_t>(table.FieldIndex(c.field))];
+    const Field& field = table.FieldAt(table.FindField(c.field).value());
     const std::string expected = c.stored;
     EXPECT_EQ(table.RecordBytes().substr(static_cast<std::size_t>(field.offset),
                                          static_cast<std::size_t>(field.width)),

@@ -27,6 +27,12 @@ using testing::ReadFile;
 using testing::TableTest;
 using testing::WriteFile;
 
+// Where the lookup by name finds `name`, as a plain position to compare and print.
+std::optional<std::size_t> PositionOf(const Table& table, std::string_view name) {
+  const std::optional<FieldIndex> index = table.FindField(name);
+  return index ? std::optional(index->Position()) : std::nullopt;
+}
+
 const std::vector<FieldSpec> kGeoFields = {
     {"LATIT", 'N', 10, 5}, {"LONGIT", 'N', 10, 5}, {"WORD", 'C', 50, 0}, {"VARNAME", 'C', 10, 0}};
 
@@ -90,9 +96,9 @@ TEST(TableFileOpen, EveryFieldOfAWideTableIsFoundByName) {
   WriteFile("wide.dbf", DbfBytes(fields, {record}));
   ASSERT_TRUE(UseArea(t.workspace, "wide"));
   const Table& table = *t.workspace.CurrentTable();
-  for (int i = 0; i < 300; ++i) EXPECT_EQ(table.FieldIndex("C" + std::to_string(i)), i);
+  for (std::size_t i = 0; i < 300; ++i) EXPECT_EQ(PositionOf(table, "C" + std::to_string(i)), i);
   for (const char* missing : {"C300", "C", "", "c1", "C01", "WORD"}) {
-    EXPECT_EQ(table.FieldIndex(missing), -1) << missing;
+    EXPECT_EQ(PositionOf(table, missing), std::nullopt) << missing;
   }
   EXPECT_EQ(ReadName(t.workspace, "c123").Num().integer, 3);
 }
@@ -177,7 +183,7 @@ TEST(TableFileRead, NextPositiveStopsAtTheFirstValueAboveZeroWithoutMoving) {
   ASSERT_TRUE(UseArea(t.workspace, "walk"));
   Table& table = *t.workspace.CurrentTable();
   Goto(t.workspace, 2);
-  const int index = table.FieldIndex("V");
+  const FieldIndex index = table.FindField("V").value();
 
   struct Case {
     std::int64_t first;
@@ -192,7 +198,7 @@ TEST(TableFileRead, NextPositiveStopsAtTheFirstValueAboveZeroWithoutMoving) {
   }
   EXPECT_EQ(Recno(t.workspace), 2);
   EXPECT_EQ(ReadName(t.workspace, "V").Num().integer, -3);
-  EXPECT_FALSE(table.NextPositive(1, table.FieldIndex("T")).has_value());
+  EXPECT_FALSE(table.NextPositive(1, table.FindField("T").value()).has_value());
 
   Replace(t.workspace, "T", Value(std::string("zz")));
   EXPECT_FALSE(table.NextPositive(1, index).has_value());
@@ -226,12 +232,12 @@ TEST(TableFileRead, NextPositiveAcrossSlicesOfFieldsAndRecords) {
       SCOPED_TRACE(std::to_string(field) + " from " + std::to_string(first));
       std::int64_t expected = first;
       while (expected <= kRecords && value(static_cast<int>(expected), field) <= 0) ++expected;
-      const std::optional<Table::WalkStop> stop = table.NextPositive(first, field);
+      const std::optional<Table::WalkStop> stop = table.NextPositive(first, FieldIndex(field));
       ASSERT_TRUE(stop.has_value());
       ASSERT_EQ(stop->record, expected);
       if (expected > kRecords) break;
       GoToRecord(t.workspace, table, expected);
-      EXPECT_EQ(table.ReadField(field).Num().integer, value(static_cast<int>(expected), field));
+      EXPECT_EQ(table.ReadField(FieldIndex(field)).Num().integer, value(static_cast<int>(expected), field));
       first = expected + 1;
     }
   }
@@ -335,7 +341,7 @@ TEST(TableFileOpen, DamagedFilesNeverCrashOrChange) {
     if (UseArea(t.workspace, "d")) {
       Table& table = *t.workspace.CurrentTable();
       for (int pass = 0; pass < 2 && !Eof(t.workspace); ++pass) {
-        for (std::size_t f = 0; f < table.Fields().size(); ++f) table.ReadField(static_cast<int>(f));
+        for (std::size_t f = 0; f < table.Fields().size(); ++f) table.ReadField(FieldIndex(f));
         Skip(t.workspace, 1);
       }
     }
