@@ -9,7 +9,6 @@ using namespace tambrix::value;
 
 namespace {
 
-constexpr char kEndOfFileByte = 26;
 // The alternate file's failures (subsystem TERM).
 constexpr int kAlternateCreateSubcode = 2013;
 constexpr int kAlternateWriteSubcode = 2014;
@@ -85,7 +84,7 @@ bool AlternateFile::WriteBuffer(OnFailure on_failure) {
 
 bool AlternateFile::Close(OnFailure on_failure) {
   if (!file_.IsOpen()) return true;
-  if (!broken_) buffer_.Append(std::string_view(&kEndOfFileByte, 1));
+  if (!broken_) buffer_.Append(std::string_view(&kEndOfFileMark, 1));
   bool complete = WriteBuffer(on_failure);
   // A file system that writes at close (a network one) reports a lost write only here.
   if (!file_.Close()) {

@@ -11,6 +11,7 @@
 
 #include "run/conversion_run.h"
 #include "run/statements.h"
+#include "value/file.h"
 #include "value/string_ops.h"
 
 namespace tambrix::run {
@@ -26,7 +27,6 @@ constexpr std::int64_t kBodyBlock = 512;
 constexpr std::int64_t kRunOfBlocks = 256 * kBodyBlock;
 constexpr int kFinishingSubcode = 2020;
 const std::string kLineBreak = "\r\n";
-constexpr char kEndOfFile = '\x1a';
 
 class Copy {
  public:
@@ -100,15 +100,15 @@ class Copy {
  private:
   // STRTRAN(buffer, CHR(26), "") in place.
   static void RemoveEndOfFileBytes(std::string& buffer) {
-    const std::size_t first = buffer.find(kEndOfFile);  // a search, so that the usual block costs no byte loop
+    const std::size_t first = buffer.find(kEndOfFileMark);  // a search, so that the usual block costs no byte loop
     if (first == std::string::npos) return;
-    buffer.erase(std::remove(buffer.begin() + static_cast<std::ptrdiff_t>(first), buffer.end(), kEndOfFile),
+    buffer.erase(std::remove(buffer.begin() + static_cast<std::ptrdiff_t>(first), buffer.end(), kEndOfFileMark),
                  buffer.end());
   }
 
   // Whole blocks, as lines 167 and 173 write each of them: without their end-of-file bytes.
   bool WriteWithoutEndOfFileBytes(int out, std::string_view blocks) {
-    if (blocks.find(kEndOfFile) == std::string_view::npos) {
+    if (blocks.find(kEndOfFileMark) == std::string_view::npos) {
       return plain_files_.Write(out, blocks) == static_cast<std::int64_t>(blocks.size());
     }
     std::string kept(blocks);

@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "table/field.h"
+#include "value/file.h"
 
 namespace tambrix::table::dbf {
 
 inline constexpr std::size_t kHeaderSize = 32;
 inline constexpr std::size_t kDescriptorSize = 32;
 inline constexpr char kTerminator = 0x0D;  // after the last descriptor
-inline constexpr char kEndOfFile = 0x1A;   // after the last record
+inline constexpr char kEndOfFile = value::kEndOfFileMark;  // after the last record
 inline constexpr char kDeletedMark = '*';  // byte 0 of a record marked for deletion
 
 // The header's bytes.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "value/file.h"
 #include "value/number_format.h"
 
 namespace tambrix::table {
@@ -14,7 +15,6 @@ namespace {
 
 constexpr char kCr = 0x0D;
 constexpr char kLf = 0x0A;
-constexpr char kEndOfFileByte = 0x1A;
 constexpr char kSeparator = ',';
 constexpr char kDelimiter = '"';
 constexpr char kSpace = ' ';
@@ -60,7 +60,7 @@ int DelimitedParser::LookNearEnd() {
   if (byte == kLf) return kLineEnd;
   if (available == 1) {
     // Only one byte is left, so the source has ended: this is the text's last byte.
-    if (byte == kEndOfFileByte) return kEnd;
+    if (byte == kEndOfFileMark) return kEnd;
   } else if (byte == kCr && buffer_[pos_ + 1] == kLf) {
     return kLineEnd;
   }

@@ -14,6 +14,10 @@
 
 namespace tambrix::value {
 
+// The byte that ends the contents of every file this program writes (a table, the alternate file and its
+// copy), and that the last byte of an imported text may be.
+inline constexpr char kEndOfFileMark = 0x1A;
+
 // The DOS number for an errno value. `opening_existing` turns "access denied" (5) into "in use" (32), as
 // opening an existing file reports it, and a folder met where the file should be into "file not found" (2),
 // so that it is never passed over as a file another program holds; creating a file keeps 5 for both. Any other error keeps its own number,
