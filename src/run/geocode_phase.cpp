@@ -167,22 +167,25 @@ Value IsBlankRecord(Workspace& tables, Faults& faults) {
 }
 
 // The name the import opens: FILE of the command line, trimmed as a typed name is, its bytes as given (they
-// are already the file system's spelling); otherwise the name typed at the prompt.
-std::string GeocoderFileName(Runtime& runtime) {
-  if (runtime.geocoder_file) {
-    const Value trimmed = TrimBothSides(runtime.faults, Value(*runtime.geocoder_file));
-    return trimmed.IsString() ? trimmed.Str() : std::string();
-  }
-  const Value name = ReadName(runtime.tables, kFileNameVariable);
-  return name.IsString() ? name.Str() : std::string();
+// are already the file system's spelling); otherwise the name typed at the prompt, in the screen's.
+struct GeocoderFileName {
+  std::string text;
+  NameSpelling spelling;
+};
+GeocoderFileName NameToImport(Runtime& runtime) {
+  const bool named_on_command_line = runtime.geocoder_file.has_value();
+  const Value name = named_on_command_line ? TrimBothSides(runtime.faults, Value(*runtime.geocoder_file))
+                                           : ReadName(runtime.tables, kFileNameVariable);
+  return {name.IsString() ? name.Str() : std::string(),
+          named_on_command_line ? NameSpelling::kFileSystem : NameSpelling::kScreen};
 }
 
 void ImportAndClean(Runtime& runtime) {
   Workspace& tables = runtime.tables;
   Faults& faults = runtime.faults;
   At(runtime, 56);
-  ImportDelimited(tables, GeocoderFileName(runtime),
-                  runtime.geocoder_file ? NameSpelling::kFileSystem : NameSpelling::kScreen);
+  const GeocoderFileName name = NameToImport(runtime);
+  ImportDelimited(tables, name.text, name.spelling);
   At(runtime, 57);
   GoTop(tables);
   // Only the first record that is not blank can be the geocoder's header line: its third value is "name",
