@@ -1,19 +1,15 @@
-// The program entry: starts the console, installs the default error handler, runs TAMBRIX and ends. The
-// one place that turns Quit, cancel and termination into an exit status, after the run closed the tables
-// and the alternate file once (run::CloseEverything). The command line is read first (command_line.h);
-// after a complete run, one line tells what went onto the map.
+// The program entry: reads the command line (command_line.h), builds the program on the terminal and the
+// platform's file system (run/program.h), runs it, and exits with the status the run ended with, after it
+// closed the tables and the alternate file once. After a complete run, one line tells what went onto the map.
 
 #include <system_error>
 
-#include "console/alert_box.h"
 #include "console/cancel_request.h"
-#include "console/console.h"
 #include "console/terminal_backend.h"
 #include "main/command_line.h"
-#include "run/conversion_run.h"
-#include "table/work_areas.h"
-#include "value/faults.h"
-#include "value/file_ops.h"
+#include "run/map_summary.h"
+#include "run/program.h"
+#include "value/file_system.h"
 #include "value/standard_streams.h"
 #include "value/termination.h"
 
@@ -29,28 +25,14 @@ int main(int argc, char** argv) {
   tambrix::value::InstallTerminationHandlers();
   tambrix::console::InstallCancelHandler();
   tambrix::console::TerminalBackend terminal;
-  tambrix::value::FileSystem& file_system = tambrix::value::PosixFiles();
-  tambrix::console::Console console(terminal, file_system);
-  tambrix::console::AlertBox alert(
-      console.GetScreen(), console, [&console] { console.Flush(); },
-      [&console](std::string_view text) { console.WriteText(text); });
-  tambrix::value::Faults faults(alert, [&console](std::string_view text) { console.WriteStandardError(text); });
-  console.AttachFaults(faults);
-  tambrix::table::Workspace tables(faults, file_system);
-  tambrix::value::FileOps plain_files(file_system);
-  tambrix::run::Runtime runtime{faults, tables, console, plain_files};
+  tambrix::run::Program program(terminal, tambrix::value::PosixFiles());
+  tambrix::run::Runtime& runtime = program.GetRuntime();
   runtime.geocoder_file = command_line.geocoder_file;
 
-  int status = 0;
-  try {
-    tambrix::run::RunTambrix(runtime);
-  } catch (const tambrix::value::ProgramEnd& end) {
-    status = end.status;
-  }
-  status = tambrix::run::CloseEverything(runtime, status);
-  console.Restore();
+  int status = program.Run();
+  program.GetConsole().Restore();
   if (status == 0 && runtime.summary.Complete() &&
-      !console.WriteClosingLine(tambrix::run::SummaryLine(runtime.summary))) {
+      !program.GetConsole().WriteClosingLine(tambrix::run::SummaryLine(runtime.summary))) {
     status = 1;
   }
   return status;

@@ -1,9 +1,9 @@
 #pragma once
 // The process-wide state of a run, in one place: the raise path and its call levels, the tables with the
 // current work area and the memory variables, the console with the alternate file, and the plain files.
-// The last three reach their files through one file system, given to each when it is built (main builds
-// them on the platform's; tests build their own on one of theirs), so a run never goes half through
-// another. Beside them, what the run is given from the command line and what it put on the map.
+// The last three reach their files through one file system, given to each where they are built together
+// (program.h), so a run never goes half through another. Beside them, what the run is given from the
+// command line and what it put on the map.
 
 #include <cstdint>
 #include <optional>

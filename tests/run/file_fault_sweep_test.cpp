@@ -16,15 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
 #include "console/memory_backend.h"
-#include "run/conversion_run.h"
-#include "run/runtime.h"
+#include "run/program.h"
 #include "support/faulty_files.h"
 #include "support/scratch_dir.h"
 #include "table/dbf_fixture.h"
-#include "table/work_areas.h"
-#include "value/file_ops.h"
 
 namespace tambrix::run {
 
@@ -134,20 +130,9 @@ Outcome RunProgram(const Leftovers& leftovers, std::size_t failing_call, Injecte
   {
     MemoryBackend backend(25, 80, InputKind::kScripted);
     backend.Bytes("geo.txt\n");
-    Console console(backend, files);
     PolicyAlert alert(policy);
-    Faults faults(alert, [&outcome](std::string_view text) { outcome.errors.append(text); });
-    console.AttachFaults(faults);
-    Workspace tables(faults, files);
-    FileOps plain_files(files);
-    Runtime runtime{faults, tables, console, plain_files};
-    int status = 0;
-    try {
-      RunTambrix(runtime);
-    } catch (const ProgramEnd& end) {
-      status = end.status;
-    }
-    outcome.status = CloseEverything(runtime, status);
+    Program program(backend, files, alert, [&outcome](std::string_view text) { outcome.errors.append(text); });
+    outcome.status = program.Run();
     outcome.shown = alert.shown;
     outcome.offered = alert.offered;
   }

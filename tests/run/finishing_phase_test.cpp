@@ -3,14 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
 #include "console/memory_backend.h"
 #include "run/conversion_run.h"
-#include "run/runtime.h"
+#include "run/program.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_alert.h"
-#include "table/work_areas.h"
-#include "value/file_ops.h"
+#include "value/file_system.h"
 
 namespace tambrix::run {
 
@@ -22,7 +20,7 @@ namespace {
 
 using testing::ReadFile;
 using testing::ScratchDir;
-using testing::TestFaults;
+using testing::ScriptedAlert;
 using testing::WriteFile;
 
 // The copy as its statements describe it, one block at a time: a 10-byte head block without its line break,
@@ -65,17 +63,14 @@ TEST(FinishingPhase, GivesTheBytesOfTheBlockByBlockCopy) {
   for (const std::string& captured : captures) {
     SCOPED_TRACE(captured.size());
     ScratchDir scratch;
-    TestFaults faults;
-    Workspace tables{faults.faults, PosixFiles()};
     MemoryBackend backend{25, 80};
-    Console console{backend, PosixFiles()};
-    console.AttachFaults(faults.faults);
-    FileOps plain_files{PosixFiles()};
-    Runtime runtime{faults.faults, tables, console, plain_files};
+    ScriptedAlert alert;
+    std::string errors;
+    Program program(backend, PosixFiles(), alert, [&errors](std::string_view text) { errors.append(text); });
     WriteFile("temp.txt", captured);
-    FinishingPhase(runtime);
+    FinishingPhase(program.GetRuntime());
     ASSERT_EQ(ReadFile("vorlaxen.kml"), BlockByBlock(captured));
-    EXPECT_EQ(faults.errors, "");
+    EXPECT_EQ(errors, "");
   }
 }
 

@@ -10,18 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "console/console.h"
 #include "console/keys.h"
 #include "console/memory_backend.h"
-#include "run/conversion_run.h"
-#include "run/runtime.h"
+#include "run/program.h"
 #include "support/faulty_files.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_alert.h"
 #include "support/whole_run.h"
 #include "table/dbf_fixture.h"
-#include "table/work_areas.h"
-#include "value/file_ops.h"
+#include "value/file_system.h"
 
 namespace tambrix::run {
 
@@ -35,7 +32,7 @@ using testing::DbfBytes;
 using testing::FieldSpec;
 using testing::ReadFile;
 using testing::ScratchDir;
-using testing::TestFaults;
+using testing::ScriptedAlert;
 using testing::WriteFile;
 
 std::string Padded(std::string text, int width, bool right = false) {
@@ -100,26 +97,15 @@ struct Outcome {
 
 // The whole conversion in process, the file name typed at the prompt and every alert answered Quit.
 Outcome Convert(Shortcuts shortcuts) {
-  TestFaults faults;
-  Workspace tables{faults.faults, PosixFiles()};
   MemoryBackend backend{25, 80};
   backend.Text("geo.txt").Key(kKeyEnter);
-  Console console{backend, PosixFiles()};
-  console.AttachFaults(faults.faults);
-  FileOps plain_files{PosixFiles()};
-  Runtime runtime{faults.faults, tables, console, plain_files, shortcuts};
+  ScriptedAlert alert;
   Outcome outcome;
-  try {
-    RunTambrix(runtime);
-  } catch (const ProgramEnd& end) {
-    outcome.status = end.status;
-    faults.faults.EndQuietly();
-    CloseAll(tables);
-    console.CloseAlternate();
-  }
+  Program program(backend, PosixFiles(), alert, [&outcome](std::string_view text) { outcome.errors.append(text); },
+                  shortcuts);
+  outcome.status = program.Run();
   outcome.captured = ReadFile("temp.txt");
-  outcome.errors = faults.errors;
-  outcome.summary = runtime.summary;
+  outcome.summary = program.GetRuntime().summary;
   return outcome;
 }
 

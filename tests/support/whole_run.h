@@ -17,14 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "console/console.h"
 #include "console/memory_backend.h"
-#include "run/conversion_run.h"
+#include "run/map_summary.h"
+#include "run/program.h"
 #include "run/runtime.h"
 #include "support/scratch_dir.h"
-#include "table/work_areas.h"
 #include "value/faults.h"
-#include "value/file_ops.h"
 #include "value/file_system.h"
 
 namespace tambrix::testing {
@@ -80,23 +78,13 @@ inline WholeRun RunWholeConversion(const ProjectFiles& project, run::Shortcuts s
   {
     console::MemoryBackend backend(25, 80, console::InputKind::kScripted);
     backend.Bytes("geo.txt\n");
-    console::Console console(backend, files);
     CyclingAlert alert(answers);
-    value::Faults faults(alert, [&outcome](std::string_view text) { outcome.errors.append(text); });
-    console.AttachFaults(faults);
-    table::Workspace tables(faults, files);
-    value::FileOps plain_files(files);
-    run::Runtime runtime{faults, tables, console, plain_files, shortcuts};
-    int status = 0;
-    try {
-      run::RunTambrix(runtime);
-    } catch (const value::ProgramEnd& end) {
-      status = end.status;
-    }
-    outcome.status = run::CloseEverything(runtime, status);
+    run::Program program(
+        backend, files, alert, [&outcome](std::string_view text) { outcome.errors.append(text); }, shortcuts);
+    outcome.status = program.Run();
     outcome.alerts = alert.shown;
-    outcome.summary = runtime.summary;
-    outcome.shortcuts_taken = runtime.shortcuts_taken;
+    outcome.summary = program.GetRuntime().summary;
+    outcome.shortcuts_taken = program.GetRuntime().shortcuts_taken;
   }
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
     outcome.files[entry.path().filename().string()] = ReadWhole(entry.path());

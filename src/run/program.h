@@ -1,0 +1,47 @@
+#pragma once
+// Everything one run of the program works through, built in one place on one device and one file system:
+// the console with its alternate file, the raise path and the alert that answers it, the tables, the plain
+// files, and the Runtime over them. main builds the program's own on the terminal and the platform's file
+// system; tests build it on a device, a file system and an alert of theirs. Every object that reaches a file
+// is given the same file system here, so a run never goes half through another.
+
+#include <optional>
+
+#include "console/alert_box.h"
+#include "console/backend.h"
+#include "console/console.h"
+#include "run/runtime.h"
+#include "table/work_areas.h"
+#include "value/faults.h"
+#include "value/file_ops.h"
+#include "value/file_system.h"
+
+namespace tambrix::run {
+
+class Program {
+ public:
+  // The program as the user runs it: failures are answered in the console's alert box, and standard error
+  // is written through the console.
+  Program(console::Backend& device, value::FileSystem& files);
+  // Failures answered by `alert`, standard error given to `write_stderr`.
+  Program(console::Backend& device, value::FileSystem& files, value::Alert& alert,
+          value::Faults::ErrorWriter write_stderr, Shortcuts shortcuts = Shortcuts::kTaken);
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  Runtime& GetRuntime() { return runtime_; }
+  console::Console& GetConsole() { return console_; }
+
+  // RunTambrix, with Quit, cancel and termination unwound to here, then CloseEverything: the exit status.
+  int Run();
+
+ private:
+  console::Console console_;
+  std::optional<console::AlertBox> alert_box_;  // the program's own alert, when none is given
+  value::Faults faults_;
+  table::Workspace tables_;
+  value::FileOps plain_files_;
+  Runtime runtime_;
+};
+
+}  // namespace tambrix::run
