@@ -22,10 +22,6 @@ Table::Table(Faults& faults, std::string file_name) : faults_(faults), file_name
 
 Table::~Table() = default;
 
-void Table::RaiseIoQuitOnly(int gencode, int subcode) {
-  faults_.Raise(TableError(gencode, subcode, file_name_, records_.LastError(), Choices::kQuitOnly));
-}
-
 void Table::RaiseIo(int gencode, int subcode) {
   faults_.RaiseFatal(TableError(gencode, subcode, file_name_, records_.LastError(), Choices::kQuitOnly));
 }

@@ -160,11 +160,9 @@ class Table {
   // Every write of the table: the current record held first; "Write error" (Quit only) unless written whole.
   void Write(std::uint64_t offset, const char* bytes, std::size_t count);
   static constexpr std::size_t kPassBlock = std::size_t{256} << 10;
-  // The table's input/output failure `gencode`/`subcode`, with Quit as its only choice. RaiseIo is for a step
-  // that cannot go on: it raises through Faults::RaiseFatal, which ends the run even when no one answers;
-  // RaiseIoQuitOnly returns when no one is left to answer (the program ending), and its caller goes on.
+  // The table's input/output failure `gencode`/`subcode`, with Quit as its only choice, for a step that
+  // cannot go on: raised through Faults::RaiseFatal, which ends the run even when no one answers.
   [[noreturn]] void RaiseIo(int gencode, int subcode);
-  void RaiseIoQuitOnly(int gencode, int subcode);
 
   value::Faults& faults_;
   std::string file_name_;
