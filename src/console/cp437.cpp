@@ -39,6 +39,4 @@ const std::array<std::string, 256>& Encoded() {
 
 std::string_view Cp437ToUtf8(std::uint8_t byte) { return Encoded()[byte]; }
 
-int Cp437FromCodePoint(char32_t code_point) { return CodePage437Byte(code_point); }
-
 }  // namespace tambrix::console

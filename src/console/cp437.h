@@ -1,5 +1,6 @@
 #pragma once
-// Code page 437: the characters the console shows for each byte, and the byte a typed character gives.
+// Code page 437 on the screen: the frame bytes, and the character the console shows for each byte, control
+// bytes as pictures. The code page itself, both ways, is value/text_encoding.h.
 
 #include <cstdint>
 #include <string_view>
@@ -17,9 +18,5 @@ inline constexpr std::uint8_t kFrameVertical = 0xB3;
 // The UTF-8 bytes of the character shown for `byte`. Control bytes 1 to 31 and 127 give their pictures
 // (smiling face, arrows, house); byte 0 is shown as a space. The view refers to static storage.
 std::string_view Cp437ToUtf8(std::uint8_t byte);
-
-// The byte of code page 437 (128 to 255) that shows `code_point`, or -1 when the code page lacks it or it is
-// ASCII or a control picture (those are not typed characters).
-int Cp437FromCodePoint(char32_t code_point);
 
 }  // namespace tambrix::console

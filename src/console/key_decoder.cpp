@@ -4,7 +4,7 @@
 #include <charconv>
 #include <vector>
 
-#include "console/cp437.h"
+#include "value/text_encoding.h"
 
 namespace tambrix::console {
 
@@ -61,7 +61,7 @@ int OtherKey(int code, int modifiers) {
     return kKeyNone;
   }
   if (code >= 0x20 && code <= 0x7E) return code;
-  const int character = code > 0 ? Cp437FromCodePoint(static_cast<char32_t>(code)) : -1;
+  const int character = code > 0 ? value::CodePage437Byte(static_cast<char32_t>(code)) : -1;
   return character < 0 ? kKeyNone : character;
 }
 
@@ -209,7 +209,7 @@ DecodedKey DecodeUtf8(std::string_view in, bool more) {
     if ((byte & 0xC0) != 0x80) return Key(i, kKeyNone);
     code_point = (code_point << 6) | (byte & 0x3F);
   }
-  const int code = Cp437FromCodePoint(code_point);
+  const int code = value::CodePage437Byte(code_point);
   return Key(length, code < 0 ? kKeyNone : code);
 }
 
