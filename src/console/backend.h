@@ -46,9 +46,9 @@ class Backend {
   // would land wherever the device's cursor happens to be and be drawn over later, so the console draws it
   // through the screen instead and never calls WriteError.
   virtual bool ErrorSharesScreen() const { return false; }
-  // Writes to standard error. On a terminal that does not show the screen, bytes 128 to 255 go as the
-  // characters code page 437 gives them, and the device ends the text with a line break at Restore when
-  // it did not end with one.
+  // Writes `text`, held in code page 437, to standard error. The terminal device writes it as UTF-8 (bytes
+  // 128 to 255 as the characters the code page gives them) wherever standard error goes, and on a terminal
+  // of its own ends it with a line break at Restore when it did not end with one.
   virtual void WriteError(std::string_view text) = 0;
   // Puts the device's settings, cursor visibility and shape, colours and mouse reporting back as they were
   // found. The content shown and the cursor position stay (the console put the cursor where the shell

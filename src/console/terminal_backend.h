@@ -9,9 +9,9 @@
 // through a handler installed here, which also puts the cursor below the program's output as last shown.
 //
 // Standard error shares the screen when it is the same terminal as standard output; the console then draws
-// its text. On a terminal of its own it receives code page 437 as UTF-8, and a line break at Restore when
-// its text did not end with one, so the shell's prompt starts a line of its own there too. Anywhere else
-// (a file, a pipe) it receives the bytes unchanged.
+// its text. Anywhere else (a terminal of its own, a file, a pipe) it receives the text's code page 437 as
+// UTF-8; a terminal of its own also gets a line break at Restore when its text did not end with one, so the
+// shell's prompt starts a line of its own there too.
 
 #include <termios.h>
 

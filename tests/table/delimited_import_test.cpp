@@ -409,14 +409,13 @@ TEST(DelimitedImport, RetryOpensAgain) {
   EXPECT_EQ(workspace.CurrentTable()->RecordCount(), 1);
 }
 
-// A folder is refused as access denied, reported as 32, which the handler answers with default silently.
-// A folder is no file another program holds: passing it over silently would leave an empty map.
 // A typed name is held in the screen's code page (0x81 is u with diaeresis); the file system knows the file by
 // the name's UTF-8 spelling, and the alert shows the name as typed.
 TEST_F(DelimitedImportTest, TypedNameBeyondAsciiReachesTheFileSystemInUtf8) {
   faults_.alert.Answer("Default");
   EXPECT_FALSE(ImportDelimited(workspace_, "\x81" "berall"));
-  EXPECT_EQ(faults_.alert.shown, std::vector<std::string>{"Error DELIM/1001  Open error: \x81" "berall.txt;(DOS Error 2)"});
+  EXPECT_EQ(faults_.alert.shown,
+            std::vector<std::string>{"Error DELIM/1001  Open error: \x81" "berall.txt;(DOS Error 2)"});
   testing::WriteFile("z\xc3\xbcrich.txt", "52.5,4.5,Z\xc3\xbcrich\r\n");
   EXPECT_TRUE(ImportDelimited(workspace_, "z\x81rich"));
   EXPECT_EQ(StoredRecords(), std::vector<std::string>{Geo("  52.50000", "   4.50000", "Z\xc3\xbcrich")});
@@ -429,13 +428,15 @@ TEST_F(DelimitedImportTest, NameInTheFileSystemsSpellingReachesItUnchanged) {
   faults_.alert.Answer("Default");
   EXPECT_FALSE(ImportDelimited(workspace_, "\xc3\xbc" "ber", NameSpelling::kFileSystem));
   EXPECT_FALSE(ImportDelimited(workspace_, "\xe5\x8c\x97", NameSpelling::kFileSystem));
-  EXPECT_EQ(faults_.alert.shown, (std::vector<std::string>{"Error DELIM/1001  Open error: \x81" "ber.txt;(DOS Error 2)",
-                                                           "Error DELIM/1001  Open error: \xe5\x8c\x97.txt;(DOS Error 2)"}));
+  EXPECT_EQ(faults_.alert.shown,
+            (std::vector<std::string>{"Error DELIM/1001  Open error: \x81" "ber.txt;(DOS Error 2)",
+                                      "Error DELIM/1001  Open error: \xe5\x8c\x97.txt;(DOS Error 2)"}));
   testing::WriteFile("z\xc3\xbcrich.txt", "52.5,4.5,Z\r\n");
   EXPECT_TRUE(ImportDelimited(workspace_, "z\xc3\xbcrich", NameSpelling::kFileSystem));
   EXPECT_EQ(StoredRecords(), std::vector<std::string>{Geo("  52.50000", "   4.50000", "Z")});
 }
 
+// A folder is no file another program holds: passing it over silently would leave an empty map.
 TEST_F(DelimitedImportTest, FolderIsAMissingFile) {
   ASSERT_EQ(::mkdir("geo.txt", 0755), 0);
   faults_.alert.Answer("Default");
