@@ -89,12 +89,13 @@ class Copy {
     plain_files_.Close(in);
     At(runtime_, 178);
     if (!plain_files_.Commit(out) || !plain_files_.Close(out)) return Fail(kGenWrite, output);
+    const std::string result(kResultFile);
     At(runtime_, 180);
-    plain_files_.Erase(std::string(kResultFile));
+    plain_files_.Erase(result);
     At(runtime_, 181);
-    if (plain_files_.Rename(output, std::string(kResultFile)) != 0) return Fail(kGenWrite, std::string(kResultFile));
+    if (plain_files_.Rename(output, result) != 0) return Fail(kGenWrite, result);
     // Without it a power cut could take the new name away again, and with it the document.
-    if (plain_files_.CommitFolder(std::string(kResultFile)) != 0) return Fail(kGenWrite, std::string(kResultFile));
+    if (plain_files_.CommitFolder(result) != 0) return Fail(kGenWrite, result);
   }
 
  private:

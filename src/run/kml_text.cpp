@@ -64,8 +64,12 @@ std::string WellFormedName(std::string_view name, std::size_t field_width) {
   return FromWindows1252(name);
 }
 
+std::string WellFormedPlaceName(std::string_view name) {
+  return WellFormedName(name, static_cast<std::size_t>(kPlaceNameWidth));
+}
+
 std::string EscapeElementText(std::string_view name) {
-  const std::string well_formed = WellFormedName(name, static_cast<std::size_t>(kPlaceNameWidth));
+  const std::string well_formed = WellFormedPlaceName(name);
   std::string text;
   text.reserve(well_formed.size());
   for (const char byte : well_formed) {
@@ -81,7 +85,7 @@ std::string EscapeElementText(std::string_view name) {
 
 std::string EscapeCdataText(std::string_view name) {
   constexpr std::string_view kEnd = "]]>";
-  const std::string well_formed = WellFormedName(name, static_cast<std::size_t>(kPlaceNameWidth));
+  const std::string well_formed = WellFormedPlaceName(name);
   const std::string_view source = well_formed;
   std::string text;
   text.reserve(source.size());

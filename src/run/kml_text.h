@@ -19,6 +19,8 @@ namespace tambrix::run {
 // `name` as valid UTF-8 free of the control characters XML 1.0 forbids, by the rules above; `field_width` is
 // the width of the field the name was read from, in bytes.
 std::string WellFormedName(std::string_view name, std::size_t field_width);
+// The same for a place name read from geo.dbf's WORD.
+std::string WellFormedPlaceName(std::string_view name);
 
 // A place name from WORD, well formed, for element text: "&" -> "&amp;", "<" -> "&lt;", ">" -> "&gt;".
 std::string EscapeElementText(std::string_view name);

@@ -14,7 +14,7 @@ std::string Counted(std::int64_t count, std::string_view one, std::string_view m
 // The name as the document spells it (UTF-8, whatever the answer's encoding), with every control character,
 // C1 ones (U+0080 to U+009F) included, as "?".
 std::string Shown(std::string_view name) {
-  const std::string spelled = WellFormedName(name, static_cast<std::size_t>(kPlaceNameWidth));
+  const std::string spelled = WellFormedPlaceName(name);
   std::string shown;
   shown.reserve(spelled.size());
   for (std::size_t at = 0; at < spelled.size(); ++at) {
