@@ -48,7 +48,7 @@ struct EntryField {
   bool has_focus = false;
   std::string buffer;  // the text under edit, L bytes; positions 1..L
   int pos = 0;         // 1..L with focus (1 when L is 0), 0 without
-  value::Value original;      // the variable's value when the field last gained focus
+  value::Value original;  // the variable's value when the field last gained focus
   bool changed = false;
   bool type_out = false;
   int exit_state = kExitNone;

@@ -140,8 +140,8 @@ class KmlShortcuts {
     std::string longitude;
     std::string latitude;
   };
-  std::vector<OtherEnd> other_ends_;  // by record number of the C table
-  bool other_end_found_ = false;      // whether other_end_table_ was looked for
+  std::vector<OtherEnd> other_ends_;         // by record number of the C table
+  bool other_end_found_ = false;             // whether other_end_table_ was looked for
   table::Table* other_end_table_ = nullptr;  // the table C names, when it has a field WORD
 
   // The variables every link placemark reads.

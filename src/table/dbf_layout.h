@@ -16,21 +16,21 @@ namespace tambrix::table::dbf {
 
 inline constexpr std::size_t kHeaderSize = 32;
 inline constexpr std::size_t kDescriptorSize = 32;
-inline constexpr char kTerminator = 0x0D;  // after the last descriptor
+inline constexpr char kTerminator = 0x0D;                  // after the last descriptor
 inline constexpr char kEndOfFile = value::kEndOfFileMark;  // after the last record
-inline constexpr char kDeletedMark = '*';  // byte 0 of a record marked for deletion
+inline constexpr char kDeletedMark = '*';                  // byte 0 of a record marked for deletion
 
 // The header's bytes.
-inline constexpr std::size_t kVersionAt = 0;       // 1 byte
-inline constexpr std::size_t kDateAt = 1;          // 3 bytes: year - 1900, month, day
-inline constexpr std::size_t kCountAt = 4;         // 4 bytes, little-endian
-inline constexpr std::size_t kHeaderLengthAt = 8;  // 2 bytes
-inline constexpr std::size_t kRecordLengthAt = 10; // 2 bytes
+inline constexpr std::size_t kVersionAt = 0;        // 1 byte
+inline constexpr std::size_t kDateAt = 1;           // 3 bytes: year - 1900, month, day
+inline constexpr std::size_t kCountAt = 4;          // 4 bytes, little-endian
+inline constexpr std::size_t kHeaderLengthAt = 8;   // 2 bytes
+inline constexpr std::size_t kRecordLengthAt = 10;  // 2 bytes
 // A descriptor's bytes.
-inline constexpr std::size_t kNameBytes = 10;      // from 0; byte 10 is always a terminator
-inline constexpr std::size_t kTypeAt = 11;         // the type letter
-inline constexpr std::size_t kWidthAt = 16;        // the width; of a character field its low byte
-inline constexpr std::size_t kDecimalsAt = 17;     // the decimals; of a character field the width's high byte
+inline constexpr std::size_t kNameBytes = 10;   // from 0; byte 10 is always a terminator
+inline constexpr std::size_t kTypeAt = 11;      // the type letter
+inline constexpr std::size_t kWidthAt = 16;     // the width; of a character field its low byte
+inline constexpr std::size_t kDecimalsAt = 17;  // the decimals; of a character field the width's high byte
 
 // The version byte of the tables written here.
 inline constexpr unsigned char kWrittenVersion = 0x03;

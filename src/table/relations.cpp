@@ -96,7 +96,9 @@ void ClearRelation(Workspace& workspace) {
   }
 }
 
-void RepositionIfWaitingOutOfLine(Workspace& workspace, Table& table) { RepositionIfWaitingAtDepth(workspace, table, 0); }
+void RepositionIfWaitingOutOfLine(Workspace& workspace, Table& table) {
+  RepositionIfWaitingAtDepth(workspace, table, 0);
+}
 
 void MarkDescendantsWaitingOutOfLine(Workspace& workspace, Table& parent) { MarkWaiting(workspace, parent, 0); }
 

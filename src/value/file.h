@@ -20,10 +20,10 @@ inline constexpr char kEndOfFileMark = 0x1A;
 
 // The DOS number for an errno value. `opening_existing` turns "access denied" (5) into "in use" (32), as
 // opening an existing file reports it, and a folder met where the file should be into "file not found" (2),
-// so that it is never passed over as a file another program holds; creating a file keeps 5 for both. Any other error keeps its own number,
-// unless that number is one the DOS numbering gives a meaning the program acts on (2, 3, 4, 5, 6, 32):
-// then it is 31, general failure, so that an input/output error (5 here) is never taken for access denied
-// and an open that failed with it is never passed over as a file in use.
+// so that it is never passed over as a file another program holds; creating a file keeps 5 for both. Any
+// other error keeps its own number, unless that number is one the DOS numbering gives a meaning the program
+// acts on (2, 3, 4, 5, 6, 32): then it is 31, general failure, so that an input/output error (5 here) is
+// never taken for access denied and an open that failed with it is never passed over as a file in use.
 int DosError(int errno_value, bool opening_existing);
 
 class File {

@@ -33,9 +33,8 @@ inline const std::vector<std::string> kRunNames = {"VWORD", "VWIDTH", "VLATIT", 
 inline std::string Fit(std::string text, int width, bool right) {
   if (width <= 0) return {};
   // A number too wide keeps its last digits, a text its first bytes.
-  if (static_cast<int>(text.size()) >= width) {
-    return right ? text.substr(text.size() - static_cast<std::size_t>(width)) : text.substr(0, static_cast<std::size_t>(width));
-  }
+  const auto kept = static_cast<std::size_t>(width);
+  if (text.size() >= kept) return right ? text.substr(text.size() - kept) : text.substr(0, kept);
   const std::string spaces(static_cast<std::size_t>(width) - text.size(), ' ');
   return right ? spaces + text : text + spaces;
 }
@@ -58,7 +57,9 @@ std::string NumberText(Draw& draw, int width, int decimals) {
     case 7: text = std::to_string(draw(2000)); break;
     default: text = std::to_string(draw(6) + 1); break;
   }
-  if (decimals > 0 && draw(2) == 0 && text != "" && text[0] != '*') text += "." + std::string(static_cast<std::size_t>(decimals), '5');
+  if (decimals > 0 && draw(2) == 0 && text != "" && text[0] != '*') {
+    text += "." + std::string(static_cast<std::size_t>(decimals), '5');
+  }
   return Fit(text, width, true);
 }
 
@@ -154,7 +155,8 @@ GeneratedProject GenerateProject(Draw& draw) {
     }
     matrix_rows.push_back(row);
   }
-  project.files["coocc.dbf"] = DbfBytes(fields, matrix_rows, {.version = static_cast<unsigned char>(memo ? 0x83 : 0x03)});
+  project.files["coocc.dbf"] =
+      DbfBytes(fields, matrix_rows, {.version = static_cast<unsigned char>(memo ? 0x83 : 0x03)});
   if (memo && !OneIn(draw, 6)) project.files["coocc.dbt"] = std::string(512, '\0');
 
   // The mentions: the place names, other names and blanks, in a COUNTRY field of any width (sometimes not
@@ -183,7 +185,8 @@ GeneratedProject GenerateProject(Draw& draw) {
     }
     mention_rows.push_back(row);
   }
-  project.files["cs2.dbf"] = DbfBytes(mention_fields, mention_rows, {.version = static_cast<unsigned char>(mention_memo ? 0x83 : 0x03)});
+  project.files["cs2.dbf"] =
+      DbfBytes(mention_fields, mention_rows, {.version = static_cast<unsigned char>(mention_memo ? 0x83 : 0x03)});
   if (mention_memo) project.files["cs2.dbt"] = std::string(512, '\0');
 
   switch (draw(4)) {

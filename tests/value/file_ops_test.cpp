@@ -263,12 +263,12 @@ TEST(FileOps, CommitWritesTheBufferOutFirst) {
     WriteFile("out.txt", "old");
     testing::FaultyFiles system;
     if (c.error != 0) system.FailCallOf(testing::FileCall::kCommit, "out.txt", 1, {c.error});
-    FileOps files(system);
-    const int handle = c.created ? files.Create("out.txt") : files.Open("out.txt");
+    FileOps plain_files(system);
+    const int handle = c.created ? plain_files.Create("out.txt") : plain_files.Open("out.txt");
     if (c.created) {
-      ASSERT_EQ(files.Write(handle, "buffered"), 8);
+      ASSERT_EQ(plain_files.Write(handle, "buffered"), 8);
     }
-    const bool committed = files.Commit(handle);
+    const bool committed = plain_files.Commit(handle);
     std::vector<testing::FileCall> calls;
     for (const testing::RecordedCall& call : system.Calls()) {
       if (call.call == testing::FileCall::kWrite || call.call == testing::FileCall::kCommit) calls.push_back(call.call);
@@ -281,8 +281,8 @@ TEST(FileOps, CommitWritesTheBufferOutFirst) {
     EXPECT_EQ(calls, (std::vector<testing::FileCall>{testing::FileCall::kWrite, testing::FileCall::kCommit}));
     EXPECT_EQ(ReadFile("out.txt"), "buffered");  // before the close
     EXPECT_EQ(committed, c.error == 0);
-    EXPECT_EQ(files.LastError(), c.error == 0 ? 0 : c.error == EIO ? 31 : 28);
-    EXPECT_TRUE(files.Close(handle));
+    EXPECT_EQ(plain_files.LastError(), c.error == 0 ? 0 : c.error == EIO ? 31 : 28);
+    EXPECT_TRUE(plain_files.Close(handle));
   }
 }
 
@@ -301,9 +301,9 @@ TEST(FileOps, CommitFolderCommitsTheFolderOfTheName) {
     SCOPED_TRACE(c.name);
     ScratchDir dir;
     ASSERT_EQ(::mkdir("sub", 0755), 0);
-    FileOps files{PosixFiles()};
-    EXPECT_EQ(files.CommitFolder(c.name), c.result);
-    EXPECT_EQ(files.LastError(), c.error);
+    FileOps plain_files{PosixFiles()};
+    EXPECT_EQ(plain_files.CommitFolder(c.name), c.result);
+    EXPECT_EQ(plain_files.LastError(), c.error);
   }
 }
 

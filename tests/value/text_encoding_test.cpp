@@ -12,8 +12,8 @@ namespace {
 TEST(TextEncoding, CodePage437SpelledInUtf8AndBack) {
   struct Case {
     const char* what;
-    std::string held;      // in code page 437
-    std::string spelled;   // in UTF-8
+    std::string held;     // in code page 437
+    std::string spelled;  // in UTF-8
   };
   const Case cases[] = {
       {"ASCII", "geo.txt", "geo.txt"},
