@@ -3,6 +3,7 @@
 // as line output captured in temp.txt. Each statement runs at its source line; where a shortcut
 // (kml_shortcuts.h) stands for one, it is asked first.
 
+#include <compare>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -112,6 +113,7 @@ class KmlWriter {
       Assign("VWORD", Trim(faults_, Read("WORD")));
       Select(runtime_, 83, kMentionArea);
       CountMentions();
+      NoteIfNeverMentioned();
       At(runtime_, 85);
       Assign("VCOUNT", Plus(faults_, Read("VCOUNT"), Whole(1)));
       Select(runtime_, 86, kGeocodeArea);
@@ -136,7 +138,7 @@ class KmlWriter {
     MapSummary& summary = runtime_.summary;
     Table* table = tables_.CurrentTable();
     const std::optional<FieldIndex> word =
-        table != nullptr && summary.KeepsNames() ? table->FindField("WORD") : std::nullopt;
+        table != nullptr && summary.KeepsNotLocatedNames() ? table->FindField("WORD") : std::nullopt;
     if (!word) {
       summary.AddNotLocated({});
       return;
@@ -160,6 +162,20 @@ class KmlWriter {
          Stored(84, "trim(country) == vword", [this] {
            return ExactlyEqual(faults_, Trim(faults_, Read("COUNTRY")), Read("VWORD"));
          }));
+  }
+
+  // Looked at here, where the shortcut and the statements meet, so that both report the same: the count left
+  // VCOUNT, the variable (whatever fields the mention table has), at 0 for a place no record names, and VWORD
+  // holds the name it compared. Only variables are read, so nothing is raised.
+  void NoteIfNeverMentioned() {
+    const Value* count = tables_.Variables().Find("VCOUNT");
+    if (count == nullptr || !count->IsNumber() ||
+        CompareNumbers(count->Num(), Number::Integer(0)) != std::partial_ordering::equivalent) {
+      return;
+    }
+    const Value* word = tables_.Variables().Find("VWORD");
+    runtime_.summary.AddNeverMentioned(word != nullptr && word->IsString() ? std::string_view(word->Str())
+                                                                           : std::string_view());
   }
 
   void LinkPlacemarks() {

@@ -29,31 +29,43 @@ std::string Shown(std::string_view name) {
   return shown;
 }
 
+// A name whose spaces at either end are what set it apart from the name it was compared with.
+std::string Quoted(std::string shown) {
+  if (!shown.empty() && shown.front() != ' ' && shown.back() != ' ') return shown;
+  return "\"" + shown + "\"";
+}
+
+// " (A, B and 2 more)" after a count, or nothing when no name was kept.
+std::string NameList(std::int64_t count, const std::vector<std::string>& names, bool quote_padded) {
+  if (names.empty()) return {};
+  std::string list = " (";
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (k > 0) list += ", ";
+    list += quote_padded ? Quoted(Shown(names[k])) : Shown(names[k]);
+  }
+  const std::int64_t unnamed = count - static_cast<std::int64_t>(names.size());
+  if (unnamed > 0) list += " and " + std::to_string(unnamed) + " more";
+  return list + ")";
+}
+
 }  // namespace
 
-void MapSummary::AddNotLocated(std::string_view name) {
-  ++not_located_;
+void MapSummary::NamedCount::Add(std::string_view name) {
+  ++count;
   if (!KeepsNames()) return;
   const std::size_t end = name.find_last_not_of(' ');
-  names_.emplace_back(name.substr(0, end == std::string_view::npos ? 0 : end + 1));
+  names.emplace_back(name.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
 std::string SummaryLine(const MapSummary& summary) {
   std::string line(kResultFile);
   line += ": " + Counted(summary.Points(), "place", "places") + ", " + std::to_string(summary.NotLocated()) +
-          " not located";
-  const std::vector<std::string>& names = summary.NotLocatedNames();
-  if (!names.empty()) {
-    line += " (";
-    for (std::size_t k = 0; k < names.size(); ++k) {
-      if (k > 0) line += ", ";
-      line += Shown(names[k]);
-    }
-    const std::int64_t unnamed = summary.NotLocated() - static_cast<std::int64_t>(names.size());
-    if (unnamed > 0) line += " and " + std::to_string(unnamed) + " more";
-    line += ")";
-  }
+          " not located" + NameList(summary.NotLocated(), summary.NotLocatedNames(), false);
   line += ", " + Counted(summary.Links(), "line", "lines");
+  if (summary.NeverMentioned() > 0) {
+    line += ", " + std::to_string(summary.NeverMentioned()) + " never mentioned in " + std::string(kMentionTable) +
+            ".dbf" + NameList(summary.NeverMentioned(), summary.NeverMentionedNames(), true);
+  }
   return line;
 }
 

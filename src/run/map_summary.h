@@ -1,7 +1,8 @@
 #pragma once
 // What a complete run put on the map, for the line the program shows after it: the point placemarks, the
-// places left off because the geocoder did not locate them, and the link placemarks. The KML phase counts
-// them as it writes the document, so the figures are the document's without another pass over a table.
+// places left off because the geocoder did not locate them, the link placemarks, and the places on the map
+// that no record of cs2.dbf mentions. The KML phase counts them as it writes the document, so the figures
+// are the document's without another pass over a table.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,30 +20,45 @@ class MapSummary {
   void AddPoint() { ++points_; }
   void AddLink() { ++links_; }
   // A place left off the map; `name` (trailing spaces are dropped) is kept while fewer than kNamedPlaces
-  // are. KeepsNames() tells whether the name would be kept, so that the caller reads it only then.
-  void AddNotLocated(std::string_view name);
-  bool KeepsNames() const { return names_.size() < kNamedPlaces; }
+  // are. KeepsNotLocatedNames() tells whether the name would be kept, so that the caller reads it only then.
+  void AddNotLocated(std::string_view name) { not_located_.Add(name); }
+  bool KeepsNotLocatedNames() const { return not_located_.KeepsNames(); }
+  // A place on the map whose mention count gave 0; `name` is kept as AddNotLocated keeps it.
+  void AddNeverMentioned(std::string_view name) { never_mentioned_.Add(name); }
   // The run reached its end: the document is complete and closed.
   void MarkComplete() { complete_ = true; }
 
   bool Complete() const { return complete_; }
   std::int64_t Points() const { return points_; }
   std::int64_t Links() const { return links_; }
-  std::int64_t NotLocated() const { return not_located_; }
-  const std::vector<std::string>& NotLocatedNames() const { return names_; }
+  std::int64_t NotLocated() const { return not_located_.count; }
+  const std::vector<std::string>& NotLocatedNames() const { return not_located_.names; }
+  std::int64_t NeverMentioned() const { return never_mentioned_.count; }
+  const std::vector<std::string>& NeverMentionedNames() const { return never_mentioned_.names; }
 
  private:
+  // Places counted, the first kNamedPlaces of them by name.
+  struct NamedCount {
+    std::int64_t count = 0;
+    std::vector<std::string> names;
+    void Add(std::string_view name);
+    bool KeepsNames() const { return names.size() < kNamedPlaces; }
+  };
+
   bool complete_ = false;
   std::int64_t points_ = 0;
   std::int64_t links_ = 0;
-  std::int64_t not_located_ = 0;
-  std::vector<std::string> names_;
+  NamedCount not_located_;
+  NamedCount never_mentioned_;
 };
 
 // The summary as one line without its line end, e.g. "vorlaxen.kml: 44 places, 2 not located (Atlantis,
-// Xyzzy), 187 lines"; past kNamedPlaces names, "and N more". Names are spelled as in the document (UTF-8);
-// a control character of a name shows as "?", so that the line cannot move a terminal's cursor or change its
-// colours.
+// Xyzzy), 187 lines"; past kNamedPlaces names, "and N more". When places were never mentioned, a last
+// clause names them the same way: "..., 187 lines, 3 never mentioned in cs2.dbf ("  Zürich", ZÜRICH,
+// Kraków)"; without any, the line has no such clause. Names are spelled as in the document (UTF-8); a
+// control character of a name shows as "?", so that the line cannot move a terminal's cursor or change its
+// colours. A never-mentioned name that starts or ends with a space, or is empty (a WORD of spaces), stands
+// in double quotes, so that a padded name, the one that was not matched, can be told from the plain one.
 std::string SummaryLine(const MapSummary& summary);
 
 }  // namespace tambrix::run
