@@ -1,14 +1,16 @@
 // Generated adversarial projects, each converted whole in process with the KML phase's shortcuts taken and
 // with every statement run as written: the exit status, standard error, every alert, temp.txt, geo.dbf,
-// vorlaxen.kml and the companion tables must be the same. The seeds are fixed, so a failure repeats; it
-// names the seed and the first difference.
+// vorlaxen.kml, the companion tables and the closing summary must be the same. The seeds are fixed, so a
+// failure repeats; it names the seed and the first difference.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <iostream>
 #include <random>
+#include <string>
 
+#include "run/map_summary.h"
 #include "support/project_generator.h"
 #include "support/whole_run.h"
 #include "value/file_system.h"
@@ -22,6 +24,7 @@ using testing::WholeRun;
 TEST(KmlShortcutsDifferential, GeneratedProjectsGiveWhatTheStatementsGive) {
   constexpr std::uint32_t kProjects = 400;
   std::int64_t places = 0;
+  std::int64_t never_mentioned = 0;
   std::int64_t links = 0;
   std::int64_t accepts = 0;
   std::int64_t complete = 0;
@@ -36,13 +39,22 @@ TEST(KmlShortcutsDifferential, GeneratedProjectsGiveWhatTheStatementsGive) {
     if (const auto difference = testing::FirstDifference(plain, taken)) {
       ADD_FAILURE() << "seed " << seed << ": " << *difference;
     }
+    // The summary's counts are taken where the shortcuts and the statements meet; a count kept on one path
+    // only would show here, even where the files agree.
+    const std::string plain_line = SummaryLine(plain.summary);
+    const std::string taken_line = SummaryLine(taken.summary);
+    if (plain_line != taken_line) {
+      ADD_FAILURE() << "seed " << seed << ": summary: plain \"" << plain_line << "\", shortcuts \"" << taken_line
+                    << "\"";
+    }
     places += plain.summary.Points() + plain.summary.NotLocated();
+    never_mentioned += plain.summary.NeverMentioned();
     links += plain.summary.Links();
     accepts += taken.shortcuts_taken;
     if (plain.status == 0) ++complete;
   }
   std::cout << "differential: " << kProjects << " projects (" << complete << " complete), " << places
-            << " places, " << links << " links, " << accepts << " shortcut accepts\n";
+            << " places (" << never_mentioned << " never mentioned), " << links << " links, " << accepts << " shortcut accepts\n";
   EXPECT_GT(accepts, 0) << "the projects should reach the shortcuts";
 }
 
