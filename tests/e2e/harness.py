@@ -272,16 +272,29 @@ def complete_case(scratch, name="geo.txt", geocoder=None):
 
 def document_summary(folder):
     """The closing line a complete run must print, worked out from what it left: the points and links of
-    vorlaxen.kml, and the places of geo.dbf marked as not located (the first five named)."""
+    vorlaxen.kml, the places of geo.dbf marked as not located, and the places on the map that no record of
+    cs2.dbf mentions (of each list the first five named)."""
     kml = (Path(folder) / "vorlaxen.kml").read_bytes()
     points, links = kml.count(b"\r\n       <Point>\r\n"), kml.count(b"\r\n        <LineString>\r\n")
     geo = model.read_dbf(Path(folder) / "geo.dbf")
-    missing = [geo.raw(k, "WORD").rstrip(b" ") for k, record in enumerate(geo.records) if record[:1] == b"*"]
+    words = [(record[:1] == b"*", geo.raw(k, "WORD").rstrip(b" ")) for k, record in enumerate(geo.records)]
+    missing = [word for deleted, word in words if deleted]
+    # A place's mentions are the records whose COUNTRY, trailing spaces taken off, has exactly its bytes (a
+    # record marked for deletion counts too); a name padded at either end, or empty, is quoted.
+    cs2 = model.read_dbf(Path(folder) / "cs2.dbf")
+    mentioned = {cs2.raw(k, "COUNTRY").rstrip(b" ") for k in range(len(cs2.records))}
+    unmentioned = [word if word and word.strip(b" ") == word else b'"' + word + b'"'
+                   for deleted, word in words if not deleted and word not in mentioned]
+
+    def named(names):
+        more = b" and %d more" % (len(names) - 5) if len(names) > 5 else b""
+        return b" (" + b", ".join(names[:5]) + more + b")" if names else b""
+
     line = b"vorlaxen.kml: %d place%s, %d not located" % (points, b"" if points == 1 else b"s", len(missing))
-    if missing:
-        more = b" and %d more" % (len(missing) - 5) if len(missing) > 5 else b""
-        line += b" (" + b", ".join(missing[:5]) + more + b")"
-    return line + b", %d line%s" % (links, b"" if links == 1 else b"s")
+    line += named(missing) + b", %d line%s" % (links, b"" if links == 1 else b"s")
+    if unmentioned:
+        line += b", %d never mentioned in cs2.dbf" % len(unmentioned) + named(unmentioned)
+    return line
 
 
 def run_piped(folder, arguments=(), keys=b""):

@@ -1,7 +1,8 @@
 """The line a complete run ends with: what went onto the map, its figures those of the document it wrote.
 
 Its figures are worked out from the files the run left (the points and links of vorlaxen.kml, the places geo.dbf
-marks as not located), and checked against the model where the case knows them. In a terminal the line comes
+marks as not located, the places on the map no record of cs2.dbf mentions), and checked against the model where the
+case knows them. In a terminal the line comes
 below the screen's last row; through a pipe it is plain text with a line feed. A run that does not end normally
 prints none.
 """
@@ -10,10 +11,11 @@ import sys
 
 import harness
 import model
-from fixtures import EUROPE, geocoder_text, symmetric, write_project
+from fixtures import EUROPE, HEADER, geocoder_text, symmetric, write_project
 from harness import check
 
 UNLOCATED = [("0", "0", name) for name in ("Atlantis", "Lemuria", "Mu", "Thule", "Hyperborea", "Avalon", "El Dorado")]
+MORE = [("59.9138688", "10.7522454", "Oslo"), ("41.9027835", "12.4963655", "Roma")]
 
 
 def piped_run(scratch, expected_line):
@@ -29,24 +31,79 @@ def piped_run(scratch, expected_line):
 
 
 def example(scratch):
+    # Namur is the example's one place that no record of cs2.dbf mentions.
     scratch.copy_example()
     expected = model.Expected(scratch.path, "geo.txt", harness.constants())
     links = sum(1 for line in expected.lines if line == b"        <LineString>")
-    piped_run(scratch, b"vorlaxen.kml: 44 places, 0 not located, %d lines" % links)
+    piped_run(scratch, b"vorlaxen.kml: 44 places, 0 not located, %d lines, 1 never mentioned in cs2.dbf (Namur)"
+                       % links)
 
 
 def places_not_located(scratch):
     # Seven not located, among the places and with trailing spaces in the answer: five named, two counted.
+    # Place k is mentioned k % 4 times: Amsterdam (0) and Brussel (4) never.
     places = [EUROPE[0]] + UNLOCATED[:3] + EUROPE[1:4] + [(lat, lon, name + "  ") for lat, lon, name in UNLOCATED[3:]]
     write_project(scratch, places, lambda i, j: 0 if i == j else 1 + (i + j) % 4)
     piped_run(scratch, b"vorlaxen.kml: 4 places, 7 not located (Atlantis, Lemuria, Mu, Thule, Hyperborea and 2 more)"
-                       b", 6 lines")
+                       b", 6 lines, 2 never mentioned in cs2.dbf (Amsterdam, Brussel)")
 
 
 def one_of_each(scratch):
     places = [EUROPE[0], UNLOCATED[0], EUROPE[1]]
-    write_project(scratch, places, lambda i, j: 3 if {i, j} == {0, 2} else 0)
-    piped_run(scratch, b"vorlaxen.kml: 2 places, 1 not located (Atlantis), 1 line")
+    write_project(scratch, places, lambda i, j: 3 if {i, j} == {0, 2} else 0,
+                  mentions=["Atlantis", "Brussel", "Brussel"])
+    piped_run(scratch, b"vorlaxen.kml: 2 places, 1 not located (Atlantis), 1 line, 1 never mentioned in cs2.dbf "
+                       b"(Amsterdam)")
+
+
+def answer_line(lat, lon, name):
+    """A line of the geocoder's answer with the name in double quotes, which keeps spaces before it."""
+    return b'%s,%s,"%s","%s, XX",,Google,city/town\r\n' % (lat.encode(), lon.encode(), name, name)
+
+
+ZURICH, KRAKOW = "Z\u00fcrich", "Krak\u00f3w"
+ZURICH_DECOMPOSED, KRAKOW_DECOMPOSED = "Zu\u0308rich", "Krako\u0301w"
+
+# Place names of the answer, the COUNTRY of each record of cs2.dbf, and the clause the line must end with: a
+# mention counts when its COUNTRY, trailing spaces taken off, has exactly the bytes of the place's name.
+NEVER_MENTIONED = [
+    ("names_padded",
+     ["  " + ZURICH, "Paris   ", "Amsterdam", "Brussel"],
+     [ZURICH, "Paris", "  Amsterdam", "Brussel   "],
+     ', 2 never mentioned in cs2.dbf ("  %s", Amsterdam)' % ZURICH),
+    ("other_case",
+     [ZURICH, KRAKOW, "Paris"],
+     [ZURICH.upper(), ZURICH.lower(), KRAKOW.upper(), "Paris"],
+     ", 2 never mentioned in cs2.dbf (%s, %s)" % (ZURICH, KRAKOW)),
+    ("accents_decomposed_and_precomposed",
+     [ZURICH, KRAKOW_DECOMPOSED, "Paris"],
+     [ZURICH_DECOMPOSED, KRAKOW, "Paris"],
+     ", 2 never mentioned in cs2.dbf (%s, %s)" % (ZURICH, KRAKOW_DECOMPOSED)),
+    ("every_place_mentioned",
+     [ZURICH, KRAKOW_DECOMPOSED, "  Paris"],
+     [KRAKOW_DECOMPOSED, "  Paris", ZURICH + "  ", "Roma"],
+     ""),
+]
+
+
+def never_mentioned_case(names, mentions, clause):
+    def case(scratch):
+        coordinates = [(lat, lon) for lat, lon, _ in EUROPE]
+        places = [(lat, lon, name) for (lat, lon), name in zip(coordinates, names)]
+        write_project(scratch, places, mentions=mentions)
+        # The names go in double quotes, so that spaces before a name are the name's.
+        scratch.write("geo.txt", HEADER + b"\r\n" + b"".join(answer_line(lat, lon, name.encode())
+                                                             for lat, lon, name in places))
+        piped_run(scratch, b"vorlaxen.kml: %d places, 0 not located, 0 lines" % len(names) + clause.encode())
+    return case
+
+
+def more_than_five_never_mentioned(scratch):
+    # Seven of the eight on the map never mentioned, beside two not located: each list names its own five.
+    places = EUROPE[:2] + UNLOCATED[:2] + EUROPE[2:] + MORE
+    write_project(scratch, places, mentions=["Paris", "Atlantis", "Paris "])
+    piped_run(scratch, b"vorlaxen.kml: 8 places, 2 not located (Atlantis, Lemuria), 0 lines, 7 never mentioned in "
+                       b"cs2.dbf (Amsterdam, Brussel, Sydney, San Francisco, Z\xc3\xbcrich and 2 more)")
 
 
 def no_place(scratch):
@@ -101,6 +158,8 @@ CASES = [
     ("example", example),
     ("places_not_located", places_not_located),
     ("one_of_each", one_of_each),
+    *((name, never_mentioned_case(names, mentions, clause)) for name, names, mentions, clause in NEVER_MENTIONED),
+    ("more_than_five_never_mentioned", more_than_five_never_mentioned),
     ("no_place", no_place),
     ("in_a_terminal", in_a_terminal),
     ("no_line_after_quit", no_line_after_quit),
