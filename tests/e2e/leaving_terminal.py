@@ -17,6 +17,7 @@ import model
 from harness import check
 
 PROMPT = "PROMPT$"
+COLUMNS = 80  # the pane's width: a longer line goes on in the row below
 WRAPPER = r'''
 cd "$1"
 T="$2"
@@ -41,7 +42,7 @@ class Pane:
     def __init__(self, work, run):
         self.meta = Path(tempfile.mkdtemp(prefix="meta-", dir=work.parent))
         self.socket = f"tambrix-e2e-{os.getpid()}-{work.name}"
-        self.tmux("-f", "/dev/null", "new-session", "-d", "-s", "case", "-x", "80", "-y", "25",
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-s", "case", "-x", str(COLUMNS), "-y", "25",
                   "/bin/sh", "-c", WRAPPER, "wrapper", str(work), str(harness.tambrix_path()), str(self.meta), run,
                   PROMPT)
 
@@ -117,7 +118,7 @@ def nothing(pane):
     pass
 
 
-SUMMARY = "the closing summary"  # stands for the line the run's own files give
+SUMMARY = "the closing summary"  # stands for the line the run's own files give, in as many rows as it fills
 GEO_MISSING = ["Error DELIM/1001  Open error: gëo.txt (DOS Error 2)", "Called from __DBAPP(0)",
                "Called from __DBDELIM(0)", "Called from TAMBRIX(56)"]
 
@@ -133,6 +134,12 @@ CASES = [
     ("alt_c_at_prompt", (), INTERACTIVE, alt_c, 0, ["Cancelled at: READMODAL (0)", "TAMBRIX (51)"]),
     ("sigterm_at_prompt", (), INTERACTIVE, sigterm, 143, ["Terminated by signal 15"]),
 ]
+
+
+def summary_rows(scratch):
+    """The closing summary as the pane shows it: a row of COLUMNS characters at a time, without trailing spaces."""
+    summary = harness.document_summary(scratch.path).decode()
+    return [summary[at:at + COLUMNS].rstrip(" ") for at in range(0, len(summary), COLUMNS)]
 
 
 def leaving(removed, run, act, status, last_rows):
@@ -155,7 +162,7 @@ def leaving(removed, run, act, status, last_rows):
         mark = marks[-1]
         check(rows[mark] == PROMPT, f"the shell's prompt shares row {mark} with the program's output:\n{screen}")
         check(not any(rows[mark + 1:]), f"the program's output goes on below the shell's prompt:\n{screen}")
-        ending = [harness.document_summary(scratch.path).decode() if row == SUMMARY else row for row in last_rows]
+        ending = [part for row in last_rows for part in (summary_rows(scratch) if row == SUMMARY else [row])]
         top = mark - len(ending)
         check(top >= 0 and rows[top:mark] == ending,
               f"the rows right above the shell's prompt are not the end of the program's output {ending}:\n"
