@@ -3,10 +3,12 @@
 // place's matrix column name from the word table.
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "console/entry_field.h"
 #include "run/conversion_run.h"
+#include "run/geocoder_answer.h"
 #include "run/statements.h"
 #include "table/delimited_import.h"
 #include "table/names.h"
@@ -160,12 +162,6 @@ Value AtZeroCoordinates(Workspace& tables, Faults& faults) {
              [&tables, &faults] { return Equal(faults, ReadName(tables, "LATIT"), Whole(0)); });
 }
 
-// A record from an empty line: no name and no coordinates.
-Value IsBlankRecord(Workspace& tables, Faults& faults) {
-  return And(faults, AtZeroCoordinates(tables, faults),
-             [&tables, &faults] { return ExactlyEqual(faults, Trim(faults, ReadName(tables, "WORD")), Value("")); });
-}
-
 // The name the import opens: FILE of the command line, trimmed as a typed name is, its bytes as given (they
 // are already the file system's spelling); otherwise the name typed at the prompt, in the screen's.
 struct GeocoderFileName {
@@ -180,27 +176,24 @@ GeocoderFileName NameToImport(Runtime& runtime) {
           named_on_command_line ? NameSpelling::kFileSystem : NameSpelling::kScreen};
 }
 
+// The record count of the word table, which the answer must have as many places as; nothing when the table
+// is not open (its failure comes later, where the run first needs it).
+std::optional<std::int64_t> PlacesExpected(Workspace& tables) {
+  const Table* words = tables.TableIn(tables.AreaOfAlias(kWordTable));
+  if (words == nullptr) return std::nullopt;
+  return words->RecordCount();
+}
+
 void ImportAndClean(Runtime& runtime) {
   Workspace& tables = runtime.tables;
-  Faults& faults = runtime.faults;
   At(runtime, 56);
   const GeocoderFileName name = NameToImport(runtime);
-  ImportDelimited(tables, name.text, name.spelling);
+  // The answer's header and blank lines become no record as it is read, so the clean-up has nothing to
+  // remove but what a Default let through; every place keeps its position.
+  GeocoderAnswer answer(runtime.faults, PlacesExpected(tables));
+  ImportLines(tables, name.text, name.spelling, answer);
   At(runtime, 57);
   GoTop(tables);
-  // Only the first record that is not blank can be the geocoder's header line: its third value is "name",
-  // or its first two are words that read as 0. A later place keeps any name.
-  bool header_looked_at = false;
-  MarkDeleted(runtime, 58, "header line", [&tables, &faults, &header_looked_at] {
-    if (header_looked_at) return Value(false);
-    if (IsBlankRecord(tables, faults).IsTrue()) return Value(false);
-    header_looked_at = true;
-    const Value named = ExactlyEqual(faults, Trim(faults, ReadName(tables, "WORD")), Value("name"));
-    if (named.IsTrue()) return named;
-    return AtZeroCoordinates(tables, faults);
-  });
-  MarkDeleted(runtime, 59, "empty(trim(word)) .and. longit = 0 .and. latit = 0",
-              [&tables, &faults] { return IsBlankRecord(tables, faults); });
   At(runtime, 60);
   Pack(tables);
   At(runtime, 61);

@@ -2,6 +2,7 @@
 
 #include "table/command_error.h"
 #include "table/table_creation.h"
+#include "table/text_lines.h"
 #include "value/faults.h"
 #include "value/file.h"
 #include "value/file_name.h"
@@ -39,6 +40,25 @@ File OpenSource(Faults& faults, FileSystem& files, const SourceName& name) {
   return OpenRetrying(faults, [&] { return File::OpenShared(name.system, files); }, failure);
 }
 
+// The table of the current work area, or nullptr after raising "Workarea not in use".
+Table* TargetOf(Workspace& workspace) {
+  Table* target = workspace.CurrentTable();
+  if (target != nullptr) return target;
+  RunError error = MakeError("DBCMD", kGenNoWorkarea, kNoWorkareaSubcode);
+  error.operation = "APPEND FROM";
+  workspace.GetFaults().Raise(std::move(error));
+  return nullptr;
+}
+
+// "Read error" for the source, default only: the import ends with what it appended.
+void RaiseReadError(Faults& faults, const SourceName& name, int oscode) {
+  RunError error = MakeError("DELIM", kGenRead, kReadSubcode);
+  error.filename = name.shown;
+  error.oscode = oscode;
+  error.can_default = true;
+  faults.Raise(std::move(error));
+}
+
 }  // namespace
 
 std::string DelimitedFileName(std::string_view name) { return WithDefaultExtension(name, ".txt"); }
@@ -64,13 +84,8 @@ bool ImportDelimited(Workspace& workspace, std::string_view name, NameSpelling s
   CallGuard append_level(faults.Calls(), "__DBAPP");
   CurrentAreaGuard restore(workspace);
 
-  Table* target = workspace.CurrentTable();
-  if (target == nullptr) {
-    RunError error = MakeError("DBCMD", kGenNoWorkarea, kNoWorkareaSubcode);
-    error.operation = "APPEND FROM";
-    faults.Raise(std::move(error));
-    return false;
-  }
+  Table* target = TargetOf(workspace);
+  if (target == nullptr) return false;
 
   const SourceName file_name = NameOfSource(DelimitedFileName(name), spelling);
   File source = OpenSource(faults, workspace.Files(), file_name);
@@ -85,12 +100,43 @@ bool ImportDelimited(Workspace& workspace, std::string_view name, NameSpelling s
     AppendRecordImage(workspace, parser.Image());
   }
   if (!parser.SourceFailed()) return true;
-  RunError error = MakeError("DELIM", kGenRead, kReadSubcode);
-  error.filename = file_name.shown;
-  error.oscode = source.LastError();
-  error.can_default = true;
-  faults.Raise(std::move(error));
+  RaiseReadError(faults, file_name, source.LastError());
   return false;
+}
+
+bool ImportLines(Workspace& workspace, std::string_view name, NameSpelling spelling, LineReading& reading) {
+  Faults& faults = workspace.GetFaults();
+  CallGuard import_level(faults.Calls(), "__DBDELIM");
+  CallGuard append_level(faults.Calls(), "__DBAPP");
+  CurrentAreaGuard restore(workspace);
+
+  Table* target = TargetOf(workspace);
+  if (target == nullptr) return false;
+  const DelimitedLayout layout = ImportLayout(*target);
+
+  const SourceName file_name = NameOfSource(DelimitedFileName(name), spelling);
+  for (;;) {
+    File source = OpenSource(faults, workspace.Files(), file_name);
+    if (!source.IsOpen()) return false;
+    TextLines text(source);
+    const LineReading::Then then = reading.Prepare(text, layout, file_name.shown);
+    if (text.Failed()) {
+      RaiseReadError(faults, file_name, text.Error());
+      return false;
+    }
+    if (then == LineReading::Then::kReadAgain) continue;
+
+    text.Rewind();
+    std::string image;
+    while (text.Next()) {
+      CheckTermination(faults);  // a long import still ends promptly on SIGTERM or SIGHUP
+      image.assign(layout.record_length, ' ');
+      if (reading.ImageOf(text.Line(), image)) AppendRecordImage(workspace, image);
+    }
+    if (!text.Failed()) return true;
+    RaiseReadError(faults, file_name, text.Error());
+    return false;
+  }
 }
 
 }  // namespace tambrix::table

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "table/delimited_parser.h"
+#include "table/line_reading.h"
 #include "table/table_file.h"
 #include "table/work_areas.h"
 
@@ -44,5 +45,12 @@ bool ImportDelimited(Workspace& workspace, std::string_view name);
 // code page when that holds every character of it, as it would show had it been typed.
 enum class NameSpelling { kScreen, kFileSystem };
 bool ImportDelimited(Workspace& workspace, std::string_view name, NameSpelling spelling);
+
+// The same import with the text read as lines (text_lines.h: its encoding and line ends as its maker meant
+// them) and turned into records by `reading`: the same call levels, open failure and its answers, read
+// failure ("Read error", default only: nothing more is appended) and current work area. Before anything is
+// appended, `reading` looks at the whole text and may raise; when it asks, the file is opened and read
+// again from its start.
+bool ImportLines(Workspace& workspace, std::string_view name, NameSpelling spelling, LineReading& reading);
 
 }  // namespace tambrix::table

@@ -110,9 +110,19 @@ void DelimitedParser::ReadNumber(const DelimitedField& field, char stop) {
     number_bytes_.push_back(static_cast<char>(at));
     Advance();
   }
-  const NumericText number = ParseNumericText(number_bytes_);
+  WriteDelimitedValue(field, number_bytes_, image_);
+}
+
+void WriteDelimitedValue(const DelimitedField& field, std::string_view value, std::string& image) {
+  const std::string_view taken = value.substr(0, field.width);
+  if (field.kind == DelimitedFieldKind::kCharacter) {
+    std::copy(taken.begin(), taken.end(), image.begin() + static_cast<std::ptrdiff_t>(field.offset));
+    return;
+  }
+  const NumericText number = ParseNumericText(taken);
   const std::string text = FixedWidthReal(number.value, static_cast<int>(field.width), field.decimals);
-  std::copy_n(text.begin(), std::min(text.size(), field.width), image_.begin() + field.offset);
+  std::copy_n(text.begin(), std::min(text.size(), field.width),
+              image.begin() + static_cast<std::ptrdiff_t>(field.offset));
 }
 
 void DelimitedParser::SkipByteOrderMark() {

@@ -26,6 +26,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tambrix::table {
@@ -45,6 +46,11 @@ struct DelimitedLayout {
   std::vector<DelimitedField> fields;  // in structure order
   std::size_t record_length = 1;
 };
+
+// Writes `value` into `field` of `image` as the parse writes a value: a character field takes its first
+// `width` bytes, left-aligned; a numeric field converts at most its first `width` bytes to a number and takes
+// that number's fixed-width text (asterisks when it does not fit), 0 for no byte at all.
+void WriteDelimitedValue(const DelimitedField& field, std::string_view value, std::string& image);
 
 // Copies up to `count` bytes into `into` and returns how many: 0 at the end of the source, a negative
 // number when reading failed (the parse then treats the source as ended there).

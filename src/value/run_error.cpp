@@ -51,7 +51,7 @@ std::string ErrorMessage(const RunError& error) {
 }
 
 std::string DosNote(const RunError& error) {
-  if (error.oscode == 0) return {};
+  if (error.oscode == 0) return error.note;
   std::string note = "(DOS Error ";
   note.append(std::to_string(error.oscode)).append(")");
   return note;

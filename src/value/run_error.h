@@ -43,6 +43,9 @@ struct RunError {
   std::string operation;
   std::string filename;
   int oscode = 0;
+  // Shown where the DOS note stands, for a failure that has something to add but no operating-system code:
+  // "(line 5)".
+  std::string note;
   bool can_retry = false;
   bool can_default = false;
   bool can_substitute = false;
@@ -58,7 +61,8 @@ RunError MakeError(std::string subsystem, int gencode, int subcode);
 // "Error DBFNTX/1001  Open error: coocc.dbf" and the like.
 std::string ErrorMessage(const RunError& error);
 
-// "(DOS Error 2)", or empty when the record carries no operating-system code.
+// The line shown under the message: "(DOS Error 2)", the record's own note when it has no operating-system
+// code, or empty.
 std::string DosNote(const RunError& error);
 
 // "Quit" always, then "Retry" and "Default" as the record allows.

@@ -50,14 +50,17 @@ std::string Padded(std::string text, std::size_t width) {
   return text;
 }
 
-// Three places and one the geocoder could not find (dropped at 0,0), two of them mentioned and linked.
+// Three places and one the geocoder could not find (kept at 0,0, off the map), two of them mentioned and
+// linked.
 void WriteProject() {
-  WriteFile("coocc.dbf", DbfBytes({{"V1", 'N', 5, 0}, {"V2", 'N', 5, 0}, {"V3", 'N', 5, 0}},
-                                  {"     0    2    1", "     2    0    0", "     1    0    0"}));
+  WriteFile("coocc.dbf", DbfBytes({{"V1", 'N', 5, 0}, {"V2", 'N', 5, 0}, {"V3", 'N', 5, 0}, {"V4", 'N', 5, 0}},
+                                  {"     0    2    0    1", "     2    0    0    0", "     0    0    0    0",
+                                   "     1    0    0    0"}));
   WriteFile("words.dbf", DbfBytes({{"WORD", 'C', 40, 0}, {"VARNAME", 'C', 10, 0}},
                                   {" " + Padded("Amsterdam", 40) + Padded("V1", 10),
                                    " " + Padded("Rotterdam", 40) + Padded("V2", 10),
-                                   " " + Padded("Utrecht", 40) + Padded("V3", 10)}));
+                                   " " + Padded("Nowhere", 40) + Padded("V3", 10),
+                                   " " + Padded("Utrecht", 40) + Padded("V4", 10)}));
   WriteFile("cs2.dbf", DbfBytes({{"DOC", 'N', 6, 0}, {"COUNTRY", 'C', 40, 0}},
                                 {"     1" + Padded("Amsterdam", 40), "     2" + Padded("Amsterdam", 40),
                                  "     2" + Padded("Utrecht", 40)}));

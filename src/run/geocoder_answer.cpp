@@ -1,0 +1,297 @@
+#include "run/geocoder_answer.h"
+
+#include <algorithm>
+#include <array>
+
+#include "run/run_constants.h"
+#include "value/run_error.h"
+#include "value/termination.h"
+
+namespace tambrix::run {
+
+using namespace tambrix::value;
+using table::DelimitedValue;
+
+namespace {
+
+// More exponent digits than this are no coordinate anyone wrote, and would only make a long text.
+constexpr int kLongestExponent = 400;
+
+bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
+
+std::string Lowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& byte : lowered) {
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+  }
+  return lowered;
+}
+
+// A header's value as it is compared: no blanks at the ends, no double quotes, lower case.
+std::string HeaderName(std::string_view value) {
+  std::string name;
+  for (const char byte : TrimBlanks(value)) {
+    if (byte != '"') name += byte;
+  }
+  return Lowered(TrimBlanks(name));
+}
+
+int FirstOf(const std::vector<std::string>& names, std::initializer_list<std::string_view> wanted) {
+  for (std::size_t at = 0; at < names.size(); ++at) {
+    if (std::find(wanted.begin(), wanted.end(), names[at]) != wanted.end()) return static_cast<int>(at);
+  }
+  return -1;
+}
+
+std::string_view Description(AnswerProblem problem) {
+  switch (problem) {
+    case AnswerProblem::kNotCoordinate:
+      return "Not a coordinate";
+    case AnswerProblem::kOutOfRange:
+      return "Coordinate out of range";
+    case AnswerProblem::kCountDiffers:
+      return "Places not matching words.dbf";
+  }
+  return {};
+}
+
+std::string Counted(std::int64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string_view TrimBlanks(std::string_view value) {
+  for (;;) {
+    if (value.empty()) return value;
+    const auto first = static_cast<unsigned char>(value.front());
+    if (first == ' ' || first == '\t' || first == '\r' || first == 0xA0) {
+      value.remove_prefix(1);
+    } else if (first == 0xC2 && value.size() >= 2 && static_cast<unsigned char>(value[1]) == 0xA0) {
+      value.remove_prefix(2);
+    } else {
+      break;
+    }
+  }
+  for (;;) {
+    if (value.empty()) return value;
+    const auto last = static_cast<unsigned char>(value.back());
+    if (last == ' ' || last == '\t' || last == '\r') {
+      value.remove_suffix(1);
+    } else if (last == 0xA0 && value.size() >= 2 && static_cast<unsigned char>(value[value.size() - 2]) == 0xC2) {
+      value.remove_suffix(2);
+    } else if (last == 0xA0 && (value.size() == 1 || static_cast<unsigned char>(value[value.size() - 2]) < 0x80)) {
+      // A0 after an ASCII byte is a no-break space in Windows-1252; after any other byte it may end a
+      // UTF-8 character.
+      value.remove_suffix(1);
+    } else {
+      break;
+    }
+  }
+  return value;
+}
+
+std::optional<std::string> PlainDecimal(std::string_view value, bool decimal_comma) {
+  const std::string_view text = TrimBlanks(value);
+  std::size_t at = 0;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  std::string whole;
+  std::string fraction;
+  bool point = false;
+  bool comma = false;
+  for (; at < text.size(); ++at) {
+    const char byte = text[at];
+    if (IsDigit(byte)) {
+      (point ? fraction : whole) += byte;
+    } else if (!point && (byte == '.' || (decimal_comma && byte == ','))) {
+      point = true;
+      comma = byte == ',';
+    } else {
+      break;
+    }
+  }
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  bool has_exponent = false;
+  int exponent = 0;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    has_exponent = true;
+    ++at;
+    bool exponent_negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) exponent_negative = text[at++] == '-';
+    const std::size_t digits_from = at;
+    for (; at < text.size() && IsDigit(text[at]); ++at) {
+      exponent = exponent * 10 + (text[at] - '0');
+      if (exponent > kLongestExponent) return std::nullopt;
+    }
+    if (at == digits_from) return std::nullopt;
+    if (exponent_negative) exponent = -exponent;
+  }
+  if (at != text.size()) return std::nullopt;
+  if (!has_exponent && !comma) return std::string(text);
+
+  const std::string digits = whole + fraction;
+  const long point_at = static_cast<long>(whole.size()) + exponent;
+  std::string plain;
+  if (point_at <= 0) {
+    plain = "0." + std::string(static_cast<std::size_t>(-point_at), '0') + digits;
+  } else if (static_cast<std::size_t>(point_at) >= digits.size()) {
+    plain = digits + std::string(static_cast<std::size_t>(point_at) - digits.size(), '0');
+  } else {
+    plain = digits.substr(0, static_cast<std::size_t>(point_at)) + "." + digits.substr(static_cast<std::size_t>(point_at));
+  }
+  // Zeros before the first digit that counts would take the field's bytes from the ones that do.
+  const std::size_t first = plain.find_first_not_of('0');
+  if (first == std::string::npos) {
+    plain = "0";
+  } else if (first > 0) {
+    plain.erase(0, plain[first] == '.' ? first - 1 : first);
+  }
+  if (negative) plain.insert(0, "-");
+  return plain;
+}
+
+bool WithinDegrees(std::string_view number, int limit) {
+  if (!number.empty() && (number.front() == '-' || number.front() == '+')) number.remove_prefix(1);
+  const std::size_t point = std::min(number.find('.'), number.size());
+  std::string_view whole = number.substr(0, point);
+  const std::string_view fraction = number.substr(std::min(point + 1, number.size()));
+  while (!whole.empty() && whole.front() == '0') whole.remove_prefix(1);
+  const std::string bound = std::to_string(limit);
+  if (whole.size() != bound.size()) return whole.size() < bound.size();
+  if (whole != bound) return whole < bound;
+  return fraction.find_first_not_of('0') == std::string_view::npos;
+}
+
+std::string_view AnswerLines::ValueAt(int column) const {
+  if (column < 0 || static_cast<std::size_t>(column) >= values_.size()) return {};
+  return values_[static_cast<std::size_t>(column)].text;
+}
+
+std::optional<std::string> AnswerLines::CoordinateAt(int column) const {
+  if (column < 0 || static_cast<std::size_t>(column) >= values_.size()) return std::nullopt;
+  const DelimitedValue& value = values_[static_cast<std::size_t>(column)];
+  // In a comma-delimited answer a decimal comma splits the number, unless the value is quoted.
+  return PlainDecimal(value.text, delimiter_ != ',' || value.quoted);
+}
+
+std::vector<std::string> AnswerLines::Normalized() const {
+  std::vector<std::string> names;
+  for (const DelimitedValue& value : values_) names.push_back(HeaderName(value.text));
+  while (!names.empty() && names.back().empty()) names.pop_back();
+  return names;
+}
+
+bool AnswerLines::ReadHeader() {
+  const std::vector<std::string> names = Normalized();
+  const int latitude = FirstOf(names, {"latitude", "lat"});
+  const int longitude = FirstOf(names, {"longitude", "lon", "lng", "long"});
+  if (latitude >= 0 && longitude >= 0) {
+    columns_.latitude = latitude;
+    columns_.longitude = longitude;
+    columns_.word = FirstOf(names, {"name"});
+    for (int column = 0; columns_.word < 0 && static_cast<std::size_t>(column) < names.size(); ++column) {
+      if (column != latitude && column != longitude) columns_.word = column;
+    }
+    columns_.varname = columns_.word >= 0 ? columns_.word + 1 : -1;
+  } else {
+    // The geocoder's own header names its name column "name"; another one's words read as no coordinate.
+    std::string_view name = ValueAt(columns_.word);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    const auto is_word = [this](int column) {
+      return !TrimBlanks(ValueAt(column)).empty() && !CoordinateAt(column).has_value();
+    };
+    if (name != "name" && !(is_word(columns_.latitude) && is_word(columns_.longitude))) return false;
+  }
+  has_header_ = true;
+  header_ = names;
+  return true;
+}
+
+AnswerLines::Kind AnswerLines::Read(std::string_view line) {
+  if (!delimiter_chosen_) {
+    if (!table::HasContent(line)) {
+      values_.clear();
+      return Kind::kBlank;
+    }
+    delimiter_ = table::ChooseDelimiter(line);
+    delimiter_chosen_ = true;
+  }
+  table::SplitValues(line, delimiter_, values_);
+  const bool blank = std::all_of(values_.begin(), values_.end(),
+                                 [](const DelimitedValue& value) { return TrimBlanks(value.text).empty(); });
+  if (blank) return Kind::kBlank;
+  if (!first_seen_) {
+    first_seen_ = true;
+    return ReadHeader() ? Kind::kHeader : Kind::kPlace;
+  }
+  if (has_header_ && Normalized() == header_) return Kind::kHeader;
+  return Kind::kPlace;
+}
+
+std::optional<AnswerProblem> AnswerLines::CheckPlace() const {
+  const bool no_latitude = TrimBlanks(ValueAt(columns_.latitude)).empty();
+  const bool no_longitude = TrimBlanks(ValueAt(columns_.longitude)).empty();
+  if (no_latitude && no_longitude) return std::nullopt;  // not located
+  if (no_latitude || no_longitude) return AnswerProblem::kNotCoordinate;
+  const std::optional<std::string> latitude = CoordinateAt(columns_.latitude);
+  const std::optional<std::string> longitude = CoordinateAt(columns_.longitude);
+  if (!latitude || !longitude) return AnswerProblem::kNotCoordinate;
+  if (!WithinDegrees(*latitude, 90) || !WithinDegrees(*longitude, 180)) return AnswerProblem::kOutOfRange;
+  return std::nullopt;
+}
+
+GeocoderAnswer::Then GeocoderAnswer::Prepare(table::TextLines& text, const table::DelimitedLayout& layout,
+                                             const std::string& shown_name) {
+  layout_ = layout;
+  lines_ = AnswerLines();
+  AnswerLines lines;
+  std::optional<AnswerProblem> problem;
+  std::int64_t problem_line = 0;
+  std::int64_t places = 0;
+  while (text.Next()) {
+    CheckTermination(faults_);
+    if (lines.Read(text.Line()) != AnswerLines::Kind::kPlace) continue;
+    ++places;
+    if (problem) continue;
+    problem = lines.CheckPlace();
+    problem_line = text.Number();
+  }
+  if (text.Failed()) return Then::kAppend;
+
+  std::string note = "(line " + std::to_string(problem_line) + ")";
+  if (!problem && places_expected_ && places != *places_expected_) {
+    problem = AnswerProblem::kCountDiffers;
+    note = "(" + Counted(places, "place", "places") + ", " + Counted(*places_expected_, "record", "records") + ")";
+  }
+  if (!problem) return Then::kAppend;
+  RunError error = MakeError(std::string(kProcedureName), 0, static_cast<int>(*problem));
+  error.description = std::string(Description(*problem));
+  error.filename = shown_name;
+  error.note = note;
+  error.can_retry = true;
+  error.can_default = true;
+  return faults_.Raise(std::move(error)).answer == Answer::kRetry ? Then::kReadAgain : Then::kAppend;
+}
+
+bool GeocoderAnswer::ImageOf(std::string_view line, std::string& image) {
+  if (lines_.Read(line) != AnswerLines::Kind::kPlace) return false;
+  const AnswerColumns& columns = lines_.Columns();
+  const std::array<int, 4> sources{columns.latitude, columns.longitude, columns.word, columns.varname};
+  const std::size_t fields = std::min(sources.size(), layout_.fields.size());
+  for (std::size_t k = 0; k < fields; ++k) {
+    const int column = sources[k];
+    if (column < 0 || static_cast<std::size_t>(column) >= lines_.Values().size()) continue;
+    const table::DelimitedField& field = layout_.fields[k];
+    const std::string_view value = lines_.ValueAt(column);
+    if (field.kind == table::DelimitedFieldKind::kNumeric) {
+      const std::optional<std::string> coordinate = lines_.CoordinateAt(column);
+      table::WriteDelimitedValue(field, coordinate ? std::string_view(*coordinate) : value, image);
+    } else {
+      table::WriteDelimitedValue(field, value, image);
+    }
+  }
+  return true;
+}
+
+}  // namespace tambrix::run
