@@ -31,7 +31,8 @@ def project_version():
 
 def check_usage(text, label):
     check(text.startswith(USAGE_START), f"{label} does not start with the usage: {text[:200]!r}")
-    for needed in (b"coocc.dbf", b"vorlaxen.kml", b"FILE", b".txt", b"Alt+C", b"Exit status", b"man tambrix"):
+    for needed in (b"coocc.dbf", b"vorlaxen.kml", b"FILE", b".txt", b"latitude", b"Alt+C", b"Exit status",
+                   b"man tambrix"):
         check(needed in text, f"{label} does not mention {needed!r}")
     check(text.endswith(b"\n") and max(len(line) for line in text.split(b"\n")) <= 80, f"{label} is not 80 wide")
 
