@@ -7,6 +7,10 @@
 //   Parse/<file>      the parse alone, record images built and dropped
 //   Import/<file>     __DBDELIM into a fresh geocode table, closed (and so written) after each run;
 //                     read_once_ms is one plain read of the same file measured in the same row
+//
+// And the geocoder's answer of 100,000 places (file 2), imported into a fresh geocode table as the run
+// imports it (Answer: read as its maker meant it and checked against a word table of as many records,
+// then appended) against the plain import of the same file (Import/file:2).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -20,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "run/geocoder_answer.h"
 #include "table/delimited_import.h"
 #include "table/delimited_parser.h"
 #include "table/table_creation.h"
@@ -36,6 +41,7 @@ namespace {
 
 constexpr std::size_t kLongLineBytes = 100 * 1000 * 1000;
 constexpr int kManyLines = 1000 * 1000;
+constexpr int kAnswerPlaces = 100 * 1000;
 
 // The two input files, written once in a temporary directory in pieces (so writing them does not raise
 // the peak memory either) and removed at exit.
@@ -59,6 +65,14 @@ class BenchFiles {
       }
       out << '\x1A';
     }
+    {
+      std::ofstream out(Answer(), std::ios::binary);
+      out << "latitude,longitude,name,desc,color,source,precision\r\n";
+      for (int line = 0; line < kAnswerPlaces; ++line) {
+        out << (line % 179 - 89) << '.' << (3702157 + line) << ",-4.8951679,Place " << line << ",\"Place " << line
+            << ", NL\",,Google,city/town\r\n";
+      }
+    }
   }
   ~BenchFiles() {
     std::error_code ignored;
@@ -67,8 +81,9 @@ class BenchFiles {
 
   std::string LongLine() const { return (dir_ / "long_line.txt").string(); }
   std::string ManyLines() const { return (dir_ / "million_lines.txt").string(); }
+  std::string Answer() const { return (dir_ / "answer.txt").string(); }
   std::string Table() const { return (dir_ / "geo").string(); }
-  std::string Path(int which) const { return which == 0 ? LongLine() : ManyLines(); }
+  std::string Path(int which) const { return which == 0 ? LongLine() : which == 1 ? ManyLines() : Answer(); }
 
  private:
   std::filesystem::path dir_;
@@ -143,24 +158,29 @@ void BM_Parse(benchmark::State& state) {
   Report(state, static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
 
-void BM_Import(benchmark::State& state) {
-  const std::string path = Files().Path(static_cast<int>(state.range(0)));
-  QuitAlert alert;
-  Faults faults(alert, [](std::string_view) {});
-  const std::vector<List> structure = {
+const std::vector<List>& GeocodeStructure() {
+  static const std::vector<List> structure = {
       {Value("LATIT"), Value("N"), Value(Number::Integer(10)), Value(Number::Integer(5))},
       {Value("LONGIT"), Value("N"), Value(Number::Integer(10)), Value(Number::Integer(5))},
       {Value("WORD"), Value("C"), Value(Number::Integer(50)), Value(Number::Integer(0))},
       {Value("VARNAME"), Value("C"), Value(Number::Integer(10)), Value(Number::Integer(0))}};
+  return structure;
+}
+
+// Imports `path` with `import` into a fresh geocode table each iteration.
+template <typename Import>
+void TimeImport(benchmark::State& state, const std::string& path, Import import) {
+  QuitAlert alert;
+  Faults faults(alert, [](std::string_view) {});
   std::int64_t records = 0;
   try {
     for (auto _ : state) {
       Workspace workspace(faults, PosixFiles());
-      if (!CreateTable(workspace, Files().Table(), structure, "GEO")) {
+      if (!CreateTable(workspace, Files().Table(), GeocodeStructure(), "GEO")) {
         state.SkipWithError("the table could not be created");
         return;
       }
-      if (!ImportDelimited(workspace, path)) {
+      if (!import(workspace, faults)) {
         state.SkipWithError("the import failed");
         return;
       }
@@ -179,10 +199,24 @@ void BM_Import(benchmark::State& state) {
   Report(state, static_cast<std::int64_t>(std::filesystem::file_size(path)));
 }
 
-// Argument 0: the file of one 100 MB line; 1: the file of a million lines.
+void BM_Import(benchmark::State& state) {
+  const std::string path = Files().Path(static_cast<int>(state.range(0)));
+  TimeImport(state, path, [&path](Workspace& workspace, Faults&) { return ImportDelimited(workspace, path); });
+}
+
+void BM_Answer(benchmark::State& state) {
+  const std::string path = Files().Answer();
+  TimeImport(state, path, [&path](Workspace& workspace, Faults& faults) {
+    run::GeocoderAnswer answer(faults, kAnswerPlaces);
+    return ImportLines(workspace, path, NameSpelling::kFileSystem, answer);
+  });
+}
+
+// Argument 0: the file of one 100 MB line; 1: the file of a million lines; 2: the answer of 100,000 places.
 BENCHMARK(BM_ReadOnce)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Import)->ArgName("file")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Import)->ArgName("file")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Answer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tambrix

@@ -94,24 +94,24 @@ std::string_view TrimBlanks(std::string_view value) {
 std::optional<std::string> PlainDecimal(std::string_view value, bool decimal_comma) {
   const std::string_view text = TrimBlanks(value);
   std::size_t at = 0;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-  std::string whole;
-  std::string fraction;
-  bool point = false;
-  bool comma = false;
+  const bool negative = at < text.size() && text[at] == '-';
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  // The mantissa is scanned first: nearly every coordinate is a plain number, given as written.
+  const std::size_t mantissa = at;
+  std::size_t point = std::string_view::npos;
+  std::size_t digits = 0;
   for (; at < text.size(); ++at) {
     const char byte = text[at];
     if (IsDigit(byte)) {
-      (point ? fraction : whole) += byte;
-    } else if (!point && (byte == '.' || (decimal_comma && byte == ','))) {
-      point = true;
-      comma = byte == ',';
+      ++digits;
+    } else if (point == std::string_view::npos && (byte == '.' || (decimal_comma && byte == ','))) {
+      point = at;
     } else {
       break;
     }
   }
-  if (whole.empty() && fraction.empty()) return std::nullopt;
+  if (digits == 0) return std::nullopt;
+  const std::size_t mantissa_end = at;
   bool has_exponent = false;
   int exponent = 0;
   if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
@@ -128,17 +128,23 @@ std::optional<std::string> PlainDecimal(std::string_view value, bool decimal_com
     if (exponent_negative) exponent = -exponent;
   }
   if (at != text.size()) return std::nullopt;
+  const bool comma = point != std::string_view::npos && text[point] == ',';
   if (!has_exponent && !comma) return std::string(text);
 
-  const std::string digits = whole + fraction;
-  const long point_at = static_cast<long>(whole.size()) + exponent;
+  const std::size_t point_in_mantissa = point == std::string_view::npos ? mantissa_end : point;
+  std::string written_digits;
+  for (std::size_t k = mantissa; k < mantissa_end; ++k) {
+    if (k != point) written_digits += text[k];
+  }
+  const long point_at = static_cast<long>(point_in_mantissa - mantissa) + exponent;
   std::string plain;
   if (point_at <= 0) {
-    plain = "0." + std::string(static_cast<std::size_t>(-point_at), '0') + digits;
-  } else if (static_cast<std::size_t>(point_at) >= digits.size()) {
-    plain = digits + std::string(static_cast<std::size_t>(point_at) - digits.size(), '0');
+    plain = "0." + std::string(static_cast<std::size_t>(-point_at), '0') + written_digits;
+  } else if (static_cast<std::size_t>(point_at) >= written_digits.size()) {
+    plain = written_digits + std::string(static_cast<std::size_t>(point_at) - written_digits.size(), '0');
   } else {
-    plain = digits.substr(0, static_cast<std::size_t>(point_at)) + "." + digits.substr(static_cast<std::size_t>(point_at));
+    plain = written_digits.substr(0, static_cast<std::size_t>(point_at)) + "." +
+            written_digits.substr(static_cast<std::size_t>(point_at));
   }
   // Zeros before the first digit that counts would take the field's bytes from the ones that do.
   const std::size_t first = plain.find_first_not_of('0');
@@ -180,6 +186,27 @@ std::vector<std::string> AnswerLines::Normalized() const {
   for (const DelimitedValue& value : values_) names.push_back(HeaderName(value.text));
   while (!names.empty() && names.back().empty()) names.pop_back();
   return names;
+}
+
+bool AnswerLines::RepeatsHeader() {
+  // Every line is compared, so the names are built in one buffer and the first difference ends it.
+  for (std::size_t at = 0; at < std::max(values_.size(), header_.size()); ++at) {
+    name_.clear();
+    if (at < values_.size()) {
+      for (const char byte : TrimBlanks(values_[at].text)) {
+        if (byte != '"') name_ += byte;
+      }
+    }
+    const std::string_view trimmed = TrimBlanks(name_);
+    const std::string_view wanted = at < header_.size() ? std::string_view(header_[at]) : std::string_view();
+    if (trimmed.size() != wanted.size()) return false;
+    for (std::size_t k = 0; k < trimmed.size(); ++k) {
+      char byte = trimmed[k];
+      if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
+      if (byte != wanted[k]) return false;
+    }
+  }
+  return true;
 }
 
 bool AnswerLines::ReadHeader() {
@@ -225,8 +252,7 @@ AnswerLines::Kind AnswerLines::Read(std::string_view line) {
     first_seen_ = true;
     return ReadHeader() ? Kind::kHeader : Kind::kPlace;
   }
-  if (has_header_ && Normalized() == header_) return Kind::kHeader;
-  return Kind::kPlace;
+  return has_header_ && RepeatsHeader() ? Kind::kHeader : Kind::kPlace;
 }
 
 std::optional<AnswerProblem> AnswerLines::CheckPlace() const {

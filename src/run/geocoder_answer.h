@@ -70,6 +70,7 @@ class AnswerLines {
 
  private:
   bool ReadHeader();
+  bool RepeatsHeader();
   std::vector<std::string> Normalized() const;
 
   bool delimiter_chosen_ = false;
@@ -79,6 +80,7 @@ class AnswerLines {
   std::vector<std::string> header_;
   AnswerColumns columns_;
   std::vector<table::DelimitedValue> values_;
+  std::string name_;  // RepeatsHeader's buffer
 };
 
 class GeocoderAnswer : public table::LineReading {
