@@ -1,12 +1,13 @@
 """What a tambrix run must leave behind, worked out from its inputs alone.
 
-This is a second, deliberately plain implementation of the conversion: the geocoder file parsed line by line, the
-geocode table cleaned and packed, the KML lines, the captured text and its finished copy, the two tables the run
-writes. It shares no code with the program; the end-to-end tests compare the program's files with what this module
-computes, byte for byte.
+This is a second, deliberately plain implementation of the conversion: the geocoder's answer read as its maker
+meant it and checked against the word table, the geocode table made of its place lines, the KML lines, the captured
+text and its finished copy, the two tables the run writes. It shares no code with the program; the end-to-end tests
+compare the program's files with what this module computes, byte for byte.
 """
 
 import datetime
+import decimal
 import math
 import re
 import struct
@@ -229,59 +230,246 @@ def log_text(x):
 
 
 # ---------------------------------------------------------------------------------------------------------------
-# The geocoder file, parsed into the records of the geocode table.
+# The geocoder's answer: decoded, cut into lines, each line split into values, the header found and the columns
+# taken from it, the numbers read; the records of the geocode table made from the place lines.
 
 GEO_FIELDS = [Field("LATIT", "N", 10, 5), Field("LONGIT", "N", 10, 5), Field("WORD", "C", 50), Field("VARNAME", "C", 10)]
 
+UTF8_MARK = b"\xef\xbb\xbf"
+REPLACEMENT = "\ufffd"
+# What is taken off both ends of a value before it is looked at: spaces, tabs, carriage returns, no-break spaces
+# (in UTF-8 first, so that C2 A0 goes whole).
+BLANKS = (b"\xc2\xa0", b" ", b"\t", b"\r", b"\xa0")
+LATITUDE_HEADINGS = (b"latitude", b"lat")
+LONGITUDE_HEADINGS = (b"longitude", b"lon", b"lng", b"long")
+NUMBER = re.compile(rb"([+-]?)([0-9]*)(?:([.,])([0-9]*))?(?:[eE]([+-]?[0-9]+))?")
 
-def geocoder_lines(data):
-    if data.startswith(b"\xef\xbb\xbf"):
-        data = data[3:]
-    if data.endswith(EOF_BYTE):
-        data = data[:-1]
-    lines, start, pos = [], 0, 0
-    while pos < len(data):
-        if data[pos] == 0x0A:  # a LF ends a line, with or without the CR before it
-            end = pos - 1 if pos > start and data[pos - 1] == 0x0D else pos
-            lines.append(data[start:end])
-            start = pos + 1
-        pos += 1
-    if start < len(data):
-        lines.append(data[start:])
+
+def from_utf16(data, byte_order):
+    """UTF-16 units, two bytes each, as UTF-8: a high and a low surrogate together make one character; an unpaired
+    surrogate and a last odd byte each read as U+FFFD."""
+    units = [int.from_bytes(data[k:k + 2], byte_order) for k in range(0, len(data) - 1, 2)]
+    characters, k = [], 0
+    while k < len(units):
+        unit = units[k]
+        if 0xD800 <= unit < 0xDC00 and k + 1 < len(units) and 0xDC00 <= units[k + 1] < 0xE000:
+            characters.append(chr(0x10000 + ((unit - 0xD800) << 10) + (units[k + 1] - 0xDC00)))
+            k += 2
+            continue
+        characters.append(REPLACEMENT if 0xD800 <= unit < 0xE000 else chr(unit))
+        k += 1
+    if len(data) % 2:
+        characters.append(REPLACEMENT)
+    return "".join(characters).encode("utf-8")
+
+
+def answer_text(data):
+    """The answer's bytes as the text its maker meant: UTF-16 with its mark as UTF-8, a UTF-8 mark skipped, a last
+    end-of-file byte dropped."""
+    if data.startswith(b"\xff\xfe"):
+        text = from_utf16(data[2:], "little")
+    elif data.startswith(b"\xfe\xff"):
+        text = from_utf16(data[2:], "big")
+    elif data.startswith(UTF8_MARK):
+        text = data[len(UTF8_MARK):]
+    else:
+        text = data
+    return text[:-1] if text.endswith(EOF_BYTE) else text
+
+
+def answer_lines(text):
+    """The lines, line ends taken off: a LF ends a line with the carriage returns right before it; in a text without
+    any LF a CR ends a line. An empty piece after the last line end is no line."""
+    if b"\n" in text:
+        pieces = text.split(b"\n")
+        lines = [piece.rstrip(b"\r") for piece in pieces[:-1]] + [pieces[-1]]
+    else:
+        lines = text.split(b"\r")
+    if lines[-1] == b"":
+        lines.pop()
     return lines
 
 
-def parse_line(line):
-    image = bytearray(b" " * 81)
-    pos, offset = 0, 1
-    for field in GEO_FIELDS:
+def outside_quotes(line, byte):
+    """How often `byte` stands in `line` outside double quotes."""
+    return sum(part.count(byte) for part in line.split(b'"')[::2])
+
+
+def delimiter_of(lines):
+    for line in lines:
+        if line.strip(b" \t"):
+            if outside_quotes(line, b"\t") >= 2:
+                return b"\t"
+            if outside_quotes(line, b";") >= 2:
+                return b";"
+            return b","
+    return b","
+
+
+def split_values(line, delimiter):
+    """Every value of the line: spaces before it skipped; a quoted one up to the closing quote, the rest up to the
+    next delimiter dropped; any other up to the next delimiter."""
+    values, pos = [], 0
+    while True:
         while pos < len(line) and line[pos] == 0x20:
             pos += 1
-        delimited = pos < len(line) and line[pos] == 0x22
-        if delimited:
-            pos += 1
-        stop = 0x22 if delimited else 0x2C
-        start = pos
-        found = line.find(bytes([stop]), pos)
-        pos = len(line) if found < 0 else found
-        if field.kind == "N":
-            pos = min(pos, start + field.width)
-        value = line[start:pos]
-        if field.kind == "C":
-            image[offset:offset + field.width] = value[:field.width].ljust(field.width, b" ")
+        if pos < len(line) and line[pos] == 0x22:
+            close = line.find(b'"', pos + 1)
+            if close < 0:
+                values.append(line[pos + 1:])
+                return values
+            values.append(line[pos + 1:close])
+            after = line.find(delimiter, close + 1)
+            if after < 0:
+                return values
+            pos = after + 1
         else:
-            image[offset:offset + field.width] = fixed_width(numeric_text(value), field.width, field.decimals)
-        offset += field.width
-        if pos >= len(line):
-            break
-        if line[pos] == 0x2C and not delimited:
-            pos += 1
-            continue
-        comma = line.find(b",", pos)
-        if comma < 0:
-            break
-        pos = comma + 1
-    return bytes(image)
+            end = line.find(delimiter, pos)
+            if end < 0:
+                values.append(line[pos:])
+                return values
+            values.append(line[pos:end])
+            pos = end + 1
+
+
+def without_blanks(value):
+    changed = True
+    while changed:
+        changed = False
+        for blank in BLANKS:
+            if value.startswith(blank):
+                value, changed = value[len(blank):], True
+            if value.endswith(blank):
+                value, changed = value[:-len(blank)], True
+    return value
+
+
+def is_blank(values):
+    return all(not without_blanks(value) for value in values)
+
+
+def heading(value):
+    """A value as a header is read: blanks and double quotes off both ends, in lower case."""
+    before = None
+    while before != value:
+        before = value
+        value = without_blanks(value).strip(b'"')
+    return value.lower()
+
+
+def header_key(values):
+    key = [heading(value) for value in values]
+    while key and key[-1] == b"":
+        key.pop()
+    return key
+
+
+def number_text(value):
+    """The plain decimal a coordinate value stands for, or None when it is no number: blanks off, a decimal comma
+    as a full stop, an exponent applied by shifting the point in the written digits."""
+    text = without_blanks(value)
+    match = NUMBER.fullmatch(text)
+    if match is None or not (match[2] or match[4]):
+        return None
+    sign, whole, fraction, exponent = match[1], match[2], match[4] or b"", match[5]
+    if exponent is None:
+        return text.replace(b",", b".")
+    digits, point = whole + fraction, len(whole) + int(exponent)
+    if point < 0:
+        digits, point = b"0" * -point + digits, 0
+    digits += b"0" * max(point - len(digits), 0)
+    whole, fraction = digits[:point].lstrip(b"0") or b"0", digits[point:]
+    return (b"-" if sign == b"-" else b"") + whole + (b"." + fraction if fraction else b"")
+
+
+def coordinate_field(value):
+    """A coordinate value as LATIT or LONGIT hold it: a number as its plain decimal, anything else as it stands,
+    cut to the field's 10 bytes and read as a number; no value at all leaves the field blank."""
+    if value is None:
+        return b" " * 10
+    plain = number_text(value)
+    return fixed_width(numeric_text((plain if plain is not None else value)[:10]), 10, 5)
+
+
+def character_field(value, width):
+    return (value or b"")[:width].ljust(width, b" ")
+
+
+def in_range(text, limit):
+    return abs(decimal.Decimal(text.decode("ascii"))) <= limit
+
+
+class Answer:
+    """The answer read: its place lines, each with its line number and the values of the four columns (None where
+    the line has no such value)."""
+
+    def __init__(self, data):
+        lines = answer_lines(answer_text(data))
+        delimiter = delimiter_of(lines)
+        self.places = []
+        columns, header, looked_at = (0, 1, 2, 3), None, False
+        for number, line in enumerate(lines, start=1):
+            values = split_values(line, delimiter)
+            if is_blank(values):
+                continue
+            if not looked_at:
+                # Only the first line that is not blank can be the header; without one, no line is.
+                looked_at = True
+                key = header_key(values)
+                found = self.columns_named(key)
+                word = values[2][:50].rstrip(b" ") if len(values) > 2 else b""
+                if found is not None or word == b"name" or all(self.is_word(values, k) for k in (0, 1)):
+                    columns, header = found or columns, key
+                    continue
+            elif header is not None and header_key(values) == header:
+                continue
+            self.places.append((number, [values[k] if k < len(values) else None for k in columns]))
+
+    @staticmethod
+    def is_word(values, k):
+        return k < len(values) and without_blanks(values[k]) != b"" and number_text(values[k]) is None
+
+    @staticmethod
+    def columns_named(key):
+        latitude = next((k for k, name in enumerate(key) if name in LATITUDE_HEADINGS), None)
+        longitude = next((k for k, name in enumerate(key) if name in LONGITUDE_HEADINGS), None)
+        if latitude is None or longitude is None:
+            return None
+        word = key.index(b"name") if b"name" in key else next(
+            (k for k in range(len(key) + 1) if k not in (latitude, longitude)))
+        return latitude, longitude, word, word + 1
+
+    def first_problem(self, name, words):
+        """The failure the check raises, or None: a line's problem first, then the count against words.dbf."""
+        for number, (latitude, longitude, _, _) in self.places:
+            empty = [value is None or without_blanks(value) == b"" for value in (latitude, longitude)]
+            if all(empty):
+                continue
+            plain = [None if e else number_text(v) for e, v in zip(empty, (latitude, longitude))]
+            if None in plain:
+                return answer_failure(b"Error TAMBRIX/1  Not a coordinate: " + name, b"(line %d)" % number)
+            if not (in_range(plain[0], 90) and in_range(plain[1], 180)):
+                return answer_failure(b"Error TAMBRIX/2  Coordinate out of range: " + name, b"(line %d)" % number)
+        if words is not None and len(self.places) != len(words.records):
+            def counted(n, what):
+                return b"%d %s%s" % (n, what, b"" if n == 1 else b"s")
+            return answer_failure(b"Error TAMBRIX/3  Places not matching words.dbf: " + name,
+                                  b"(" + counted(len(self.places), b"place") + b", " +
+                                  counted(len(words.records), b"record") + b")")
+        return None
+
+    def images(self):
+        """One record image of the geocode table per place line, its deletion flag a space."""
+        return [b" " + coordinate_field(latitude) + coordinate_field(longitude) + character_field(word, 50) +
+                character_field(varname, 10) for _, (latitude, longitude, word, varname) in self.places]
+
+
+IMPORT_TRACE = [b"__DBAPP(0)", b"__DBDELIM(0)", b"TAMBRIX(56)"]
+
+
+def answer_failure(message, note):
+    """A failed check: raised by the import, before anything of the map is written."""
+    return Failure(message, IMPORT_TRACE, [], note)
 
 
 # ---------------------------------------------------------------------------------------------------------------
@@ -314,14 +502,16 @@ PROMPT = b"Provide the name of the file with coordinates (e.g, geo.txt) "
 
 
 class Failure(Exception):
-    """The run stops with an error the user answers with Quit; lines holds what was written before."""
+    """The run stops with an error the user answers with Quit; lines holds what was written before. The note, when
+    there is one, stands on the alert's second line and after the message on standard error."""
 
-    def __init__(self, message, trace, lines):
+    def __init__(self, message, trace, lines, note=None):
         super().__init__(message)
-        self.message, self.trace, self.lines = message, trace, lines
+        self.message, self.trace, self.lines, self.note = message, trace, lines, note
 
     def stderr(self):
-        return b"\r\n" + self.message + b"".join(b"\r\nCalled from " + level + b"  " for level in self.trace)
+        return (b"\r\n" + self.message + (b" " + self.note if self.note else b"") +
+                b"".join(b"\r\nCalled from " + level + b"  " for level in self.trace))
 
 
 WORD_WIDTH = 50
@@ -359,22 +549,19 @@ def located(image):
     return not (numeric_text(image[11:21]) == 0 and numeric_text(image[1:11]) == 0)
 
 
-def geocode_records(geocoder_data, words):
-    """The records of geo.dbf: blank lines and the header line dropped, every other line a place in its position,
-    with the VARNAME of the word table's record of the same number; a place at 0,0 marked for deletion."""
-    kept, header_looked_at = [], False
-    for line in geocoder_lines(geocoder_data):
-        image = parse_line(line)
-        word = image[21:71].rstrip(b" ")
-        if not word and not located(image):
-            continue
-        if not header_looked_at:
-            header_looked_at = True
-            if word == b"name" or not located(image):
-                continue
-        kept.append(image)
+def geocode_records(geocoder_data, words, checked=True, name=b"geo.txt"):
+    """The records of geo.dbf: one per place line of the answer, in its position, with the VARNAME of the word
+    table's record of the same number; a place at 0,0 marked for deletion. With `checked`, the answer must pass the
+    import's check first (raised as its Failure); geocoder_data None is an answer never read."""
+    if geocoder_data is None:
+        return []
+    answer = Answer(geocoder_data)
+    if checked:
+        problem = answer.first_problem(name, words)
+        if problem is not None:
+            raise problem
     result = []
-    for n, image in enumerate(kept):
+    for n, image in enumerate(answer.images()):
         varname = b" " * 10
         if words is not None and n < len(words.records):
             index, field = words.field("VARNAME")
@@ -535,8 +722,9 @@ def geo_dbf(records, date):
 class Expected:
     """Everything a run on the files of a folder must produce, for the geocoder file named there."""
 
-    def __init__(self, folder, geocoder_name, constants, absent=()):
-        """absent names companion tables the run cannot open (held by another program) although they exist."""
+    def __init__(self, folder, geocoder_name, constants, absent=(), checked=True):
+        """absent names companion tables the run cannot open (held by another program) although they exist;
+        checked False is a run whose answer failed the import's check and was let through with Default."""
         folder = Path(folder)
 
         def table(name):
@@ -545,10 +733,11 @@ class Expected:
 
         self.coocc, self.words, self.cs2 = table("coocc.dbf"), table("words.dbf"), table("cs2.dbf")
         geocoder = folder / geocoder_name if geocoder_name is not None else None
-        data = geocoder.read_bytes() if geocoder is not None and geocoder.is_file() else b""
+        data = geocoder.read_bytes() if geocoder is not None and geocoder.is_file() else None
         self.failure = None
         try:
-            self.records = geocode_records(data, self.words)
+            self.records = geocode_records(data, self.words, checked,
+                                           geocoder_name.encode() if geocoder_name is not None else b"")
             self.lines = kml_lines(self.records, self.coocc, self.cs2, constants)
         except Failure as failure:
             self.failure = failure

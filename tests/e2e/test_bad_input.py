@@ -95,8 +95,12 @@ def run_case(setup, geocoder_name="geo.txt", typed=None):
         program.wait_for(expected.failure.message.split(b"  ", 1)[1], timeout=harness.RUN_TIMEOUT,
                          what=expected.failure.message)
         program.send(b"\r")
-        check_failed_run(scratch, program, program.finish(), expected.failure.stderr(), before,
-                         temp_txt=model.captured_text(expected.failure.lines), geo_records=expected.records)
+        # A failure of the import comes before the KML phase opens temp.txt.
+        captured = model.captured_text(expected.failure.lines) if expected.failure.lines else None
+        check_failed_run(scratch, program, program.finish(), expected.failure.stderr(), before, temp_txt=captured,
+                         geo_records=expected.records)
+        if captured is None:
+            check(not (scratch.path / "temp.txt").exists(), "temp.txt written although the import failed")
     return case
 
 

@@ -18,7 +18,8 @@ def bundled_example(scratch):
 
 
 def header_only(scratch):
-    write_project(scratch, EUROPE, symmetric)
+    # A project without a place: its answer is the header alone, and the map has no place.
+    write_project(scratch, [], symmetric)
     scratch.write("geo.txt", b"latitude,longitude,name,desc,color,source,precision\r\n")
     expected = harness.complete_case(scratch)
     check(len(expected.records) == 0, "header-only answer should leave no place")
@@ -26,13 +27,13 @@ def header_only(scratch):
 
 def zero_coordinates_and_names(scratch):
     # 0,0 is a place the geocoder did not find: it keeps its record, marked. One zero coordinate is a real place.
-    # Only the header line goes, so namur, namen and Namur stay, and so do later lines whose words read 0.
+    # Only the header line goes, so namur, namen and Namur stay; the blank lines at the end are no places.
     places = [("0", "0", "Nowhere"), ("0", "4.5", "On the equator"), ("52.1", "0", "On the meridian"),
               ("50.4673883", "4.8719854", "namur"), ("51.8425", "5.8528", "namen"), ("50.4673883", "4.8719854", "Namur"),
-              ("lat", "lon", "name2"), ("-0.0000001", "0.000004", "Rounded to zero")]
+              ("-0.0000001", "0.000004", "Rounded to zero")]
     write_project(scratch, places, symmetric)
     data = (scratch.path / "geo.txt").read_bytes()
-    scratch.write("geo.txt", data + b"latitude,longitude,lat,desc\r\n\r\n")
+    scratch.write("geo.txt", data + b" , ,\r\n\r\n")
     expected = harness.complete_case(scratch)
     names = [r[21:71].rstrip() for r in expected.records if r[:1] == b" "]
     check(names == [b"On the equator", b"On the meridian", b"namur", b"namen", b"Namur"],
@@ -40,9 +41,20 @@ def zero_coordinates_and_names(scratch):
 
 
 def word_table_one_shorter(scratch):
-    # The last place gets a blank VARNAME; its column is never read since no record follows it.
+    # The import's check finds a place more than words.dbf has; with Default the last place gets a blank VARNAME,
+    # and its column is never read since no record follows it.
     write_project(scratch, EUROPE, symmetric, varnames=[f"C{k + 1:03d}" for k in range(len(EUROPE) - 1)])
-    harness.complete_case(scratch)
+    refused = model.Expected(scratch.path, "geo.txt", harness.constants()).failure
+    check(refused is not None and refused.note == b"(6 places, 5 records)", "model should find the count wrong")
+    expected = model.Expected(scratch.path, "geo.txt", harness.constants(), checked=False)
+    before = scratch.checksums()
+    program = harness.Program(scratch.path)
+    program.wait_prompt()
+    program.send(b"geo.txt\r")
+    program.wait_for(b"Places not matching words.dbf: geo.txt", what="the count's alert")
+    program.send(b"d")
+    harness.check_complete_run(scratch, program, program.finish(), expected, before)
+    check(expected.records[-1][71:81] == b" " * 10, "the last place should have no VARNAME")
 
 
 def empty_cooccurrence(scratch):

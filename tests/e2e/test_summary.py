@@ -107,7 +107,7 @@ def more_than_five_never_mentioned(scratch):
 
 
 def no_place(scratch):
-    write_project(scratch, EUROPE, symmetric)
+    write_project(scratch, [], symmetric)
     scratch.write("geo.txt", geocoder_text([]))
     piped_run(scratch, b"vorlaxen.kml: 0 places, 0 not located, 0 lines")
 

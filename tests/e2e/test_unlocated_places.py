@@ -57,7 +57,7 @@ def marks(path):
     return [record[:1] == b"*" for record in table.records]
 
 
-def run_case(scratch, places, geocoder_lines, on_map, marked, links=None, values=matrix, shifted=False):
+def run_case(scratch, places, geocoder_lines, on_map, marked, links=None, values=matrix):
     project(scratch, places, geocoder_lines, values)
     expected = harness.complete_case(scratch)
     kml = (scratch.path / "vorlaxen.kml").read_bytes()
@@ -66,7 +66,7 @@ def run_case(scratch, places, geocoder_lines, on_map, marked, links=None, values
     check(names == on_map, f"points on the map {names}, expected {on_map}")
     geo = scratch.path / "geo.dbf"
     check(marks(geo) == marked, f"marks in geo.dbf {marks(geo)}, expected {marked}")
-    check(shifted or b"0.00000, 0.00000" not in kml, "a line or point at 0,0")
+    check(b"0.00000, 0.00000" not in kml, "a line or point at 0,0")
     if links is not None:
         found = [line.strip() for line in kml.split(b"\r\n") if b"CDATA[" in line or b"<width>" in line]
         check(found == links, f"links {found}, expected {links}")
@@ -100,11 +100,12 @@ def answered(places, on_map, marked, head=(HEADER,), tail=()):
 
 
 def without_header_first_not_found(scratch):
-    # Nothing tells such a first place from a header line whose words read as 0: it goes, and the rest shift.
+    # A first line whose coordinates are numbers is a place, not a header, even at 0,0: it keeps its record and
+    # nothing after it shifts.
     places = [ATLANTIS, AMSTERDAM, ROTTERDAM]
     expected = run_case(scratch, places, [place_line(p) for p in places], [b"Amsterdam", b"Rotterdam"],
-                        [False, False], shifted=True)
-    check([r[71:81].rstrip() for r in expected.records] == [b"C001", b"C002"], "the one case still shifted")
+                        [True, False, False])
+    check([r[71:81].rstrip() for r in expected.records] == [b"C001", b"C002", b"C003"], "the places shifted")
 
 
 def none_found(scratch):
@@ -139,7 +140,7 @@ CASES = [
      answered([AMSTERDAM, ROTTERDAM, UTRECHT, ATLANTIS], FOUND_THREE, [False, False, False, True])),
     ("two_in_a_row",
      answered([AMSTERDAM, ATLANTIS, LEMURIA, ROTTERDAM, UTRECHT], FOUND_THREE, [False, True, True, False, False])),
-    # A header whose third column is not "name" is still the first record, and its words read as 0,0.
+    # A header naming lat and lon but no name column: the places' names come from its first other column.
     ("header_read_as_zero",
      answered([AMSTERDAM, ATLANTIS, ROTTERDAM], [b"Amsterdam", b"Rotterdam"], [False, True, False],
               head=[b"lat,lon,place,desc"])),
