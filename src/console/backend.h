@@ -14,7 +14,7 @@ namespace tambrix::console {
 enum class ReadStatus {
   kBytes,        // `bytes` holds at least one byte
   kTimeout,      // nothing came within the time asked for
-  kInterrupted,  // a signal arrived: the caller looks at its flags and reads again
+  kInterrupted,  // a signal arrived: the caller looks at its flags, presents again (a resize) and reads again
   kEnd,          // the input has ended (closed standard input, a hung-up terminal)
 };
 
@@ -27,7 +27,8 @@ class Backend {
  public:
   virtual ~Backend() = default;
 
-  // The size, taken once at start.
+  // The size of the screen model, taken once at start: the device's, or larger when the screen needs more
+  // (size_notice.h). The device may change its size later; the model keeps this one.
   virtual int Rows() const = 0;
   virtual int Columns() const = 0;
   // Where the device's cursor stood at start; (0, 0) when it could not be learnt.
@@ -37,14 +38,17 @@ class Backend {
   virtual InputKind Input() const = 0;
 
   // Shows the rows of `screen` marked dirty and the cursor (position and shape), then marks the screen
-  // presented. A device that shows nothing only marks it.
+  // presented. A device that shows nothing only marks it. A device too small for the screen shows the size
+  // notice instead, and the whole screen at the first present after it has grown large enough.
   virtual void Present(Screen& screen) = 0;
   // Waits at most `timeout_ms` milliseconds (negative: without limit) for input bytes.
   virtual ReadResult Read(int timeout_ms) = 0;
   virtual void Bell() = 0;
   // Whether standard error shows on the same terminal as the screen. Text written there past the screen
   // would land wherever the device's cursor happens to be and be drawn over later, so the console draws it
-  // through the screen instead and never calls WriteError.
+  // through the screen instead and never calls WriteError. False while the size notice stands in for the
+  // screen, as of the last present: text drawn through the screen would not show, and written past it the
+  // text lands below the notice, where the shell goes on.
   virtual bool ErrorSharesScreen() const { return false; }
   // Writes `text`, held in code page 437, to standard error. The terminal device writes it as UTF-8 (bytes
   // 128 to 255 as the characters the code page gives them) wherever standard error goes, and on a terminal

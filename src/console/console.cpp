@@ -227,6 +227,8 @@ KeyEvent Console::Wait() {
         break;
       }
       case ReadStatus::kInterrupted:
+        // A resize is one of the signals: the device shows the screen again at its new size.
+        Present();
         break;
       case ReadStatus::kEnd:
         input_ended_ = true;

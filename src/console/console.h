@@ -7,9 +7,9 @@
 // before anything that raises or reports runs: creating the alternate file, line output and key waits.
 //
 // The device is brought up to date at most every 50 ms, looked at on each screen operation, and always
-// before every key wait, bell, write to standard error and at the end. The alternate file is buffered in
-// the program and written out before every key wait, write to standard error and at the end (and whenever
-// the buffer grows large).
+// before every key wait, after a signal during one (a resize among them), before every bell, write to
+// standard error and at the end. The alternate file is buffered in the program and written out before every
+// key wait, write to standard error and at the end (and whenever the buffer grows large).
 
 #include <chrono>
 #include <string>

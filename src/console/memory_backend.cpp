@@ -4,7 +4,16 @@
 
 namespace tambrix::console {
 
-MemoryBackend::MemoryBackend(int rows, int columns, InputKind input) : input_(input), shown_(rows, columns) {}
+MemoryBackend::MemoryBackend(int rows, int columns, InputKind input, ScreenSize needed)
+    : input_(input),
+      model_(ModelSize({rows, columns}, needed)),
+      gate_(needed, {rows, columns}),
+      shown_(rows, columns) {}
+
+void MemoryBackend::Resize(int rows, int columns) {
+  shown_ = Screen(rows, columns);
+  gate_.Resized({rows, columns});
+}
 
 std::string MemoryBackend::TerminalBytes(int code) {
   switch (code) {
@@ -55,8 +64,21 @@ MemoryBackend& MemoryBackend::Action(std::function<void()> action) {
 }
 
 void MemoryBackend::Present(Screen& screen) {
+  const Drawing drawing = gate_.Next();
+  if (drawing == Drawing::kNothing || drawing == Drawing::kNotice) {
+    if (drawing == Drawing::kNotice) {
+      shown_.Fill(0, 0, shown_.Rows() - 1, shown_.Columns() - 1, ' ', kStandardColour);
+      shown_.PutText(0, 0, gate_.Notice(), kStandardColour);
+      shown_.SetCursor(1, 0);
+      shown_.SetShape(CursorShape::kHidden);
+    }
+    screen.MarkPresented();
+    return;
+  }
+  const bool whole = drawing == Drawing::kWholeScreen;
+  if (whole) shown_.Fill(0, 0, shown_.Rows() - 1, shown_.Columns() - 1, ' ', kStandardColour);
   for (int row = 0; row < screen.Rows() && row < shown_.Rows(); ++row) {
-    if (!screen.RowDirty(row)) continue;
+    if (!whole && !screen.RowDirty(row)) continue;
     for (int column = 0; column < screen.Columns() && column < shown_.Columns(); ++column) {
       const Cell& cell = screen.At(row, column);
       shown_.Put(row, column, cell.byte, cell.attribute);

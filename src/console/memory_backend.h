@@ -1,6 +1,7 @@
 #pragma once
 // A device held in memory, for tests: input comes from a script of byte chunks (named keys, text, raw bytes)
-// and actions, and what was presented, rung and written to standard error stays open to inspection.
+// and actions, and what was presented, rung and written to standard error stays open to inspection. It can be
+// resized as a terminal window is, and then shows what a terminal of that size shows (size_notice.h).
 
 #include <deque>
 #include <functional>
@@ -8,12 +9,14 @@
 #include <string_view>
 
 #include "console/backend.h"
+#include "console/size_notice.h"
 
 namespace tambrix::console {
 
 class MemoryBackend : public Backend {
  public:
-  MemoryBackend(int rows, int columns, InputKind input = InputKind::kTerminal);
+  // A device of `rows` x `columns` at start, for a screen that needs `needed` (by default any size will do).
+  MemoryBackend(int rows, int columns, InputKind input = InputKind::kTerminal, ScreenSize needed = {});
 
   // Script. Each chunk stands for what arrives at once; chunks are apart in time, so a Read with a time
   // limit between two of them times out (a lone Esc chunk is the Esc key) and only a Read without limit
@@ -29,20 +32,24 @@ class MemoryBackend : public Backend {
     return *this;
   }
 
-  // What the screen looked like when last presented.
+  // The device becomes `rows` x `columns` and, as a terminal may, loses what it showed; the next present
+  // draws for the new size. The screen model keeps its size.
+  void Resize(int rows, int columns);
+
+  // What the device showed when last presented, at the device's size.
   Screen& Shown() { return shown_; }
   int Bells() const { return bells_; }
   int Restores() const { return restores_; }
   const std::string& Errors() const { return errors_; }
   std::size_t RemainingInput() const { return script_.size(); }
 
-  int Rows() const override { return shown_.Rows(); }
-  int Columns() const override { return shown_.Columns(); }
+  int Rows() const override { return model_.rows; }
+  int Columns() const override { return model_.columns; }
   InputKind Input() const override { return input_; }
   void Present(Screen& screen) override;
   ReadResult Read(int timeout_ms) override;
   void Bell() override { ++bells_; }
-  bool ErrorSharesScreen() const override { return error_shares_screen_; }
+  bool ErrorSharesScreen() const override { return error_shares_screen_ && !gate_.NoticeUp(); }
   void WriteError(std::string_view text) override { errors_.append(text); }
   void Restore() override { ++restores_; }
   bool WriteClosingLine(std::string_view) override { return true; }
@@ -58,6 +65,8 @@ class MemoryBackend : public Backend {
 
   InputKind input_;
   bool error_shares_screen_ = false;
+  ScreenSize model_;
+  SizeGate gate_;
   Screen shown_;
   std::deque<Step> script_;
   int bells_ = 0;
