@@ -46,6 +46,11 @@ EmergencyState emergency;
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
 
+// Set on SIGWINCH; the next present learns the size and draws again.
+volatile std::sig_atomic_t window_resized = 0;
+
+extern "C" void NoteWindowResized(int) { window_resized = 1; }
+
 extern "C" void RestoreOnFatalSignal(int signal_number) {
   if (emergency.armed) {
     emergency.armed = 0;
@@ -94,8 +99,12 @@ std::string TerminalColours(std::uint8_t attribute) {
   return sgr;
 }
 
-TerminalBackend::TerminalBackend(int input_fd, int output_fd, int error_fd)
-    : input_fd_(input_fd), output_fd_(output_fd), error_fd_(error_fd) {
+TerminalBackend::TerminalBackend(int input_fd, int output_fd, int error_fd, ScreenSize needed)
+    : input_fd_(input_fd),
+      output_fd_(output_fd),
+      error_fd_(error_fd),
+      model_(ModelSize({kDefaultRows, kDefaultColumns}, needed)),
+      gate_(needed, {kDefaultRows, kDefaultColumns}) {
   input_is_terminal_ = isatty(input_fd_) != 0;
   output_is_terminal_ = isatty(output_fd_) != 0;
   error_is_terminal_ = isatty(error_fd_) != 0;
@@ -126,20 +135,31 @@ TerminalBackend::TerminalBackend(int input_fd, int output_fd, int error_fd)
       emergency.armed = 1;
       InstallFatalHandlers();
     }
-    winsize size{};
-    if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-      rows_ = size.ws_row;
-      columns_ = size.ws_col;
-    } else {
-      rows_ = kDefaultRows;
-      columns_ = kDefaultColumns;
-    }
+    // Before the size is learnt, so that no resize goes unseen. SA_RESTART: a resize interrupts no read or
+    // write of the run; the key wait's poll returns from it all the same.
+    struct sigaction resize {};
+    resize.sa_handler = NoteWindowResized;
+    sigemptyset(&resize.sa_mask);
+    resize.sa_flags = SA_RESTART;
+    window_resized = 0;
+    resize_handled_ = sigaction(SIGWINCH, &resize, &saved_resize_) == 0;
+    const ScreenSize size = LearnSize();
+    model_ = ModelSize(size, needed);
+    gate_ = SizeGate(needed, size);
     if (raw_) QueryCursor();
     WriteOut(kEnter);
   }
 }
 
 TerminalBackend::~TerminalBackend() { Restore(); }
+
+ScreenSize TerminalBackend::LearnSize() const {
+  winsize size{};
+  if (ioctl(output_fd_, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    return {size.ws_row, size.ws_col};
+  }
+  return {kDefaultRows, kDefaultColumns};
+}
 
 bool TerminalBackend::WriteOut(std::string_view bytes) {
   while (!bytes.empty()) {
@@ -165,7 +185,9 @@ void TerminalBackend::QueryCursor() {
   std::string reply;
   for (;;) {
     pollfd ready{input_fd_, POLLIN, 0};
-    if (poll(&ready, 1, kCursorQueryWaitMs) <= 0) break;
+    const int polled = poll(&ready, 1, kCursorQueryWaitMs);
+    if (polled < 0 && errno == EINTR) continue;  // a resize: the answer is still to come
+    if (polled <= 0) break;
     char buffer[64];
     const ssize_t got = read(input_fd_, buffer, sizeof buffer);
     if (got <= 0) break;
@@ -176,8 +198,8 @@ void TerminalBackend::QueryCursor() {
     int row = 0;
     int column = 0;
     if (std::sscanf(reply.c_str() + start, "\x1b[%d;%dR", &row, &column) == 2 && row > 0 && column > 0) {
-      start_row_ = std::min(row - 1, rows_ - 1);
-      start_column_ = std::min(column - 1, columns_ - 1);
+      start_row_ = std::min(row - 1, gate_.Size().rows - 1);
+      start_column_ = std::min(column - 1, gate_.Size().columns - 1);
     }
     reply.erase(start, end + 1 - start);
     break;
@@ -190,13 +212,53 @@ void TerminalBackend::Present(Screen& screen) {
     screen.MarkPresented();
     return;
   }
+  if (window_resized != 0) {
+    // Cleared before the size is asked, so that a resize after the ask is seen at the next present.
+    window_resized = 0;
+    gate_.Resized(LearnSize());
+  }
+  switch (gate_.Next()) {
+    case Drawing::kNothing:
+      break;
+    case Drawing::kNotice:
+      DrawNotice();
+      break;
+    case Drawing::kWholeScreen:
+      DrawScreen(screen, true);
+      break;
+    case Drawing::kChangedRows:
+      DrawScreen(screen, false);
+      break;
+  }
+  screen.MarkPresented();
+}
+
+void TerminalBackend::DrawNotice() {
+  // In the terminal's own colours, everything else erased, the cursor hidden on the row below: a program
+  // that ends meanwhile leaves the shell there.
+  frame_ = "\x1b[?25l\x1b[0m\x1b[H\x1b[J";
+  frame_ += gate_.Notice();
+  frame_ += "\x1b[2;1H";
+  shown_attribute_ = -1;
+  cursor_visible_ = 0;
+  NoteLeavingPosition(1);
+  WriteOut(frame_);
+}
+
+void TerminalBackend::DrawScreen(Screen& screen, bool whole) {
   frame_.clear();
   if (cursor_visible_ != 0) frame_ += "\x1b[?25l";  // no cursor flicker across the drawing
   cursor_visible_ = 0;
-  const int rows = std::min(screen.Rows(), rows_);
-  const int columns = std::min(screen.Columns(), columns_);
+  if (whole) {
+    // What the terminal kept through a resize is not known: everything goes, beyond the model too.
+    frame_ += "\x1b[0m\x1b[H\x1b[J";
+    shown_attribute_ = -1;
+  }
+  const ScreenSize size = gate_.Size();
+  const int rows = std::min(screen.Rows(), size.rows);
+  const int columns = std::min(screen.Columns(), size.columns);
   for (int row = 0; row < rows; ++row) {
-    if (!screen.RowDirty(row)) continue;
+    if (!whole && !screen.RowDirty(row)) continue;
     frame_ += "\x1b[";
     AppendNumber(frame_, row + 1);
     frame_ += ";1H";
@@ -213,7 +275,8 @@ void TerminalBackend::Present(Screen& screen) {
   }
   const int row = screen.CursorRow();
   const int column = screen.CursorColumn();
-  if (screen.Shape() != CursorShape::kHidden && row >= 0 && row < rows_ && column >= 0 && column < columns_) {
+  if (screen.Shape() != CursorShape::kHidden && row >= 0 && row < size.rows && column >= 0 &&
+      column < size.columns) {
     frame_ += "\x1b[";
     AppendNumber(frame_, row + 1);
     frame_ += ';';
@@ -222,18 +285,17 @@ void TerminalBackend::Present(Screen& screen) {
     cursor_visible_ = 1;
   }
   // Before the frame goes out: a crash once it is on the terminal finds the move that matches it.
-  NoteLeavingPosition(screen);
+  NoteLeavingPosition(screen.FreeRowBelow());
   WriteOut(frame_);
-  screen.MarkPresented();
 }
 
-void TerminalBackend::NoteLeavingPosition(Screen& screen) {
-  const int row = screen.FreeRowBelow();
+void TerminalBackend::NoteLeavingPosition(int row) {
+  const int rows = gate_.Size().rows;
   const int next = 1 - emergency.leave_current;
   char* move = emergency.leave[next];
   // Past the bottom row, a line feed there scrolls the terminal as the console would scroll the screen.
-  const int length = row < rows_ ? std::snprintf(move, sizeof emergency.leave[next], "\x1b[%d;1H", row + 1)
-                                 : std::snprintf(move, sizeof emergency.leave[next], "\x1b[%d;1H\r\n", rows_);
+  const int length = row < rows ? std::snprintf(move, sizeof emergency.leave[next], "\x1b[%d;1H", row + 1)
+                                : std::snprintf(move, sizeof emergency.leave[next], "\x1b[%d;1H\r\n", rows);
   emergency.leave_length[next] = length;
   emergency.leave_current = next;
 }
@@ -280,6 +342,7 @@ void TerminalBackend::Restore() {
   if (restored_) return;
   restored_ = true;
   if (output_is_terminal_) WriteOut(kLeave);
+  if (resize_handled_) sigaction(SIGWINCH, &saved_resize_, nullptr);
   if (error_line_open_) WriteErrorBytes("\r\n");
   if (raw_) {
     tcsetattr(input_fd_, TCSADRAIN, &saved_);

@@ -12,45 +12,57 @@
 // its text. Anywhere else (a terminal of its own, a file, a pipe) it receives the text's code page 437 as
 // UTF-8; a terminal of its own also gets a line break at Restore when its text did not end with one, so the
 // shell's prompt starts a line of its own there too.
+//
+// The terminal's size is learnt again after every resize (SIGWINCH, whose handler only sets a flag; the key
+// wait returns from it and the console presents again). While the terminal is smaller than the screen needs,
+// it shows the size notice of size_notice.h instead, and the whole screen again once it is large enough.
 
+#include <signal.h>
 #include <termios.h>
 
 #include <string>
 
 #include "console/backend.h"
+#include "console/size_notice.h"
 
 namespace tambrix::console {
 
 class TerminalBackend : public Backend {
  public:
-  // Takes the descriptors as they are (not owned). Learns the size once (0 x 0 counts as 80 x 25) and,
-  // when both input and output are the terminal, where its cursor stands (a query answered within a short
-  // time; otherwise row 0, column 0).
-  TerminalBackend(int input_fd = 0, int output_fd = 1, int error_fd = 2);
+  // Takes the descriptors as they are (not owned). Learns the size (0 x 0 counts as 80 x 25; without a
+  // terminal on output it is 80 x 25), which, raised to `needed`, is the size of the screen model, and, when
+  // both input and output are the terminal, where its cursor stands (a query answered within a short time;
+  // otherwise row 0, column 0). By default the screen needs no particular size.
+  TerminalBackend(int input_fd = 0, int output_fd = 1, int error_fd = 2, ScreenSize needed = {});
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
-  int Rows() const override { return rows_; }
-  int Columns() const override { return columns_; }
+  int Rows() const override { return model_.rows; }
+  int Columns() const override { return model_.columns; }
   int StartRow() const override { return start_row_; }
   int StartColumn() const override { return start_column_; }
   InputKind Input() const override { return input_is_terminal_ ? InputKind::kTerminal : InputKind::kScripted; }
   void Present(Screen& screen) override;
   ReadResult Read(int timeout_ms) override;
   void Bell() override;
-  bool ErrorSharesScreen() const override { return error_shares_screen_; }
+  bool ErrorSharesScreen() const override { return error_shares_screen_ && !gate_.NoticeUp(); }
   void WriteError(std::string_view text) override;
   void Restore() override;
   // In a terminal the line goes where the console left the cursor: column 0 of the row below its output.
   bool WriteClosingLine(std::string_view line) override;
 
  private:
+  // The terminal's size now, or 80 x 25 when it reports none.
+  ScreenSize LearnSize() const;
   void QueryCursor();
+  void DrawNotice();
+  void DrawScreen(Screen& screen, bool whole);
   bool WriteOut(std::string_view bytes);
   void WriteErrorBytes(std::string_view bytes);
-  // Keeps, for the fatal-signal handler, the bytes that move the cursor to the row below `screen`'s output.
-  void NoteLeavingPosition(Screen& screen);
+  // Keeps, for the fatal-signal handler, the bytes that move the cursor to column 0 of `row`, the row below
+  // what was last shown (the bottom row and a line feed when `row` lies past it).
+  void NoteLeavingPosition(int row);
 
   int input_fd_;
   int output_fd_;
@@ -63,8 +75,10 @@ class TerminalBackend : public Backend {
   bool raw_ = false;
   bool restored_ = false;
   termios saved_{};
-  int rows_ = 25;
-  int columns_ = 80;
+  bool resize_handled_ = false;  // SIGWINCH is ours until Restore, which puts `saved_resize_` back
+  struct sigaction saved_resize_ {};
+  ScreenSize model_{25, 80};
+  SizeGate gate_;
   int start_row_ = 0;
   int start_column_ = 0;
   std::string early_input_;  // keys typed before the cursor query was answered

@@ -24,7 +24,9 @@ int main(int argc, char** argv) {
   if (command_line.request != tambrix::entry::Request::kRun) return tambrix::entry::Answer(command_line);
   tambrix::value::InstallTerminationHandlers();
   tambrix::console::InstallCancelHandler();
-  tambrix::console::TerminalBackend terminal;
+  // The prompt stands on row 16 and its 12-character field ends at column 74: a smaller terminal shows
+  // the size notice until it grows.
+  tambrix::console::TerminalBackend terminal(0, 1, 2, tambrix::console::ScreenSize{17, 75});
   tambrix::run::Program program(terminal, tambrix::value::PosixFiles());
   tambrix::run::Runtime& runtime = program.GetRuntime();
   runtime.geocoder_file = command_line.geocoder_file;

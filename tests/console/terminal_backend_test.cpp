@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -31,6 +32,8 @@ namespace {
 
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
+// What the program's screen needs, as main asks for it.
+constexpr ScreenSize kNeeded{17, 75};
 
 // The program in the child: shows where the terminal said its cursor was, then echoes every key's code
 // on row 2 until 'q'.
@@ -38,7 +41,7 @@ constexpr int kColumns = 80;
   struct QuitAlert : Alert {
     int Show(std::string_view, const std::vector<std::string>&) override { return 1; }
   } alert;
-  TerminalBackend backend(0, 1, 2);
+  TerminalBackend backend(0, 1, 2, kNeeded);
   Console console(backend, PosixFiles());
   Faults faults(alert, [&console](std::string_view text) { console.WriteStandardError(text); });
   console.AttachFaults(faults);
@@ -64,8 +67,8 @@ constexpr int kColumns = 80;
   _exit(status);
 }
 
-// Just enough of a terminal to see what the program drew: cursor addressing and UTF-8 text; other
-// sequences are noted and skipped. Answers the cursor-position query with row 5, column 7.
+// Just enough of a terminal to see what the program drew: cursor addressing, erasing below the cursor and
+// UTF-8 text; other sequences are noted and skipped. Answers the cursor-position query with row 5, column 7.
 class TerminalPicture {
  public:
   TerminalPicture() : cells_(kRows, std::vector<std::string>(kColumns, " ")) {}
@@ -94,6 +97,12 @@ class TerminalPicture {
           std::sscanf(params.c_str(), "%d;%d", &row, &column);
           row_ = row - 1;
           column_ = column - 1;
+        } else if (pending_[end] == 'J' && params.empty()) {
+          for (int row = std::max(row_, 0); row < kRows; ++row) {
+            for (int column = row == row_ ? std::max(column_, 0) : 0; column < kColumns; ++column) {
+              cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = " ";
+            }
+          }
         } else if (pending_[end] == 'n' && params == "6") {
           const ssize_t ignored = write(master, "\x1b[5;7R", 6);
           (void)ignored;
@@ -199,6 +208,20 @@ class PseudoTerminalTest : public ::testing::Test {
 
   void Send(std::string_view bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
 
+  // The terminal's window takes a new size; the program is told by SIGWINCH.
+  void Resize(int rows, int columns) {
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ASSERT_EQ(ioctl(master_, TIOCSWINSZ, &size), 0);
+  }
+
+  // Whether the program has read every byte sent to it.
+  bool InputTaken() {
+    int waiting = 0;
+    return ioctl(slave_, FIONREAD, &waiting) == 0 && waiting == 0;
+  }
+
   // Waits for the end of the program; its exit status, or -1.
   int ExitStatus() {
     int status = 0;
@@ -299,6 +322,42 @@ TEST_F(PseudoTerminalTest, EveryEndLeavesTheReportAboveTheCursor) {
   }
 }
 
+// Shrunk below what the screen needs, the terminal shows the notice alone and the program goes on taking
+// keys; grown back, it shows the screen as the program has drawn it meanwhile.
+TEST_F(PseudoTerminalTest, TooSmallATerminalShowsTheNoticeUntilItGrows) {
+  ASSERT_TRUE(ReadUntil([&] { return picture_.Row(0) == "start 4,6"; })) << picture_.Raw();
+  Resize(12, 60);
+  ASSERT_TRUE(ReadUntil([&] { return picture_.Row(0) == "tambrix needs 75 x 17, terminal is 60 x 12"; }))
+      << picture_.Raw();
+  for (int row = 1; row < kRows; ++row) EXPECT_EQ(picture_.Row(row), "") << row;
+  Send("x");
+  ASSERT_TRUE(ReadUntil([&] { return InputTaken(); }));
+  Resize(kRows, kColumns);
+  ASSERT_TRUE(ReadUntil([&] { return picture_.Row(0) == "start 4,6" && picture_.Row(2) == "key 1: 120"; }))
+      << picture_.Raw();
+  EXPECT_EQ(picture_.Row(1), "");
+  Send("q");
+  EXPECT_EQ(ExitStatus(), 0);
+  ExpectSettingsRestored();
+  EXPECT_EQ(picture_.CursorRow(), 3);
+}
+
+// Ended while the notice stands in for the screen: the report goes below the notice, where the shell goes on.
+TEST_F(PseudoTerminalTest, AReportWhileTooSmallShowsBelowTheNotice) {
+  ASSERT_TRUE(ReadUntil([&] { return picture_.Row(0) == "start 4,6"; })) << picture_.Raw();
+  Resize(12, 60);
+  ASSERT_TRUE(ReadUntil([&] { return picture_.Row(0) == "tambrix needs 75 x 17, terminal is 60 x 12"; }))
+      << picture_.Raw();
+  kill(child_, SIGTERM);
+  EXPECT_EQ(ExitStatus(), 128 + SIGTERM);
+  ExpectSettingsRestored();
+  EXPECT_EQ(picture_.Row(0), "tambrix needs 75 x 17, terminal is 60 x 12");
+  EXPECT_EQ(picture_.Row(1), "");
+  EXPECT_EQ(picture_.Row(2), "Terminated by signal 15");
+  EXPECT_EQ(picture_.CursorRow(), 3);
+  EXPECT_EQ(picture_.CursorColumn(), 0);
+}
+
 // A crash leaves no chance to draw: the handler moves the cursor below what was last shown.
 TEST_F(PseudoTerminalTest, FatalSignalLeavesTheCursorBelowTheScreen) {
   ASSERT_TRUE(ReadUntil([&] { return picture_.Row(0) == "start 4,6"; })) << picture_.Raw();
@@ -386,7 +445,8 @@ TEST(TerminalColours, SwapsBlueAndRedAndMarksBrightColours) {
   for (const ColourCase& c : cases) EXPECT_EQ(TerminalColours(c.attribute), c.sgr) << int(c.attribute);
 }
 
-// With neither standard descriptor a terminal: an 80 x 25 model, nothing drawn, input bytes are the keys.
+// With neither standard descriptor a terminal: an 80 x 25 model, nothing drawn (no size notice either), input
+// bytes are the keys.
 TEST(TerminalBackendWithoutTerminal, ScriptedInputAndNoOutput) {
   int input[2];
   int output[2];
@@ -396,7 +456,7 @@ TEST(TerminalBackendWithoutTerminal, ScriptedInputAndNoOutput) {
   ASSERT_EQ(write(input[1], script.data(), script.size()), ssize_t(script.size()));
   close(input[1]);
   {
-    TerminalBackend backend(input[0], output[1], output[1]);
+    TerminalBackend backend(input[0], output[1], output[1], kNeeded);
     EXPECT_EQ(backend.Rows(), 25);
     EXPECT_EQ(backend.Columns(), 80);
     EXPECT_EQ(backend.Input(), InputKind::kScripted);
