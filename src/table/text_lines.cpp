@@ -1,5 +1,6 @@
 #include "table/text_lines.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "value/text_encoding.h"
@@ -155,7 +156,8 @@ bool TextLines::Next() {
   if (failed_) return false;
   const char end = line_end_ == LineEnd::kLineFeed ? kLf : kCr;
   for (;;) {
-    const std::size_t from = pos_ + scanned_;
+    // The end-of-file byte that a last read took away may have been searched already.
+    const std::size_t from = std::min(pos_ + scanned_, text_.size());
     const void* found = std::memchr(text_.data() + from, end, text_.size() - from);
     if (found != nullptr || exhausted_) {
       const std::size_t at = found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data())

@@ -67,9 +67,9 @@ inline std::string ReadWhole(const std::filesystem::path& path) {
 }
 
 // Runs the conversion on `project` in a fresh directory, the geocoder file's name typed at the prompt,
-// every file call through `files` and every alert answered from `answers`.
+// every file call through `files` and every alert answered by `alert` (its texts are not collected).
 inline WholeRun RunWholeConversion(const ProjectFiles& project, run::Shortcuts shortcuts, value::FileSystem& files,
-                                   const std::vector<std::string>& answers) {
+                                   value::Alert& alert) {
   ScratchDir dir;
   for (const auto& [name, bytes] : project) {
     std::ofstream(name, std::ios::binary) << bytes;
@@ -78,17 +78,24 @@ inline WholeRun RunWholeConversion(const ProjectFiles& project, run::Shortcuts s
   {
     console::MemoryBackend backend(25, 80, console::InputKind::kScripted);
     backend.Bytes("geo.txt\n");
-    CyclingAlert alert(answers);
     run::Program program(
         backend, files, alert, [&outcome](std::string_view text) { outcome.errors.append(text); }, shortcuts);
     outcome.status = program.Run();
-    outcome.alerts = alert.shown;
     outcome.summary = program.GetRuntime().summary;
     outcome.shortcuts_taken = program.GetRuntime().shortcuts_taken;
   }
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
     outcome.files[entry.path().filename().string()] = ReadWhole(entry.path());
   }
+  return outcome;
+}
+
+// The same with every alert answered from `answers`, as CyclingAlert does, and its texts collected.
+inline WholeRun RunWholeConversion(const ProjectFiles& project, run::Shortcuts shortcuts, value::FileSystem& files,
+                                   const std::vector<std::string>& answers) {
+  CyclingAlert alert(answers);
+  WholeRun outcome = RunWholeConversion(project, shortcuts, files, static_cast<value::Alert&>(alert));
+  outcome.alerts = alert.shown;
   return outcome;
 }
 

@@ -1,0 +1,262 @@
+#include "run/geocoder_answer.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/scratch_dir.h"
+#include "support/whole_run.h"
+#include "table/dbf_fixture.h"
+#include "value/file_system.h"
+
+namespace tambrix::run {
+
+namespace {
+
+using testing::DbfBytes;
+using testing::ProjectFiles;
+using testing::WholeRun;
+
+TEST(GeocoderAnswer, NumberFormsBecomeThePlainDecimalTheyStandFor) {
+  struct Case {
+    std::string value;
+    bool decimal_comma;
+    std::optional<std::string> plain;
+  };
+  const std::vector<Case> cases = {
+      {"52.3702157", false, "52.3702157"},  // as the geocoder writes it: unchanged
+      {"-.5", false, "-.5"},
+      {"+7", false, "+7"},
+      {" \t52.37 ", false, "52.37"},
+      {"\xC2\xA0" "47.37", false, "47.37"},  // a no-break space in UTF-8
+      {"47.37\xA0", false, "47.37"},        // and in Windows-1252
+      {"47,3769", true, "47.3769"},
+      {"47,3769", false, std::nullopt},
+      {"4.737690000000000026e+01", false, "47.37690000000000026"},
+      {"-1.5E-2", false, "-0.015"},
+      {"1e3", false, "1000"},
+      {"5,2e1", true, "52"},
+      {"0.000e5", false, "0"},
+      {"12e-1", false, "1.2"},
+      {"47\xC2\xB0" "22'36.8\"N", false, std::nullopt},
+      {"52.37 N", false, std::nullopt},
+      {"1.2.3", false, std::nullopt},
+      {"e5", false, std::nullopt},
+      {"1e", false, std::nullopt},
+      {"1e999", false, std::nullopt},
+      {"latitude", false, std::nullopt},
+      {"", false, std::nullopt},
+      {".", false, std::nullopt},
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(PlainDecimal(test.value, test.decimal_comma), test.plain) << test.value;
+  }
+}
+
+TEST(GeocoderAnswer, DegreesWithinTheirRangeExactly) {
+  const std::vector<std::tuple<std::string, int, bool>> cases = {
+      {"90", 90, true},           {"-90.000", 90, true},  {"90.0000001", 90, false}, {"-90.5", 90, false},
+      {"89.99999999", 90, true},  {"0", 90, true},        {"-.5", 90, true},         {"180", 180, true},
+      {"180.01", 180, false},     {"1000", 180, false},   {"0090", 90, true},        {"95", 90, false},
+  };
+  for (const auto& [number, limit, within] : cases) {
+    EXPECT_EQ(WithinDegrees(number, limit), within) << number << " within " << limit;
+  }
+}
+
+// How the lines of an answer are told apart, and which column each field takes.
+TEST(GeocoderAnswer, HeaderSaysWhereTheColumnsAre) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::vector<AnswerLines::Kind> kinds;
+    AnswerColumns columns;
+  };
+  using K = AnswerLines::Kind;
+  const std::vector<Case> cases = {
+      {{"latitude,longitude,name,desc", "1,2,A,x"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
+      {{"name,latitude,longitude", "A,1,2"}, {K::kHeader, K::kPlace}, {1, 2, 0, 1}},
+      {{"Longitude;Latitude;Place", "2;1;A"}, {K::kHeader, K::kPlace}, {1, 0, 2, 3}},
+      {{"type\t\"LAT\"\t lng \tname", "W\t1\t2\tA"}, {K::kHeader, K::kPlace}, {1, 2, 3, 4}},
+      {{"lat,lon", "1,2"}, {K::kHeader, K::kPlace}, {0, 1, -1, -1}},
+      // No coordinate names: the geocoder's order, and the old header rules.
+      {{"x,y,name", "1,2,A"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
+      {{"x,y,Zurich", "1,2,A"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
+      {{"0,0,Atlantis", "1,2,A"}, {K::kPlace, K::kPlace}, {0, 1, 2, 3}},
+      {{"Amsterdam,52.37,4.89"}, {K::kPlace}, {0, 1, 2, 3}},
+      // Blank lines before and between; the header again after them, written a little differently.
+      {{"", "  \t ", ",,,", "lat,lon,name", "1,2,A", "", "LAT, \"lon\" ,name,", "3,4,B"},
+       {K::kBlank, K::kBlank, K::kBlank, K::kHeader, K::kPlace, K::kBlank, K::kHeader, K::kPlace},
+       {0, 1, 2, 3}},
+      // Only a line identical to the header is one.
+      {{"lat,lon,name", "lat,lon,place"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
+  };
+  for (const Case& test : cases) {
+    AnswerLines lines;
+    std::vector<AnswerLines::Kind> kinds;
+    for (const std::string& line : test.lines) kinds.push_back(lines.Read(line));
+    EXPECT_EQ(kinds, test.kinds) << test.lines.front();
+    const AnswerColumns& columns = lines.Columns();
+    EXPECT_EQ((std::vector<int>{columns.latitude, columns.longitude, columns.word, columns.varname}),
+              (std::vector<int>{test.columns.latitude, test.columns.longitude, test.columns.word,
+                                test.columns.varname}))
+        << test.lines.front();
+  }
+}
+
+TEST(GeocoderAnswer, PlaceLinesChecked) {
+  using P = AnswerProblem;
+  const std::vector<std::pair<std::string, std::optional<AnswerProblem>>> cases = {
+      {"52.37,4.89,A", std::nullopt},
+      {",,Atlantis", std::nullopt},  // not located
+      {"0,0,Atlantis", std::nullopt},
+      {"-90,180,Edge", std::nullopt},
+      {"\"52,37\",\"4,89\",A", std::nullopt},
+      {"52.37,,A", P::kNotCoordinate},
+      {",4.89,A", P::kNotCoordinate},
+      {"52.37", P::kNotCoordinate},
+      {"abc,4.89,A", P::kNotCoordinate},
+      {"52,37,4,89", std::nullopt},  // a decimal comma unquoted splits: 52 and 37 are numbers
+      {"95,4.89,A", P::kOutOfRange},
+      {"52.37,-180.5,A", P::kOutOfRange},
+  };
+  for (const auto& [line, problem] : cases) {
+    AnswerLines lines;
+    ASSERT_EQ(lines.Read(line), AnswerLines::Kind::kPlace) << line;
+    EXPECT_EQ(lines.CheckPlace(), problem) << line;
+  }
+}
+
+std::string Padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// Three places, each co-occurring with the next.
+ProjectFiles ThreePlaces(const std::string& answer) {
+  return {
+      {"coocc.dbf", DbfBytes({{"V1", 'N', 3, 0}, {"V2", 'N', 3, 0}, {"V3", 'N', 3, 0}},
+                             {"   0  2  0", "   2  0  3", "   0  3  0"})},
+      {"words.dbf", DbfBytes({{"VARNAME", 'C', 10, 0}}, {" " + Padded("V1", 10), " " + Padded("V2", 10),
+                                                         " " + Padded("V3", 10)})},
+      {"cs2.dbf", DbfBytes({{"COUNTRY", 'C', 20, 0}}, {" " + Padded("Amsterdam", 20), " " + Padded("Utrecht", 20)})},
+      {"geo.txt", answer},
+  };
+}
+
+const std::string kAnswer =
+    "latitude,longitude,name\r\n52.3702157,4.8951679,Amsterdam\r\n51.9244201,4.4777325,Rotterdam\r\n"
+    "52.0907374,5.1214201,Utrecht\r\n";
+
+// The WORD of each record of geo.dbf, trailing spaces dropped, and whether it is marked.
+std::vector<std::string> Places(const WholeRun& run) {
+  const auto geo = run.files.find("geo.dbf");
+  if (geo == run.files.end()) return {"(no geo.dbf)"};
+  const std::string& bytes = geo->second;
+  const std::size_t header = static_cast<unsigned char>(bytes[8]) + 256 * static_cast<unsigned char>(bytes[9]);
+  std::vector<std::string> places;
+  for (std::size_t at = header; at + 81 <= bytes.size(); at += 81) {
+    std::string word = bytes.substr(at + 21, 50);
+    word.erase(word.find_last_not_of(' ') + 1);
+    places.push_back((bytes[at] == '*' ? "*" : "") + word);
+  }
+  return places;
+}
+
+TEST(GeocoderAnswer, RefusedBeforeAnythingIsAppendedAndAnsweredAsAsked) {
+  struct Case {
+    const char* what;
+    std::string answer;
+    std::string alert;  // the first alert's text and buttons; empty for none
+    std::string answered;
+    int status;
+    std::vector<std::string> places;
+  };
+  const std::string missing = "latitude,longitude,name\r\n52.3702157,4.8951679,Amsterdam\r\n"
+                              "52.0907374,5.1214201,Utrecht\r\n";
+  const std::vector<Case> cases = {
+      {"a place missing, Quit", missing,
+       "Error TAMBRIX/3  Places not matching words.dbf: geo.txt;(2 places, 3 records) [Quit] [Retry] [Default]",
+       "Quit", 1, {}},
+      {"a place missing, Default: read as it is", missing, "(the same)", "Default", 0, {"Amsterdam", "Utrecht"}},
+      {"a word for a coordinate", "latitude,longitude,name\r\n52.37,4.89,A\r\n\r\nnorth,4.48,B\r\n1,2,C\r\n",
+       "Error TAMBRIX/1  Not a coordinate: geo.txt;(line 4) [Quit] [Retry] [Default]", "Quit", 1, {}},
+      {"out of range before the count", "latitude,longitude,name\r\n91,4.89,A\r\n",
+       "Error TAMBRIX/2  Coordinate out of range: geo.txt;(line 2) [Quit] [Retry] [Default]", "Quit", 1, {}},
+      {"empty", "", "Error TAMBRIX/3  Places not matching words.dbf: geo.txt;(0 places, 3 records) [Quit] [Retry] "
+       "[Default]", "Quit", 1, {}},
+      {"one place, singular", "52.37,4.89,A",
+       "Error TAMBRIX/3  Places not matching words.dbf: geo.txt;(1 place, 3 records) [Quit] [Retry] [Default]",
+       "Quit", 1, {}},
+      {"in shape", kAnswer, "", "", 0, {"Amsterdam", "Rotterdam", "Utrecht"}},
+      {"a first place not located, without a header, keeps its position",
+       "0,0,Atlantis\r\n51.9244201,4.4777325,Rotterdam\r\n52.0907374,5.1214201,Utrecht\r\n", "", "", 0,
+       {"*Atlantis", "Rotterdam", "Utrecht"}},
+  };
+  for (const Case& test : cases) {
+    testing::ScratchDir dir;
+    const WholeRun run = testing::RunWholeConversion(ThreePlaces(test.answer), Shortcuts::kTaken,
+                                                     value::PosixFiles(), {test.answered});
+    if (test.alert.empty()) {
+      EXPECT_TRUE(run.alerts.empty()) << test.what << ": " << run.alerts.front();
+    } else {
+      ASSERT_FALSE(run.alerts.empty()) << test.what;
+      if (test.alert != "(the same)") {
+        EXPECT_EQ(run.alerts.front(), test.alert) << test.what;
+      }
+      EXPECT_EQ(run.alerts.size(), 1u) << test.what;
+    }
+    EXPECT_EQ(run.status, test.status) << test.what << ": " << run.errors;
+    EXPECT_EQ(Places(run), test.places) << test.what;
+  }
+}
+
+TEST(GeocoderAnswer, PastedAnswersDropTheSecondHeader) {
+  testing::ScratchDir dir;
+  // The header and the first place, then the whole answer again: four place lines for three records.
+  const WholeRun run = testing::RunWholeConversion(ThreePlaces(kAnswer.substr(0, kAnswer.find("51.")) + kAnswer), Shortcuts::kTaken,
+                                                   value::PosixFiles(), {"Default"});
+  ASSERT_EQ(run.alerts.size(), 1u);
+  EXPECT_EQ(run.alerts.front(),
+            "Error TAMBRIX/3  Places not matching words.dbf: geo.txt;(4 places, 3 records) [Quit] [Retry] [Default]");
+  EXPECT_EQ(Places(run), (std::vector<std::string>{"Amsterdam", "Amsterdam", "Rotterdam", "Utrecht"}));
+}
+
+TEST(GeocoderAnswer, QuitLeavesTheMessageTheNoteAndTheImportsTrace) {
+  testing::ScratchDir dir;
+  const WholeRun run =
+      testing::RunWholeConversion(ThreePlaces("latitude,longitude,name\r\n"), Shortcuts::kTaken, value::PosixFiles(),
+                                  {"Quit"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors,
+            "\r\nError TAMBRIX/3  Places not matching words.dbf: geo.txt (0 places, 3 records)"
+            "\r\nCalled from __DBAPP(0)  \r\nCalled from __DBDELIM(0)  \r\nCalled from TAMBRIX(56)  ");
+  EXPECT_FALSE(run.files.contains("vorlaxen.kml"));
+  EXPECT_FALSE(run.files.contains("temp.txt"));
+}
+
+// Retry opens the answer again: the user mended it while the alert was up.
+class MendingAlert : public value::Alert {
+ public:
+  int Show(std::string_view text, const std::vector<std::string>&) override {
+    shown.emplace_back(text);
+    testing::WriteFile("geo.txt", kAnswer);
+    return 2;  // Retry
+  }
+  std::vector<std::string> shown;
+};
+
+TEST(GeocoderAnswer, RetryReadsTheMendedAnswer) {
+  testing::ScratchDir dir;
+  MendingAlert alert;
+  const WholeRun run = testing::RunWholeConversion(ThreePlaces("52.37;4.89;Amsterdam\r\n"), Shortcuts::kTaken,
+                                                   value::PosixFiles(), alert);
+  ASSERT_EQ(alert.shown.size(), 1u);
+  EXPECT_EQ(alert.shown.front(), "Error TAMBRIX/3  Places not matching words.dbf: geo.txt;(1 place, 3 records)");
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(Places(run), (std::vector<std::string>{"Amsterdam", "Rotterdam", "Utrecht"}));
+}
+
+}  // namespace
+}  // namespace tambrix::run

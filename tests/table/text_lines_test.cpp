@@ -1,0 +1,112 @@
+#include "table/text_lines.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/scratch_dir.h"
+#include "value/file.h"
+#include "value/file_system.h"
+
+namespace tambrix::table {
+
+namespace {
+
+using testing::ScratchDir;
+using testing::WriteFile;
+
+// Every line of `bytes`, read through chunks of `chunk` bytes.
+std::vector<std::string> LinesOf(const std::string& bytes, std::size_t chunk) {
+  WriteFile("text.txt", bytes);
+  value::File file = value::File::OpenShared("text.txt", value::PosixFiles());
+  TextLines text(file, chunk);
+  std::vector<std::string> lines;
+  while (text.Next()) {
+    lines.emplace_back(text.Line());
+    EXPECT_EQ(text.Number(), static_cast<std::int64_t>(lines.size()));
+  }
+  EXPECT_FALSE(text.Failed());
+  return lines;
+}
+
+std::string Utf16(const std::u16string& text, bool little) {
+  std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+  for (const char16_t unit : text) {
+    const char low = static_cast<char>(unit & 0xFF);
+    const char high = static_cast<char>(unit >> 8);
+    bytes += little ? std::string{low, high} : std::string{high, low};
+  }
+  return bytes;
+}
+
+struct LinesCase {
+  const char* what;
+  std::string bytes;
+  std::vector<std::string> lines;
+};
+
+TEST(TextLines, LineEndsEncodingsAndMarksReadAsMeantAtEveryChunkSize) {
+  const std::vector<LinesCase> cases = {
+      {"CR LF", "a,b\r\nc,d\r\n", {"a,b", "c,d"}},
+      {"LF alone", "a\nb\n", {"a", "b"}},
+      {"CR CR LF, as a file converted twice", "a\r\r\nb\r\r\n", {"a", "b"}},
+      {"a lone CR beside line feeds is a byte", "a\rx\r\nb", {"a\rx", "b"}},
+      {"CR alone, with no line feed anywhere", "a\rb\rc", {"a", "b", "c"}},
+      {"CR alone, the last one ending the text", "a\rb\r", {"a", "b"}},
+      {"a last line without its end", "a\r\nb", {"a", "b"}},
+      {"blank lines stay lines", "\r\n\r\na\r\n", {"", "", "a"}},
+      {"nothing", "", {}},
+      {"only the end-of-file byte", "\x1A", {}},
+      {"the end-of-file byte after the last line end", "a\r\n\x1A", {"a"}},
+      {"an inner end-of-file byte is a byte", "a\x1A" "b\r\n", {"a\x1A" "b"}},
+      {"the UTF-8 mark", "\xEF\xBB\xBFlatitude\r\n", {"latitude"}},
+      {"UTF-16 little-endian", Utf16(u"Z\u00FCrich,1\r\nKrak\u00F3w\r\n", true), {"Z\xC3\xBCrich,1", "Krak\xC3\xB3w"}},
+      {"UTF-16 big-endian", Utf16(u"\u00C5s\r\n", false), {"\xC3\x85s"}},
+      {"UTF-16 surrogate pair", Utf16(u"\U0001F30D\n", true), {"\xF0\x9F\x8C\x8D"}},
+      {"UTF-16 lone surrogates and a last odd byte", Utf16(u"\xD800x\xDC00", true) + "y",
+       {"\xEF\xBF\xBDx\xEF\xBF\xBD\xEF\xBF\xBD"}},
+      {"UTF-16 carriage returns only", Utf16(u"a\rb", true), {"a", "b"}},
+      {"UTF-16 end-of-file character", Utf16(u"a\r\n\x1A", true), {"a"}},
+  };
+  for (const std::size_t chunk : {std::size_t{4}, std::size_t{5}, std::size_t{7}, TextLines::kChunk}) {
+    ScratchDir dir;
+    for (const LinesCase& test : cases) {
+      EXPECT_EQ(LinesOf(test.bytes, chunk), test.lines) << test.what << ", chunks of " << chunk;
+    }
+  }
+}
+
+TEST(TextLines, LineFeedPastTheFirstChunkStillDecidesTheLineEnds) {
+  ScratchDir dir;
+  // Carriage returns fill the first chunks; one line feed far on makes them ordinary bytes.
+  const std::string bytes = "a\rb\r" + std::string(100, 'x') + "\n" + "c";
+  EXPECT_EQ(LinesOf(bytes, 8), (std::vector<std::string>{"a\rb\r" + std::string(100, 'x'), "c"}));
+}
+
+TEST(TextLines, LongLineKeepsItsStartAndTheNextLineFollows) {
+  ScratchDir dir;
+  const std::string longest(TextLines::kLongestLine, 'x');
+  const std::vector<std::string> lines = LinesOf(longest + std::string(5000, 'y') + "\r\nnext\x1A", 4096);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], longest);
+  EXPECT_EQ(lines[1], "next");
+}
+
+TEST(TextLines, RewindReadsTheSameLinesAgain) {
+  ScratchDir dir;
+  WriteFile("text.txt", "a\rb\rc");
+  value::File file = value::File::OpenShared("text.txt", value::PosixFiles());
+  TextLines text(file, 4);
+  std::vector<std::string> first;
+  while (text.Next()) first.emplace_back(text.Line());
+  text.Rewind();
+  std::vector<std::string> again;
+  while (text.Next()) again.emplace_back(text.Line());
+  EXPECT_EQ(first, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(text.Number(), 3);
+}
+
+}  // namespace
+}  // namespace tambrix::table
