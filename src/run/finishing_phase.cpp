@@ -1,6 +1,6 @@
 // The finishing phase: temp.txt copied into vorlaxen.txt through a 10-byte head block and 512-byte blocks,
 // without the line break that line output puts before the first line and without end-of-file bytes, then
-// renamed to vorlaxen.kml. The copy is committed to the disk before its close and the folder after the
+// renamed over vorlaxen.kml, which keeps the earlier map until that moment. The copy is committed to the disk before its close and the folder after the
 // rename, so that a power cut after the run finds the whole document under its name. The copy looks at every
 // result it depends on: a file that cannot be opened or created, a read that fails, a short write, a failed
 // commit or close of the copy, a failed rename or a failed commit of the folder raises (Quit only) after
@@ -89,11 +89,11 @@ class Copy {
     plain_files_.Close(in);
     At(runtime_, 178);
     if (!plain_files_.Commit(out) || !plain_files_.Close(out)) return Fail(kGenWrite, output);
+    // The earlier document keeps its name until the new one is complete and committed, and is replaced in
+    // one step: a run that stops anywhere leaves one map or the other, never none.
     const std::string result(kResultFile);
-    At(runtime_, 180);
-    plain_files_.Erase(result);
     At(runtime_, 181);
-    if (plain_files_.Rename(output, result) != 0) return Fail(kGenWrite, result);
+    if (plain_files_.Replace(output, result) != 0) return Fail(kGenWrite, result);
     // Without it a power cut could take the new name away again, and with it the document.
     if (plain_files_.CommitFolder(result) != 0) return Fail(kGenWrite, result);
   }

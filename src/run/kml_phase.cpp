@@ -46,8 +46,6 @@ class KmlWriter {
   void Write() {
     At(runtime_, 66);
     runtime_.plain_files.Erase(std::string(kCapturedText));
-    At(runtime_, 67);
-    runtime_.plain_files.Erase(std::string(kResultFile));
     At(runtime_, 68);
     runtime_.console.SetAlternateFile(kCapturedText);
     At(runtime_, 69);

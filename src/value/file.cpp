@@ -231,6 +231,13 @@ bool EraseFile(const std::string& name, int* error, FileSystem& files) {
   return false;
 }
 
+bool ReplaceFile(const std::string& from, const std::string& to, int* error, FileSystem& files) {
+  const FileResult replaced = files.Replace(from, to);
+  if (!replaced.Failed()) return true;
+  if (error) *error = DosError(replaced.error, false);
+  return false;
+}
+
 bool RenameFile(const std::string& from, const std::string& to, int* error, FileSystem& files) {
   const FileResult renamed = files.Rename(from, to);
   if (!renamed.Failed()) return true;

@@ -102,6 +102,9 @@ bool EraseFile(const std::string& name, int* error, FileSystem& files);
 // Gives `from` the name `to`, never replacing an existing file; false when it could not.
 bool RenameFile(const std::string& from, const std::string& to, int* error, FileSystem& files);
 
+// Gives `from` the name `to` in one step, replacing an existing `to`; false when it could not.
+bool ReplaceFile(const std::string& from, const std::string& to, int* error, FileSystem& files);
+
 // Commits to the disk the folder that holds `name` (FileSystem::CommitFolder), as a created or renamed file
 // needs before its name survives a power cut; false with the DOS number in `error` when it could not.
 bool CommitFolder(const std::string& name, int* error, FileSystem& files);

@@ -175,6 +175,16 @@ int FileOps::Rename(const std::string& from, const std::string& to) {
   return 0;
 }
 
+int FileOps::Replace(const std::string& from, const std::string& to) {
+  int error = 0;
+  if (!ReplaceFile(from, to, &error, system_)) {
+    last_error_ = error;
+    return -1;
+  }
+  last_error_ = 0;
+  return 0;
+}
+
 int FileOps::CommitFolder(const std::string& name) {
   int error = 0;
   if (!value::CommitFolder(name, &error, system_)) {

@@ -66,6 +66,10 @@ class FileOps {
   // then both files stay as they were.
   int Rename(const std::string& from, const std::string& to);
 
+  // `from` given the name `to` in one step, an existing `to` replaced: 0 when it was, -1 otherwise (both
+  // files then stay as they were).
+  int Replace(const std::string& from, const std::string& to);
+
   // The folder that holds `name` committed to the disk, so that a file created or renamed there keeps its
   // name after a power cut: 0 when it was, -1 otherwise.
   int CommitFolder(const std::string& name);

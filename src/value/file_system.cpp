@@ -79,6 +79,9 @@ class Posix final : public FileSystem {
 
   FileResult Erase(const std::string& name) override { return Outcome(::unlink(name.c_str())); }
 
+  FileResult Replace(const std::string& from, const std::string& to) override {
+    return Outcome(::rename(from.c_str(), to.c_str()));
+  }
   FileResult Rename(const std::string& from, const std::string& to) override {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
     if (errno != EINVAL && errno != ENOSYS) return {0, errno};

@@ -58,6 +58,9 @@ class FileSystem {
   virtual FileResult Erase(const std::string& name) = 0;
   // Gives `from` the name `to`, never replacing an existing file.
   virtual FileResult Rename(const std::string& from, const std::string& to) = 0;
+  // Gives `from` the name `to` in one step, replacing an existing `to`: at every moment the name `to` is
+  // the old file or the new one.
+  virtual FileResult Replace(const std::string& from, const std::string& to) = 0;
   // Commits to the disk the names in the folder that holds `name` (the current folder for a name without
   // one), so that a file created, erased or renamed there keeps that name after a power cut. `name` itself
   // need not exist; a missing folder is reported as ENOTDIR.

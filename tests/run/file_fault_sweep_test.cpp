@@ -179,6 +179,7 @@ std::vector<InjectedFault> FaultsFor(FileCall call) {
     case FileCall::kCommit:
     case FileCall::kClose:
     case FileCall::kRename:
+    case FileCall::kReplace:
     case FileCall::kCommitFolder: return {{EIO}, {ENOSPC}};
     default: return {{EIO}};
   }
@@ -285,7 +286,7 @@ Expected Expect(const RecordedCall& call, InjectedFault fault) {
     }
     return completes;
   }
-  if (call.call == FileCall::kRename || call.call == FileCall::kCommitFolder) {
+  if (call.call == FileCall::kReplace || call.call == FileCall::kCommitFolder) {
     return Failure("BASE", 2020, kGenWrite, "vorlaxen.kml", dos, kQuitOnly);
   }
   return completes;
@@ -459,7 +460,7 @@ TEST(FileCommits, WhatARunWritesIsCommittedBeforeItIsDone) {
         EXPECT_EQ(committed[call.file], call.written_before) << where;
         if (call.written_before) ++written_closes[call.file];
       }
-      if (call.call == FileCall::kRename && call.file == "vorlaxen.txt -> vorlaxen.kml") rename = i;
+      if (call.call == FileCall::kReplace && call.file == "vorlaxen.txt -> vorlaxen.kml") rename = i;
       if (call.call == FileCall::kCommitFolder) {
         EXPECT_EQ(call.file, "vorlaxen.kml") << where;
         folder_commit = i;

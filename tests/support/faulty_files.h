@@ -16,7 +16,7 @@ namespace tambrix::testing {
 using namespace tambrix::value;
 
 enum class FileCall { kOpenShared, kOpenExclusive, kCreate, kRead, kWrite, kStatus, kCut, kCommit, kClose, kErase,
-                      kRename, kCommitFolder, kLock, kMap };
+                      kRename, kReplace, kCommitFolder, kLock, kMap };
 
 inline const char* CallName(FileCall call) {
   switch (call) {
@@ -31,6 +31,7 @@ inline const char* CallName(FileCall call) {
     case FileCall::kClose: return "close";
     case FileCall::kErase: return "erase";
     case FileCall::kRename: return "rename";
+    case FileCall::kReplace: return "rename over";
     case FileCall::kCommitFolder: return "commit folder";
     case FileCall::kLock: return "lock";
     case FileCall::kMap: return "map";
@@ -131,6 +132,10 @@ class FaultyFiles final : public FileSystem {
   FileResult Rename(const std::string& from, const std::string& to) override {
     if (const Fault* fault = Take(FileCall::kRename, from + " -> " + to)) return {0, fault->error};
     return real_.Rename(from, to);
+  }
+  FileResult Replace(const std::string& from, const std::string& to) override {
+    if (const Fault* fault = Take(FileCall::kReplace, from + " -> " + to)) return {0, fault->error};
+    return real_.Replace(from, to);
   }
   // Recorded under `name`, the file whose name the commit is for.
   FileResult CommitFolder(const std::string& name) override {
