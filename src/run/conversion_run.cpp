@@ -15,13 +15,14 @@ void RunTambrix(Runtime& runtime) {
 
   Select(runtime, 3, kMatrixArea);
   At(runtime, 4);
-  UseArea(tables, kCooccurrenceTable);
+  // The companion program's tables are only read: opened read-only, a read-only file among them opens too.
+  UseArea(tables, kCooccurrenceTable, Access::kReadOnly);
   Select(runtime, 5, kWordArea);
   At(runtime, 6);
-  UseArea(tables, kWordTable);
+  UseArea(tables, kWordTable, Access::kReadOnly);
   Select(runtime, 7, kMentionArea);
   At(runtime, 8);
-  UseArea(tables, kMentionTable);
+  UseArea(tables, kMentionTable, Access::kReadOnly);
   Select(runtime, 10, kGeocodeArea);
 
   GeocodePhase(runtime);

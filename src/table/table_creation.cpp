@@ -162,7 +162,7 @@ bool CreateFromStructureExtended(Workspace& workspace, std::string_view name, st
   std::unique_ptr<Table> table;
   {
     CallGuard open_level(faults.Calls(), "DBUSEAREA");
-    table = Table::Open(faults, workspace.Files(), TableFileName(source));
+    table = Table::Open(faults, workspace.Files(), TableFileName(source), Access::kReadWrite);
   }
   if (!table) return false;
   if (!workspace.Place(area, std::move(table), "")) return false;

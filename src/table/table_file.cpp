@@ -26,13 +26,18 @@ void Table::RaiseIo(int gencode, int subcode) {
   faults_.RaiseFatal(TableError(gencode, subcode, file_name_, records_.LastError(), Choices::kQuitOnly));
 }
 
-std::unique_ptr<Table> Table::Open(Faults& faults, FileSystem& files, const std::string& file_name) {
+// Opens `name` for exclusive use as `access` asks.
+File OpenForUse(const std::string& name, FileSystem& files, Access access) {
+  return access == Access::kReadOnly ? File::OpenReadExclusive(name, files) : File::OpenExclusive(name, files);
+}
+
+std::unique_ptr<Table> Table::Open(Faults& faults, FileSystem& files, const std::string& file_name, Access access) {
   std::unique_ptr<Table> table(new Table(faults, file_name));
-  File file = OpenRetrying(faults, [&] { return File::OpenExclusive(file_name, files); },
+  File file = OpenRetrying(faults, [&] { return OpenForUse(file_name, files, access); },
                            TableError(kGenOpen, kTableOpenSubcode, file_name, 0, Choices::kRetryOrDefault));
   if (!file.IsOpen()) return nullptr;
   const std::optional<unsigned char> version = table->ReadHeader(file);
-  if (!version || !table->ReadDescriptors(file) || !table->OpenMemo(files, *version)) return nullptr;
+  if (!version || !table->ReadDescriptors(file) || !table->OpenMemo(files, *version, access)) return nullptr;
   const std::optional<std::int64_t> count = table->CountRecords(file);
   if (!count) return nullptr;
   table->records_.Attach(std::move(file), table->header_length_, table->record_length_, table->fields_, *count,
@@ -92,12 +97,12 @@ bool Table::ReadDescriptors(File& file) {
 }
 
 // The memo file beside a table that has a memo field, named by the version's kind.
-bool Table::OpenMemo(FileSystem& files, unsigned char version) {
+bool Table::OpenMemo(FileSystem& files, unsigned char version, Access access) {
   const bool has_memo =
       std::any_of(fields_.begin(), fields_.end(), [](const Field& field) { return field.kind == FieldKind::kMemo; });
   if (!has_memo) return true;
   const std::string memo_name = WithExtension(file_name_, MemoExtension(version));
-  memo_ = OpenRetrying(faults_, [&] { return File::OpenExclusive(memo_name, files); },
+  memo_ = OpenRetrying(faults_, [&] { return OpenForUse(memo_name, files, access); },
                        TableError(kGenOpen, kMemoOpenSubcode, memo_name, 0, Choices::kRetryOrDefault));
   return memo_.IsOpen();
 }

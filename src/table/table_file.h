@@ -41,15 +41,21 @@ struct RelationLinks {
   const Relation* pending = nullptr;
 };
 
+// How a table is opened: for reading and writing, or for reading only (a table the program never writes,
+// which may then be a read-only file). Both hold it for exclusive use.
+enum class Access { kReadWrite, kReadOnly };
+
 class Table {
  public:
-  // Opens an existing table for exclusive use (File::OpenExclusive through `files`), with every rule of
+  // Opens an existing table for exclusive use (File::OpenExclusive, or OpenReadExclusive for kReadOnly,
+  // through `files`; its memo file the same way), with every rule of
   // opening: header, version byte, descriptors up to 0x0D, type letters, memo file, record count from the
   // file size (a size that cannot be read raises "Read error" as a header that cannot be read does). Each
   // failure is raised through `faults` with its retry/default loop. Returns nullptr when the open fails;
   // then no descriptor stays open. `file_name` is already formed (TableFileName). Stands on record 1, or
   // at end of file when there is no record. Registers no alias.
-  static std::unique_ptr<Table> Open(value::Faults& faults, value::FileSystem& files, const std::string& file_name);
+  static std::unique_ptr<Table> Open(value::Faults& faults, value::FileSystem& files, const std::string& file_name,
+                                     Access access);
 
   // Creates (or takes and cuts to 0) `file_name` for exclusive use and writes the header with today's local
   // date, the descriptors, 0x0D 0x00 and 0x1A. The create failure is raised with retry and default; nullptr
@@ -150,7 +156,7 @@ class Table {
   // The steps of Open, each raising its own failures: false (nullopt) when the handler gave up.
   std::optional<unsigned char> ReadHeader(value::File& file);  // the version byte; sets the header length
   bool ReadDescriptors(value::File& file);                     // the fields and the record length
-  bool OpenMemo(value::FileSystem& files, unsigned char version);
+  bool OpenMemo(value::FileSystem& files, unsigned char version, Access access);
   std::optional<std::int64_t> CountRecords(value::File& file);
   void LoadRecord();
   void WriteChangedRecord();

@@ -132,12 +132,14 @@ std::vector<Table*> Workspace::OpenTables() const {
   return tables;
 }
 
-bool UseArea(Workspace& workspace, std::string_view name) {
+bool UseArea(Workspace& workspace, std::string_view name) { return UseArea(workspace, name, Access::kReadWrite); }
+
+bool UseArea(Workspace& workspace, std::string_view name, Access access) {
   CallGuard level(workspace.GetFaults().Calls(), "DBUSEAREA");
   const int area = workspace.Current();
   workspace.CloseArea(area);
   const std::string file_name = TableFileName(name);
-  std::unique_ptr<Table> table = Table::Open(workspace.GetFaults(), workspace.Files(), file_name);
+  std::unique_ptr<Table> table = Table::Open(workspace.GetFaults(), workspace.Files(), file_name, access);
   if (!table) return false;
   return workspace.Place(area, std::move(table), FileBaseName(file_name));
 }

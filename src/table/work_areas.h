@@ -85,8 +85,10 @@ class CurrentAreaGuard {
 
 // DBUSEAREA: closes the current area's table, then opens `name` (".dbf" added by the file-name rule) under
 // the alias taken from the file name. True when the table is open afterwards; after any failure the area
-// is empty and no descriptor stays open.
+// is empty and no descriptor stays open. Opened for reading and writing, or as `access` says (the read-only
+// flag of DBUSEAREA).
 bool UseArea(Workspace& workspace, std::string_view name);
+bool UseArea(Workspace& workspace, std::string_view name, Access access);
 
 // DBSELECTAREA with a string: digits give the number, a lone letter A to K gives 1 to 11 (M the pseudo
 // area), otherwise an alias ("Alias does not exist", retry only). 0, numbers above 65534 and the pseudo

@@ -12,6 +12,7 @@ constexpr int kDosAccessDenied = 5;
 constexpr int kDosInvalidHandle = 6;
 constexpr int kDosGeneralFailure = 31;
 constexpr int kDosInUse = 32;
+constexpr int kDosDiskFull = 39;
 
 bool HasDosMeaning(int number) {
   switch (number) {
@@ -46,6 +47,8 @@ int DosError(int errno_value, bool opening_existing) {
     case EBADF: dos = kDosInvalidHandle; break;
     case EAGAIN:
     case EBUSY: dos = kDosInUse; break;
+    case ENOSPC:
+    case EDQUOT: dos = kDosDiskFull; break;
     default:
       if (HasDosMeaning(errno_value)) dos = kDosGeneralFailure;
       break;
@@ -70,6 +73,24 @@ void File::Fail(int errno_value, bool opening_existing) {
   error_ = DosError(errno_value, opening_existing);
 }
 
+// An existing file is read only when it is a regular file: a folder is refused as a missing file (2), and a
+// named pipe, a device or a socket as access denied (5, not taken for a file in use), so that reading one
+// never waits for a writer or for ever-growing bytes. False, the file closed and the refusal noted, otherwise.
+bool File::IsRegularOrRefused(FileSystem& files, int fd) {
+  FileStatus status;
+  const FileResult looked = files.Status(fd, status);
+  if (!looked.Failed() && status.regular) return true;
+  files.Close(fd);
+  if (looked.Failed()) {
+    Fail(looked.error, true);
+  } else if (status.folder) {
+    Fail(EISDIR, true);
+  } else {
+    error_ = kDosAccessDenied;
+  }
+  return false;
+}
+
 template <typename Opening>
 File File::OpenLocked(FileSystem& files, const std::string& name, bool opening_existing, Opening open) {
   File file;
@@ -80,6 +101,7 @@ File File::OpenLocked(FileSystem& files, const std::string& name, bool opening_e
     return file;
   }
   const int fd = static_cast<int>(opened.value);
+  if (opening_existing && !file.IsRegularOrRefused(files, fd)) return file;
   const FileResult locked = files.Lock(fd);
   if (locked.Failed()) {
     files.Close(fd);
@@ -99,19 +121,16 @@ File File::OpenShared(const std::string& name, FileSystem& files) {
     return file;
   }
   const int fd = static_cast<int>(opened.value);
-  // A folder opens for reading on this platform; it is no file, and is refused as a missing one.
-  FileStatus status;
-  const FileResult looked = files.Status(fd, status);
-  if (looked.Failed() || status.folder) {
-    files.Close(fd);
-    file.Fail(looked.Failed() ? looked.error : EISDIR, true);
-    return file;
-  }
+  if (!file.IsRegularOrRefused(files, fd)) return file;
   return File(files, fd);
 }
 
 File File::OpenExclusive(const std::string& name, FileSystem& files) {
   return OpenLocked(files, name, true, [&files](const std::string& n) { return files.OpenExclusive(n); });
+}
+
+File File::OpenReadExclusive(const std::string& name, FileSystem& files) {
+  return OpenLocked(files, name, true, [&files](const std::string& n) { return files.OpenShared(n); });
 }
 
 File File::CreateExclusive(const std::string& name, FileSystem& files) {

@@ -24,6 +24,7 @@ inline constexpr char kEndOfFileMark = 0x1A;
 // other error keeps its own number, unless that number is one the DOS numbering gives a meaning the program
 // acts on (2, 3, 4, 5, 6, 32): then it is 31, general failure, so that an input/output error (5 here) is
 // never taken for access denied and an open that failed with it is never passed over as a file in use.
+// A full disk or quota is 39, as the DOS numbering names it.
 int DosError(int errno_value, bool opening_existing);
 
 class File {
@@ -38,14 +39,18 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // An existing file for reading only, shared with everyone. On failure the result is closed and
-  // LastError() holds the DOS number (5 reported as 32).
+  // An existing regular file for reading only, shared with everyone. On failure the result is closed and
+  // LastError() holds the DOS number (5 reported as 32). A folder is refused with 2, a named pipe, a device
+  // or a socket with 5 (not reported as 32): the opening never waits, and nothing but a file is read.
   static File OpenShared(const std::string& name, FileSystem& files);
 
-  // An existing file for reading and writing, held with a whole-file write lock (an open file description
-  // lock, honoured by programs that use POSIX record locks) for as long as it is open. A file that another
-  // holder has locked is refused with 32, one that cannot be opened for writing with 5, reported as 32.
+  // An existing regular file for reading and writing, held for exclusive use for as long as it is open (see
+  // FileSystem::Lock): a file that another holder has locked is refused with 32, one that cannot be opened
+  // for writing with 5, reported as 32; anything but a file as OpenShared refuses it.
   static File OpenExclusive(const std::string& name, FileSystem& files);
+  // The same for reading only, still for exclusive use: for a file that is never written, which may then be
+  // a read-only one. The descriptor comes from FileSystem::OpenShared.
+  static File OpenReadExclusive(const std::string& name, FileSystem& files);
 
   // Creates the file, or takes an existing one, for reading and writing under the same lock, and only then
   // cuts it to length 0, so a file that someone else holds is never destroyed. Errors keep 5 as 5.
@@ -83,6 +88,7 @@ class File {
  private:
   File(FileSystem& files, int fd) : files_(&files), fd_(fd) {}
   void Fail(int errno_value, bool opening_existing = false);
+  bool IsRegularOrRefused(FileSystem& files, int fd);
   // Fails a call on a closed file as "invalid handle" without asking the file system; true when closed.
   bool RefuseWhenClosed();
   // Opens through `open`, then takes the lock; the failure's number comes from whichever failed.

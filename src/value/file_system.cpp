@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -45,8 +46,8 @@ FileResult Opened(const std::string& name, int flags) {
 
 class Posix final : public FileSystem {
  public:
-  FileResult OpenShared(const std::string& name) override { return Opened(name, O_RDONLY); }
-  FileResult OpenExclusive(const std::string& name) override { return Opened(name, O_RDWR); }
+  FileResult OpenShared(const std::string& name) override { return Opened(name, O_RDONLY | O_NONBLOCK); }
+  FileResult OpenExclusive(const std::string& name) override { return Opened(name, O_RDWR | O_NONBLOCK); }
   FileResult Create(const std::string& name) override { return Opened(name, O_RDWR | O_CREAT); }
 
   FileResult ReadAt(int fd, void* buffer, std::size_t count, std::uint64_t offset) override {
@@ -106,13 +107,19 @@ class Posix final : public FileSystem {
 
   // An open file description lock: a second open, even in the same process, is refused while it is held,
   // and it goes away with the descriptor.
+  // A read lock may be shared with other readers, so the descriptor also takes the exclusive lock of the
+  // other kind, which an open for reading may hold.
   FileResult Lock(int fd) override {
+    const int mode = ::fcntl(fd, F_GETFL);
+    if (mode < 0) return {0, errno};
     struct flock lock {};
-    lock.l_type = F_WRLCK;
+    lock.l_type = (mode & O_ACCMODE) == O_RDONLY ? F_RDLCK : F_WRLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = 0;
     lock.l_len = 0;
-    return Outcome(::fcntl(fd, F_OFD_SETLK, &lock));
+    const FileResult locked = Outcome(::fcntl(fd, F_OFD_SETLK, &lock));
+    if (locked.Failed()) return locked;
+    return Outcome(Retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }));
   }
 
   const char* Map(int fd, std::uint64_t size) override {

@@ -32,9 +32,10 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   // An existing file for reading only; the descriptor in `value`. A missing folder on the path is
-  // reported as ENOTDIR, a missing file as ENOENT.
+  // reported as ENOTDIR, a missing file as ENOENT. Neither open waits: a named pipe without a writer opens
+  // at once (and is then refused for what it is).
   virtual FileResult OpenShared(const std::string& name) = 0;
-  // An existing file for reading and writing, not locked yet.
+  // An existing file for reading and writing, not locked yet; it does not wait either.
   virtual FileResult OpenExclusive(const std::string& name) = 0;
   // The file created, or an existing one taken as it is (not cut), for reading and writing, not locked.
   virtual FileResult Create(const std::string& name) = 0;
@@ -66,8 +67,10 @@ class FileSystem {
   // need not exist; a missing folder is reported as ENOTDIR.
   virtual FileResult CommitFolder(const std::string& name) = 0;
 
-  // A whole-file write lock held for as long as the descriptor is open; EAGAIN (or EACCES) when another
-  // holder has one.
+  // A whole-file lock for exclusive use held for as long as the descriptor is open: a write lock on a
+  // descriptor open for writing, a read lock (which still keeps every writer out) on one open for reading
+  // only, and with either a lock that no other open, even in this process, can share. EAGAIN (or EACCES)
+  // when another holder has one.
   virtual FileResult Lock(int descriptor) = 0;
 
   // The first `size` bytes of an open file mapped for reading, or nullptr when that is not possible (the

@@ -177,7 +177,7 @@ TEST(AlternateFile, FailedWriteOrCloseRaisesWriteError) {
     std::string left;  // what temp.txt holds afterwards
   };
   const std::vector<Case> cases = {
-      {testing::FileCall::kWrite, ENOSPC, "Error TERM/2014  Write error: temp.txt;(DOS Error 28)", ""},
+      {testing::FileCall::kWrite, ENOSPC, "Error TERM/2014  Write error: temp.txt;(DOS Error 39)", ""},
       {testing::FileCall::kClose, EIO, "Error TERM/2014  Write error: temp.txt;(DOS Error 31)",
        "\r\n0123456789abcdef\x1a"},
   };

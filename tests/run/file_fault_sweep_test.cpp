@@ -221,7 +221,7 @@ Expected Failure(std::string subsystem, int subcode, int gencode, const std::str
 int DosOf(int error, bool opening_existing) {
   switch (error) {
     case EIO: return 31;
-    case ENOSPC: return 28;
+    case ENOSPC: return 39;  // "insufficient disk space"
     case EACCES: return opening_existing ? 32 : 5;
   }
   return error;
@@ -233,7 +233,9 @@ Expected Expect(const RecordedCall& call, InjectedFault fault) {
   const std::string& file = call.file;
   const bool table = file.ends_with(".dbf");
   const bool created = call.opened_by == FileCall::kCreate || call.call == FileCall::kCreate;
-  const bool opening = IsOpen(call.call) || call.call == FileCall::kLock ||
+  // An existing file is looked at right after its open, to refuse anything but a regular file.
+  const bool kind_looked_at = call.call == FileCall::kStatus && call.calls_before == 0 && !created;
+  const bool opening = IsOpen(call.call) || call.call == FileCall::kLock || kind_looked_at ||
                        (call.call == FileCall::kCut && created && !call.written_before);
   if (fault.Short() || call.call == FileCall::kMap || call.call == FileCall::kErase) return completes;
 

@@ -51,6 +51,7 @@ struct RecordedCall {
   FileCall opened_by = FileCall::kOpenShared;  // for a call on a descriptor: the call that opened it
   bool written_before = false;  // bytes were written through the descriptor before this call
   int reads_before = 0;         // reads through the descriptor before this call
+  int calls_before = 0;         // calls on the descriptor before this one: 0 for the look at what an open opened
 };
 
 class FaultyFiles final : public FileSystem {
@@ -165,6 +166,7 @@ class FaultyFiles final : public FileSystem {
     FileCall opened_by = FileCall::kOpenShared;
     bool written = false;
     int reads = 0;
+    int calls = 0;
   };
 
   const Fault* Take(RecordedCall call) {
@@ -179,8 +181,8 @@ class FaultyFiles final : public FileSystem {
   const Fault* Take(FileCall call, int fd) {
     const auto found = open_.find(fd);
     if (found == open_.end()) return Take(RecordedCall{call, "(not open)"});
-    const Descriptor& open = found->second;
-    return Take(RecordedCall{call, open.file, open.opened_by, open.written, open.reads});
+    Descriptor& open = found->second;
+    return Take(RecordedCall{call, open.file, open.opened_by, open.written, open.reads, open.calls++});
   }
 
   template <typename Open>

@@ -28,12 +28,14 @@ std::string Served(RecordSource& source, std::int64_t number) {
 // copy of the records invent spaces where the file still holds record 3.
 TEST(RecordSource, AFailedCutLeavesTheRecordsAsTheFileHoldsThem) {
   testing::ScratchDir dir;
-  testing::WriteFile("t.dbf", std::string(kHeader, 'h') + " aaaa bbbb cccc dddd");
   testing::FaultyFiles files;
   files.FailCallOf(testing::FileCall::kCut, "t.dbf", 1, {EIO});
+  value::File file = value::File::CreateExclusive("t.dbf", files);
+  const std::string records = std::string(kHeader, 'h') + " aaaa bbbb cccc dddd";
+  ASSERT_EQ(file.WriteAt(records.data(), records.size(), 0), static_cast<ssize_t>(records.size()));
   const std::vector<Field> fields = {{"F", 'C', FieldKind::kCharacter, 4, 0, 1}};
   RecordSource source;
-  source.Attach(value::File::OpenExclusive("t.dbf", files), kHeader, kRecord, fields, 4, true);
+  source.Attach(std::move(file), kHeader, kRecord, fields, 4, true);
   ASSERT_EQ(Served(source, 4), " dddd");  // the records are read, and kept, as written
 
   EXPECT_FALSE(source.Truncate(kHeader + 2 * kRecord));

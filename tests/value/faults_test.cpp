@@ -193,7 +193,7 @@ TEST(DosError, Mapping) {
       {EIO, true, 31},     {EIO, false, 31},    {ESRCH, false, 31}, {EINTR, false, 31},
       {ENXIO, true, 31},   {EPIPE, false, 31},
       // Any other keeps its number.
-      {ENOSPC, false, 28}, {EFBIG, false, 27},  {EDQUOT, false, EDQUOT},
+      {ENOSPC, false, 39}, {EFBIG, false, 27},  {EDQUOT, false, 39},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DosError(c.errno_value, c.opening_existing), c.dos)

@@ -227,7 +227,7 @@ TEST(FileOps, RefusedWritesShowAsShortCountsOrAFailedClose) {
     EXPECT_TRUE(system.Injected());
     EXPECT_EQ(short_write || !closed_whole, c.reported);
     if (c.reported) {
-      EXPECT_EQ(error, c.error == EIO ? 31 : 28);
+      EXPECT_EQ(error, c.error == EIO ? 31 : 39);
     } else {
       EXPECT_EQ(ReadFile("big.txt"), std::string(512000, 'x'));
     }
@@ -281,7 +281,7 @@ TEST(FileOps, CommitWritesTheBufferOutFirst) {
     EXPECT_EQ(calls, (std::vector<testing::FileCall>{testing::FileCall::kWrite, testing::FileCall::kCommit}));
     EXPECT_EQ(ReadFile("out.txt"), "buffered");  // before the close
     EXPECT_EQ(committed, c.error == 0);
-    EXPECT_EQ(plain_files.LastError(), c.error == 0 ? 0 : c.error == EIO ? 31 : 28);
+    EXPECT_EQ(plain_files.LastError(), c.error == 0 ? 0 : c.error == EIO ? 31 : 39);
     EXPECT_TRUE(plain_files.Close(handle));
   }
 }
