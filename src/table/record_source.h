@@ -71,6 +71,8 @@ class RecordSource {
   // is not committed: none of its bytes can be lost.
   bool Close();
   int LastError() const { return file_.LastError(); }
+  // The size of the file in bytes, or -1.
+  std::int64_t FileSize() { return file_.Size(); }
 
  private:
   std::uint64_t OffsetOf(std::int64_t record) const {

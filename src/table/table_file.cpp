@@ -242,7 +242,9 @@ void Table::HoldRecord() {
 
 void Table::Write(std::uint64_t offset, const char* bytes, std::size_t count) {
   HoldRecord();
-  if (!records_.Write(offset, bytes, count)) RaiseIo(kGenWrite, kTableWriteSubcode);
+  if (records_.Write(offset, bytes, count)) return;
+  write_failed_ = true;
+  RaiseIo(kGenWrite, kTableWriteSubcode);
 }
 
 void Table::AssignField(FieldIndex index, const Value& value) {
@@ -304,6 +306,16 @@ void Table::WriteChangedRecord() {
 
 void Table::WriteHeader() {
   header_pending_ = false;
+  if (write_failed_) {
+    // Records were appended that the file may not hold (a full disk takes the last of them, or part of it):
+    // the header counts only the whole records the file has, so that no reader takes the rest for records.
+    const std::int64_t size = records_.FileSize();
+    if (size >= 0) {
+      const std::int64_t header = static_cast<std::int64_t>(header_length_);
+      const std::int64_t whole = size > header ? (size - header) / static_cast<std::int64_t>(record_length_) : 0;
+      if (whole < RecordCount()) records_.SetRecordCount(whole);
+    }
+  }
   const std::string header = EncodeHeader(RecordCount(), header_length_, record_length_);
   Write(0, header.data(), header.size());
   const std::uint64_t end = header_length_ + static_cast<std::uint64_t>(RecordCount()) * record_length_;

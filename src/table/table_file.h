@@ -199,6 +199,7 @@ class Table {
   bool valid_ = false;
   bool changed_ = false;
   bool header_pending_ = false;
+  bool write_failed_ = false;  // a write of the file failed: its size, not the count, says what it holds
 
   RelationLinks links_;
 };

@@ -478,3 +478,51 @@ TEST(TableFileLock, ReadOnlyFileAsUnprivilegedUser) {
 
 }  // namespace
 }  // namespace tambrix::table
+
+namespace tambrix::table {
+namespace {
+
+// A full disk refuses the k-th write: the program ends (Quit), and the table then closed must claim no
+// record the file does not wholly hold. (A write cut short inside a record leaves a part that the count by
+// whole records leaves out the same way.)
+TEST(TableFileClose, AfterAFailedWriteTheHeaderCountsTheWholeRecordsTheFileHolds) {
+  {
+    for (std::size_t failing = 1; failing <= 4; ++failing) {
+      SCOPED_TRACE("write " + std::to_string(failing) + " refused");
+      testing::ScratchDir dir;
+      testing::TestFaults faults;
+      testing::FaultyFiles files;
+      files.FailCallOf(testing::FileCall::kWrite, "geo.dbf", failing, {ENOSPC});
+      Workspace workspace(faults.faults, files);
+      WriteFile("geo.dbf", DbfBytes(kGeoFields, {}));
+      ASSERT_TRUE(UseArea(workspace, "geo"));
+      faults.alert.Answer("Quit");
+      try {
+        for (int k = 0; k < 6; ++k) {
+          Append(workspace);
+          Replace(workspace, "WORD", Value("place " + std::to_string(k)));
+        }
+        CloseAll(workspace);
+        ADD_FAILURE() << "no write failed";
+      } catch (const ProgramEnd&) {
+        faults.faults.EndQuietly();
+        try {
+          CloseAll(workspace);
+        } catch (const ProgramEnd&) {
+        }
+      }
+      const std::string bytes = testing::ReadFile("geo.dbf");
+      const std::size_t header = static_cast<unsigned char>(bytes[8]) + 256u * static_cast<unsigned char>(bytes[9]);
+      const std::size_t record = static_cast<unsigned char>(bytes[10]) + 256u * static_cast<unsigned char>(bytes[11]);
+      const auto claimed = static_cast<std::size_t>(static_cast<unsigned char>(bytes[4]));
+      ASSERT_GE(bytes.size(), header + claimed * record) << "the header claims " << claimed << " records";
+      EXPECT_EQ(claimed, (bytes.size() - header) / record);
+      for (std::size_t k = 0; k < claimed; ++k) {
+        EXPECT_EQ(bytes.substr(header + k * record + 21, 7), "place " + std::to_string(k));
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tambrix::table
