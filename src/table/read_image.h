@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "value/file.h"
+#include "value/mapped_pages.h"
 
 namespace tambrix::table {
 
@@ -29,6 +30,8 @@ class ReadImage {
   bool Map(value::File& file, std::uint64_t size, std::size_t budget = kDefaultBudget);
   void Unmap();
   bool IsMapped() const { return base_ != nullptr; }
+  // Another program cut the file, and bytes read from the image since it was mapped may be zeros instead.
+  bool Lost() const { return base_ != nullptr && value::MappingLost(base_); }
 
   // True when the image holds [offset, offset + count).
   bool Holds(std::uint64_t offset, std::size_t count) const {

@@ -40,6 +40,8 @@ class RecordSource {
   void MarkWritten();
 
   bool ThroughImage() const { return image_.IsMapped(); }
+  // Bytes served from the image since it was mapped may not be the file's: another program cut it.
+  bool ImageLost() const { return image_.Lost(); }
   // Whether every record is read from the image, so that reading any of them makes no file call and cannot
   // fail (true for a table without records, which has nothing to read).
   bool ImageHoldsAll() const {

@@ -201,7 +201,9 @@ std::string_view Table::RecordBytes() {
 bool Table::IsDeleted() {
   if (eof_) return false;
   LoadRecord();
-  return record_[0] == kDeletedMark;
+  const bool deleted = record_[0] == kDeletedMark;
+  CheckImage();
+  return deleted;
 }
 
 Value Table::ReadField(FieldIndex index) {
@@ -209,11 +211,15 @@ Value Table::ReadField(FieldIndex index) {
   if (eof_) return FieldValue(field, std::string(static_cast<std::size_t>(field.width), ' '));
   const auto width = static_cast<std::size_t>(field.width);
   // A walk stopped at this record has its field in the slice already; the image's page may be cold.
-  if (const char* sliced = records_.SlicedField(index, record_number_)) {
-    return FieldValue(field, std::string_view(sliced, width));
-  }
-  LoadRecord();
-  return FieldValue(field, std::string_view(record_ + field.offset, width));
+  const char* sliced = records_.SlicedField(index, record_number_);
+  if (sliced == nullptr) LoadRecord();
+  Value value = FieldValue(field, std::string_view(sliced != nullptr ? sliced : record_ + field.offset, width));
+  CheckImage();
+  return value;
+}
+
+void Table::CheckImage() {
+  if (records_.ImageLost()) RaiseIo(kGenRead, kTableReadSubcode);
 }
 
 std::optional<Table::WalkStop> Table::NextPositive(std::int64_t first, FieldIndex index) {
@@ -229,6 +235,7 @@ std::optional<Table::WalkStop> Table::NextPositive(std::int64_t first, FieldInde
     terminating = TerminationPending();
     return terminating;
   });
+  CheckImage();
   return WalkStop{record, terminating};
 }
 

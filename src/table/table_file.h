@@ -159,6 +159,8 @@ class Table {
   bool OpenMemo(value::FileSystem& files, unsigned char version, Access access);
   std::optional<std::int64_t> CountRecords(value::File& file);
   void LoadRecord();
+  // A read of the image that another program's cut made read zeros is a read error, as a short read is.
+  void CheckImage();
   void WriteChangedRecord();
   // Takes the current record out of the record source into the buffer, where it can be changed and where
   // no write of the source can move it.

@@ -9,6 +9,8 @@
 
 #include <cerrno>
 
+#include "value/mapped_pages.h"
+
 namespace tambrix::value {
 namespace {
 
@@ -124,10 +126,15 @@ class Posix final : public FileSystem {
 
   const char* Map(int fd, std::uint64_t size) override {
     void* base = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
-    return base == MAP_FAILED ? nullptr : static_cast<const char*>(base);
+    if (base == MAP_FAILED) return nullptr;
+    WatchMapping(static_cast<const char*>(base), size);
+    return static_cast<const char*>(base);
   }
 
-  void Unmap(const char* base, std::uint64_t size) override { ::munmap(const_cast<char*>(base), size); }
+  void Unmap(const char* base, std::uint64_t size) override {
+    ForgetMapping(base);
+    ::munmap(const_cast<char*>(base), size);
+  }
 };
 
 }  // namespace

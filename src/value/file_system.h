@@ -74,7 +74,8 @@ class FileSystem {
   virtual FileResult Lock(int descriptor) = 0;
 
   // The first `size` bytes of an open file mapped for reading, or nullptr when that is not possible (the
-  // caller then reads through the descriptor). The mapping outlives the descriptor; Unmap ends it.
+  // caller then reads through the descriptor). The mapping outlives the descriptor; Unmap ends it. Pages
+  // that another program's cut takes away read as zeros, and the mapping is then lost (mapped_pages.h).
   virtual const char* Map(int descriptor, std::uint64_t size) = 0;
   virtual void Unmap(const char* base, std::uint64_t size) = 0;
 };

@@ -526,3 +526,34 @@ TEST(TableFileClose, AfterAFailedWriteTheHeaderCountsTheWholeRecordsTheFileHolds
 
 }  // namespace
 }  // namespace tambrix::table
+
+namespace tambrix::table {
+namespace {
+
+// Another program cuts a table while it is read through its image: the pages past the cut read as zeros
+// instead of ending the program with a bus error, and the read that met them is a read error naming the
+// table, whichever way the field was reached.
+TEST(TableFileCutWhileRead, TheReadIsAReadErrorNotABusError) {
+  for (const bool deletion_mark : {false, true}) {
+    SCOPED_TRACE(deletion_mark ? "the deletion mark" : "a field");
+    testing::ScratchDir dir;
+    testing::TestFaults faults;
+    Workspace workspace(faults.faults, PosixFiles());
+    std::vector<std::string> records;
+    for (int i = 1; i <= 400; ++i) records.push_back(GeoRecord(std::to_string(i), "2", "place"));
+    WriteFile("cs2.dbf", DbfBytes(kGeoFields, records));
+    ASSERT_TRUE(UseArea(workspace, "cs2", Access::kReadOnly));
+    EXPECT_EQ(ReadName(workspace, "WORD").Str().substr(0, 5), "place");
+    ASSERT_EQ(::truncate("cs2.dbf", 4096), 0);
+    faults.alert.Answer("Quit");
+    GoToRecord(workspace, *workspace.CurrentTable(), 300);
+    EXPECT_THROW(deletion_mark ? static_cast<void>(Deleted(workspace)) : static_cast<void>(ReadName(workspace, "WORD")),
+                 ProgramEnd);
+    EXPECT_EQ(faults.alert.shown, std::vector<std::string>{"Error DBFNTX/1010  Read error: cs2.dbf"});
+    faults.faults.EndQuietly();
+    CloseAll(workspace);
+  }
+}
+
+}  // namespace
+}  // namespace tambrix::table
