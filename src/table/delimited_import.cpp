@@ -119,6 +119,7 @@ bool ImportLines(Workspace& workspace, std::string_view name, NameSpelling spell
     File source = OpenSource(faults, workspace.Files(), file_name);
     if (!source.IsOpen()) return false;
     TextLines text(source);
+    text.CallBeforeEachRead([&faults] { CheckTermination(faults); });
     const LineReading::Then then = reading.Prepare(text, layout, file_name.shown);
     if (text.Failed()) {
       RaiseReadError(faults, file_name, text.Error());

@@ -41,6 +41,7 @@ bool TextLines::Fill() {
     text_.erase(0, pos_);
     pos_ = 0;
   }
+  if (before_read_) before_read_();
   raw_.resize(chunk_);
   const ssize_t got = file_.ReadAt(raw_.data(), chunk_, offset_);
   if (got < 0) {

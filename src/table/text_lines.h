@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,9 @@ class TextLines {
   // Back to the first line, to read the text again.
   void Rewind();
 
+  // Called before every read of a chunk, so that a signal is honoured inside a line of any length too.
+  void CallBeforeEachRead(std::function<void()> call) { before_read_ = std::move(call); }
+
   bool Failed() const { return failed_; }
   // The DOS number of the failed read.
   int Error() const { return file_.LastError(); }
@@ -55,6 +59,7 @@ class TextLines {
 
   value::File& file_;
   std::size_t chunk_;
+  std::function<void()> before_read_;
   std::string raw_;
   std::uint64_t offset_ = 0;
   Encoding encoding_ = Encoding::kBytes;

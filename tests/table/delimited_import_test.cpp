@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "table/delimited_parser.h"
 #include "table/table_creation.h"
 #include "table/work_areas.h"
+#include "value/termination.h"
 
 namespace tambrix::table {
 
@@ -506,6 +508,43 @@ TEST(DelimitedImport, AFailedReadKeepsTheLinesReadWhole) {
     EXPECT_EQ(faults.alert.shown, std::vector<std::string>{"Error DELIM/1010  Read error: geo.txt;(DOS Error 31)"});
     EXPECT_EQ(faults.alert.offered, (std::vector<std::vector<std::string>>{{"Quit", "Default"}}));
   }
+}
+
+// Every line a record of the whole line, for imports that read their text as lines.
+class WholeLines : public LineReading {
+ public:
+  Then Prepare(TextLines& text, const DelimitedLayout&, const std::string&) override {
+    while (text.Next()) {
+    }
+    return Then::kAppend;
+  }
+  bool ImageOf(std::string_view line, std::string& image) override {
+    image.replace(1, std::min(line.size(), image.size() - 1), line.substr(0, image.size() - 1));
+    return true;
+  }
+};
+
+// SIGTERM while a line of many chunks is read: the import ends at the next chunk, not at the line's end.
+TEST(LineImport, TerminationEndsItInsideALongLine) {
+  testing::ScratchDir dir;
+  testing::TestFaults faults;
+  testing::FaultyFiles files;
+  Workspace workspace(faults.faults, files);
+  ASSERT_TRUE(CreateTable(workspace, "geo", {{Value("WORD"), Value("C"), Value(Number::Integer(10)), Value(Number::Integer(0))}},
+                          "GEO"));
+  testing::WriteFile("geo.txt", std::string(40 * TextLines::kChunk, 'x') + "\r\n");
+  WholeLines reading;
+  RequestTermination(SIGTERM);
+  try {
+    ImportLines(workspace, "geo.txt", NameSpelling::kFileSystem, reading);
+    ADD_FAILURE() << "the import went on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 128 + SIGTERM);
+  }
+  std::size_t reads = 0;
+  for (const testing::RecordedCall& call : files.Calls()) reads += call.call == testing::FileCall::kRead;
+  EXPECT_LE(reads, 1u);
+  EXPECT_EQ(workspace.CurrentTable()->RecordCount(), 0);
 }
 
 }  // namespace

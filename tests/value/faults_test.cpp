@@ -1,6 +1,8 @@
 #include "value/faults.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
@@ -192,7 +194,7 @@ TEST(DosError, Mapping) {
       // Errors whose own numbers mean something else in the DOS numbering: general failure, never 32.
       {EIO, true, 31},     {EIO, false, 31},    {ESRCH, false, 31}, {EINTR, false, 31},
       {ENXIO, true, 31},   {EPIPE, false, 31},
-      // Any other keeps its number.
+      // A full disk or quota is "insufficient disk space"; any other keeps its number.
       {ENOSPC, false, 39}, {EFBIG, false, 27},  {EDQUOT, false, 39},
   };
   for (const Case& c : cases) {
@@ -210,6 +212,35 @@ TEST(DosError, FromTheFileLayer) {
   File holder = File::OpenExclusive("coocc.dbf", PosixFiles());
   ASSERT_TRUE(holder.IsOpen());
   EXPECT_EQ(File::OpenExclusive("coocc.dbf", PosixFiles()).LastError(), 32);  // held by another opener
+}
+
+// Only a regular file is opened as an existing file: nothing else is read, and no open waits (a named pipe
+// without a writer would block an ordinary open for ever). A folder reads as a missing file; anything else as
+// access denied, which is never taken for a file in use and so is always shown.
+TEST(DosError, OnlyRegularFilesOpenAndNoneWaits) {
+  testing::ScratchDir dir;
+  ASSERT_EQ(::mkfifo("pipe.txt", 0600), 0);
+  ASSERT_EQ(::mkdir("folder.txt", 0700), 0);
+  testing::WriteFile("plain.dbf", "x");
+  ASSERT_EQ(::symlink("/dev/zero", "zero.txt"), 0);
+  struct Case {
+    const char* name;
+    int dos;
+  };
+  for (const Case& c : {Case{"pipe.txt", 5}, Case{"folder.txt", 2}, Case{"zero.txt", 5}, Case{"/dev/null", 5},
+                        Case{"plain.dbf", 0}}) {
+    EXPECT_EQ(File::OpenShared(c.name, PosixFiles()).LastError(), c.dos) << c.name;
+    EXPECT_EQ(File::OpenReadExclusive(c.name, PosixFiles()).LastError(), c.dos) << c.name;
+    if (c.dos != 2) {  // a folder cannot be opened for writing at all
+      EXPECT_EQ(File::OpenExclusive(c.name, PosixFiles()).LastError(), c.dos) << c.name;
+    }
+  }
+  // Read-only, the file is still held for exclusive use.
+  File holder = File::OpenReadExclusive("plain.dbf", PosixFiles());
+  ASSERT_TRUE(holder.IsOpen());
+  EXPECT_EQ(File::OpenReadExclusive("plain.dbf", PosixFiles()).LastError(), 32);
+  EXPECT_EQ(File::OpenExclusive("plain.dbf", PosixFiles()).LastError(), 32);
+  EXPECT_EQ(File::CreateExclusive("plain.dbf", PosixFiles()).LastError(), 32);
 }
 
 }  // namespace
