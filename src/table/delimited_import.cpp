@@ -40,6 +40,17 @@ File OpenSource(Faults& faults, FileSystem& files, const SourceName& name) {
   return OpenRetrying(faults, [&] { return File::OpenShared(name.system, files); }, failure);
 }
 
+// The call levels of an import, and the current work area made current again on every way out.
+struct ImportLevels {
+  explicit ImportLevels(Workspace& workspace)
+      : import_level(workspace.GetFaults().Calls(), "__DBDELIM"),
+        append_level(workspace.GetFaults().Calls(), "__DBAPP"),
+        restore(workspace) {}
+  CallGuard import_level;
+  CallGuard append_level;
+  CurrentAreaGuard restore;
+};
+
 // The table of the current work area, or nullptr after raising "Workarea not in use".
 Table* TargetOf(Workspace& workspace) {
   Table* target = workspace.CurrentTable();
@@ -80,10 +91,7 @@ bool ImportDelimited(Workspace& workspace, std::string_view name) {
 
 bool ImportDelimited(Workspace& workspace, std::string_view name, NameSpelling spelling) {
   Faults& faults = workspace.GetFaults();
-  CallGuard import_level(faults.Calls(), "__DBDELIM");
-  CallGuard append_level(faults.Calls(), "__DBAPP");
-  CurrentAreaGuard restore(workspace);
-
+  const ImportLevels levels(workspace);
   Table* target = TargetOf(workspace);
   if (target == nullptr) return false;
 
@@ -106,10 +114,7 @@ bool ImportDelimited(Workspace& workspace, std::string_view name, NameSpelling s
 
 bool ImportLines(Workspace& workspace, std::string_view name, NameSpelling spelling, LineReading& reading) {
   Faults& faults = workspace.GetFaults();
-  CallGuard import_level(faults.Calls(), "__DBDELIM");
-  CallGuard append_level(faults.Calls(), "__DBAPP");
-  CurrentAreaGuard restore(workspace);
-
+  const ImportLevels levels(workspace);
   Table* target = TargetOf(workspace);
   if (target == nullptr) return false;
   const DelimitedLayout layout = ImportLayout(*target);
