@@ -1,5 +1,6 @@
 #include "run/conversion_run.h"
 
+#include "run/statement_lines.h"
 #include "run/statements.h"
 #include "table/work_areas.h"
 
@@ -13,28 +14,28 @@ void RunTambrix(Runtime& runtime) {
   CallGuard procedure(runtime.faults.Calls(), kProcedureName);
   Workspace& tables = runtime.tables;
 
-  Select(runtime, 3, kMatrixArea);
-  At(runtime, 4);
+  Select(runtime, kLineSelectMatrix, kMatrixArea);
+  At(runtime, kLineUseMatrix);
   // The companion program's tables are only read: opened read-only, a read-only file among them opens too.
   UseArea(tables, kCooccurrenceTable, Access::kReadOnly);
-  Select(runtime, 5, kWordArea);
-  At(runtime, 6);
+  Select(runtime, kLineSelectWords, kWordArea);
+  At(runtime, kLineUseWords);
   UseArea(tables, kWordTable, Access::kReadOnly);
-  Select(runtime, 7, kMentionArea);
-  At(runtime, 8);
+  Select(runtime, kLineSelectMentions, kMentionArea);
+  At(runtime, kLineUseMentions);
   UseArea(tables, kMentionTable, Access::kReadOnly);
-  Select(runtime, 10, kGeocodeArea);
+  Select(runtime, kLineSelectGeocode, kGeocodeArea);
 
   GeocodePhase(runtime);
   KmlPhase(runtime);
   FinishingPhase(runtime);
 
-  At(runtime, 183);
+  At(runtime, kLineCloseAll);
   CloseAll(tables);
   runtime.console.SetAlternate("OFF");
   runtime.console.SetAlternateFile("");
   tables.Variables().Clear();
-  At(runtime, 184);
+  At(runtime, kLineRunEnd);
   runtime.summary.MarkComplete();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "run/conversion_run.h"
+#include "run/statement_lines.h"
 #include "run/statements.h"
 #include "value/file.h"
 #include "value/string_ops.h"
@@ -33,66 +34,66 @@ class Copy {
   explicit Copy(Runtime& runtime) : runtime_(runtime), plain_files_(runtime.plain_files) {}
 
   void Run() {
-    // Lines 153 and 154 name the two files; nothing there can fail.
+    // The two statements before kLineOpenCaptured name the two files; nothing there can fail.
     const std::string input(kCapturedText);
     const std::string output(kCopiedText);
-    At(runtime_, 155);
+    At(runtime_, kLineOpenCaptured);
     const int in = plain_files_.Open(input);
     if (in == FileOps::kNoFile) return Fail(kGenOpen, input);
-    At(runtime_, 156);
+    At(runtime_, kLineEraseCopy);
     plain_files_.Erase(output);
-    At(runtime_, 157);
+    At(runtime_, kLineCreateCopy);
     const int out = plain_files_.Create(output);
     if (out == FileOps::kNoFile) return Fail(kGenCreate, output);
 
-    At(runtime_, 158);
+    At(runtime_, kLineHeadBuffer);
     std::string buffer(kHeadBlock, ' ');
-    At(runtime_, 159);
+    At(runtime_, kLineReadHead);
     plain_files_.Read(in, buffer, kHeadBlock);
     if (plain_files_.LastError() != 0) return Fail(kGenRead, input);
-    At(runtime_, 160);
+    At(runtime_, kLineDropLineBreak);
     buffer = Replace(buffer, kLineBreak, "");
-    At(runtime_, 161);
+    At(runtime_, kLineWriteHead);
     if (!WriteUpToLastNonSpace(out, buffer)) return Fail(kGenWrite, output);
 
-    At(runtime_, 163);
+    At(runtime_, kLineBodyBuffer);
     buffer.assign(kBodyBlock, ' ');
-    At(runtime_, 164);
+    At(runtime_, kLineBodyEndOfFile);
     RemoveEndOfFileBytes(buffer);
-    // Lines 166 to 175 read and write one block at a time: a full block goes out without its end-of-file
-    // bytes, and the first short one (a run of spaces when the file ends at a block's end) is the last, cut
-    // after its last byte that is not a space. They are carried out here a run of blocks at a time, which
-    // gives the same bytes with a read and a write per run instead of per block.
+    // The block loop (kLineReadBlock to kLineWriteBlock) reads and writes one block at a time: a full block
+    // goes out without its end-of-file bytes, and the first short one (a run of spaces when the file ends at a
+    // block's end) is the last, cut after its last byte that is not a space. They are carried out here a run of
+    // blocks at a time, which gives the same bytes with a read and a write per run instead of per block.
     std::string run(kRunOfBlocks, ' ');
     for (;;) {
-      At(runtime_, 166);
+      At(runtime_, kLineReadBlock);
       const std::int64_t read = plain_files_.Read(in, run, kRunOfBlocks);
       // A read that fails looks like the end of the file to the copy; the document would end there.
       if (plain_files_.LastError() != 0) return Fail(kGenRead, input);
       const std::int64_t whole_blocks = read / kBodyBlock * kBodyBlock;
-      At(runtime_, 173);
+      At(runtime_, kLineWriteBlock);
       if (whole_blocks > 0 && !WriteWithoutEndOfFileBytes(out, std::string_view(run.data(), whole_blocks))) {
         return Fail(kGenWrite, output);
       }
-      At(runtime_, 168);
+      At(runtime_, kLineLastBlockTest);
       if (read < kRunOfBlocks) {
         buffer.assign(kBodyBlock, ' ');
         std::copy(run.data() + whole_blocks, run.data() + read, buffer.data());
-        At(runtime_, 167);
+        At(runtime_, kLineBlockEndOfFile);
         RemoveEndOfFileBytes(buffer);
-        At(runtime_, 169);
+        At(runtime_, kLineWriteLastBlock);
         if (!WriteUpToLastNonSpace(out, buffer)) return Fail(kGenWrite, output);
         break;
       }
     }
-    At(runtime_, 177);
+    At(runtime_, kLineCloseCaptured);
     plain_files_.Close(in);
-    At(runtime_, 178);
+    At(runtime_, kLineCloseCopy);
     if (!plain_files_.Commit(out) || !plain_files_.Close(out)) return Fail(kGenWrite, output);
     // The earlier document keeps its name until the new one is complete and committed, and is replaced in
     // one step: a run that stops anywhere leaves one map or the other, never none.
     const std::string result(kResultFile);
-    At(runtime_, 181);
+    At(runtime_, kLineRenameCopy);
     if (plain_files_.Replace(output, result) != 0) return Fail(kGenWrite, result);
     // Without it a power cut could take the new name away again, and with it the document.
     if (plain_files_.CommitFolder(result) != 0) return Fail(kGenWrite, result);
@@ -107,7 +108,8 @@ class Copy {
                  buffer.end());
   }
 
-  // Whole blocks, as lines 167 and 173 write each of them: without their end-of-file bytes.
+  // Whole blocks, as kLineBlockEndOfFile and kLineWriteBlock write each of them: without their end-of-file
+  // bytes.
   bool WriteWithoutEndOfFileBytes(int out, std::string_view blocks) {
     if (blocks.find(kEndOfFileMark) == std::string_view::npos) {
       return plain_files_.Write(out, blocks) == static_cast<std::int64_t>(blocks.size());

@@ -9,6 +9,7 @@
 #include "console/entry_field.h"
 #include "run/conversion_run.h"
 #include "run/geocoder_answer.h"
+#include "run/statement_lines.h"
 #include "run/statements.h"
 #include "table/delimited_import.h"
 #include "table/names.h"
@@ -27,20 +28,20 @@ using namespace tambrix::console;
 
 namespace {
 
-// One row of the structure-extended file: appended at `line`, its fields assigned on the lines after it.
+// One row of the structure-extended file, appended and its fields assigned at `lines`.
 struct StructureRow {
-  int line;
+  StructureRowLines lines;
   const char* name;
   const char* type;
   std::int64_t width;
-  std::int64_t decimals;  // -1: never assigned, left blank
+  std::int64_t decimals;  // assigned only where `lines` has a statement for it; else left blank
 };
 
 constexpr std::array<StructureRow, 4> kGeocodeStructure{{
-    {13, "latit", "n", 10, 5},
-    {18, "longit", "n", 10, 5},
-    {23, "word", "c", kPlaceNameWidth, -1},
-    {27, "varname", "c", 10, -1},
+    {kLinesLatitudeRow, "latit", "n", 10, 5},
+    {kLinesLongitudeRow, "longit", "n", 10, 5},
+    {kLinesWordRow, "word", "c", kPlaceNameWidth, 0},
+    {kLinesVarnameRow, "varname", "c", 10, 0},
 }};
 
 constexpr int kPromptRow = 16;
@@ -48,7 +49,11 @@ constexpr int kPromptColumn = 1;
 constexpr std::string_view kPrompt = "Provide the name of the file with coordinates (e.g, geo.txt) ";
 constexpr std::string_view kFileNameVariable = "VNAME";
 
-std::array<std::string, 11> IntroductionLines() {
+// One line output each, from kLineIntroduction on, before the statement that ends them.
+constexpr std::size_t kIntroductionLines = 11;
+static_assert(kLineIntroduction + static_cast<int>(kIntroductionLines) <= kLineIntroductionEnd);
+
+std::array<std::string, kIntroductionLines> IntroductionLines() {
   return {
       "",
       "This program reads an output file of " + std::string(kGeocoderAddress) + ", ",
@@ -92,57 +97,57 @@ Value TrimBothSides(Faults& faults, const Value& name) {
 
 void BuildGeocodeTable(Runtime& runtime) {
   Workspace& tables = runtime.tables;
-  At(runtime, 11);
+  At(runtime, kLineEraseStructure);
   runtime.plain_files.Erase(std::string(kStructureFile));
-  At(runtime, 12);
+  At(runtime, kLineCreateStructure);
   CreateStructureExtended(tables, kStructureTable);
   for (const StructureRow& row : kGeocodeStructure) {
-    At(runtime, row.line);
+    At(runtime, row.lines.append);
     Append(tables);
-    At(runtime, row.line + 1);
+    At(runtime, row.lines.name);
     Replace(tables, "FIELD_NAME", Value(row.name));
-    At(runtime, row.line + 2);
+    At(runtime, row.lines.type);
     Replace(tables, "FIELD_TYPE", Value(row.type));
-    At(runtime, row.line + 3);
+    At(runtime, row.lines.width);
     Replace(tables, "FIELD_LEN", Whole(row.width));
-    if (row.decimals >= 0) {
-      At(runtime, row.line + 4);
+    if (row.lines.decimals != kNoStatement) {
+      At(runtime, row.lines.decimals);
       Replace(tables, "FIELD_DEC", Whole(row.decimals));
     }
   }
-  At(runtime, 31);
+  At(runtime, kLineCreateGeocode);
   CreateFromStructureExtended(tables, kGeocodeTable, kStructureTable);
 }
 
 void AskForFileName(Runtime& runtime) {
   Workspace& tables = runtime.tables;
   Console& console = runtime.console;
-  At(runtime, 33);
+  At(runtime, kLineBlankFileName);
   AssignName(tables, kFileNameVariable, Space(runtime.faults, Whole(12)));
-  At(runtime, 34);
+  At(runtime, kLineClearForIntroduction);
   console.ClearScreen();
-  int line = 37;
+  int line = kLineIntroduction;
   for (const std::string& text : IntroductionLines()) {
     At(runtime, line++);
     console.QOut(text);
   }
-  At(runtime, 48);
+  At(runtime, kLineIntroductionEnd);
   console.QQOut();
 
-  At(runtime, 50);
+  At(runtime, kLinePrompt);
   console.DevPos(kPromptRow, kPromptColumn);
   console.DevOut(kPrompt);
   console.SetPos(console.Row(), console.Col() + 1);
   GetList fields;
   fields.push_back(CreateGet(console.GetScreen(), "vname", BindVariable(tables, kFileNameVariable)));
   DrawField(fields.back(), console.GetScreen());
-  At(runtime, 51);
+  At(runtime, kLineReadFileName);
   ReadModal(fields, EntryContext{console.GetScreen(), console, console.InsertMode(), runtime.faults.Calls()});
   fields.clear();
 
-  At(runtime, 53);
+  At(runtime, kLineTrimFileName);
   AssignName(tables, kFileNameVariable, TrimBothSides(runtime.faults, ReadName(tables, kFileNameVariable)));
-  At(runtime, 54);
+  At(runtime, kLineClearAfterPrompt);
   console.ClearScreen();
 }
 
@@ -186,37 +191,38 @@ std::optional<std::int64_t> PlacesExpected(Workspace& tables) {
 
 void ImportAndClean(Runtime& runtime) {
   Workspace& tables = runtime.tables;
-  At(runtime, 56);
+  At(runtime, kLineImport);
   const GeocoderFileName name = NameToImport(runtime);
   // The answer's header and blank lines become no record as it is read, so the clean-up has nothing to
   // remove but what a Default let through; every place keeps its position.
   GeocoderAnswer answer(runtime.faults, PlacesExpected(tables));
   ImportLines(tables, name.text, name.spelling, answer);
-  At(runtime, 57);
+  At(runtime, kLineTopAfterImport);
   GoTop(tables);
-  At(runtime, 60);
+  At(runtime, kLinePack);
   Pack(tables);
-  At(runtime, 61);
+  At(runtime, kLineTopAfterPack);
   GoTop(tables);
 }
 
 void CopyColumnNames(Runtime& runtime) {
   Workspace& tables = runtime.tables;
   Faults& faults = runtime.faults;
-  At(runtime, 62);
+  At(runtime, kLineRelateWords);
   ClearRelation(tables);
-  SetRelation(tables, kWordTable, Stored(62, "recno()", [&tables] { return Whole(Recno(tables)); }), "recno()");
-  At(runtime, 63);
-  Eval(tables, Stored(63, "varname := b->varname", [&tables] {
+  SetRelation(tables, kWordTable,
+              Stored(kLineRelateWords, "recno()", [&tables] { return Whole(Recno(tables)); }), "recno()");
+  At(runtime, kLineCopyColumnNames);
+  Eval(tables, Stored(kLineCopyColumnNames, "varname := b->varname", [&tables] {
          Replace(tables, "VARNAME", ReadAliased(tables, "B", "VARNAME"));
          return Value();
        }),
        nullptr);
   // A place the geocoder could not locate keeps its record, so that record n stays place n of the word and
   // matrix tables; its mark keeps it off the map.
-  MarkDeleted(runtime, 64, "longit = 0 .and. latit = 0",
+  MarkDeleted(runtime, kLineMarkNotLocated, "longit = 0 .and. latit = 0",
               [&tables, &faults] { return AtZeroCoordinates(tables, faults); });
-  At(runtime, 65);
+  At(runtime, kLineTopBeforeMap);
   GoTop(tables);
 }
 
@@ -226,7 +232,7 @@ void GeocodePhase(Runtime& runtime) {
   BuildGeocodeTable(runtime);
   if (runtime.geocoder_file) {
     // Named on the command line: no introduction and no prompt, only the clear screen the prompt leaves.
-    At(runtime, 54);
+    At(runtime, kLineClearAfterPrompt);
     runtime.console.ClearScreen();
   } else {
     AskForFileName(runtime);

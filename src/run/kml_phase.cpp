@@ -13,6 +13,7 @@
 #include "run/kml_text.h"
 #include "run/line_output.h"
 #include "run/link_placemark.h"
+#include "run/statement_lines.h"
 #include "run/statements.h"
 #include "table/memory_variables.h"
 #include "table/names.h"
@@ -44,26 +45,26 @@ class KmlWriter {
         shortcuts_(runtime, out_, link_lines_, runtime.shortcuts) {}
 
   void Write() {
-    At(runtime_, 66);
+    At(runtime_, kLineEraseCaptured);
     runtime_.plain_files.Erase(std::string(kCapturedText));
-    At(runtime_, 68);
+    At(runtime_, kLineAlternateTo);
     runtime_.console.SetAlternateFile(kCapturedText);
-    At(runtime_, 69);
+    At(runtime_, kLineAlternateOn);
     runtime_.console.SetAlternate("on");
-    out_.Line(70, "<?xml version=\"1.0\" standalone=\"yes\"?>");
-    out_.Line(71, "<kml xmlns=\"", kKmlNamespace, "\">");
-    out_.Line(72, "  <Document>");
-    out_.Line(73, "   <Folder>");
+    out_.Line(kLineXmlDeclaration, "<?xml version=\"1.0\" standalone=\"yes\"?>");
+    out_.Line(kLineKmlOpen, "<kml xmlns=\"", kKmlNamespace, "\">");
+    out_.Line(kLineDocumentOpen, "  <Document>");
+    out_.Line(kLineFolderOpen, "   <Folder>");
     PointPlacemarks();
     LinkPlacemarks();
-    out_.Line(145, "    </Folder>");
-    out_.Line(146, " </Document>");
-    out_.Line(147, "</kml>");
-    At(runtime_, 148);
+    out_.Line(kLineFolderClose, "    </Folder>");
+    out_.Line(kLineDocumentClose, " </Document>");
+    out_.Line(kLineKmlClose, "</kml>");
+    At(runtime_, kLineLastLineBreak);
     runtime_.console.QOut();
-    At(runtime_, 149);
+    At(runtime_, kLineAlternateToNone);
     runtime_.console.SetAlternateFile("");
-    At(runtime_, 150);
+    At(runtime_, kLineAlternateOff);
     runtime_.console.SetAlternate("off");
   }
 
@@ -91,41 +92,42 @@ class KmlWriter {
 
   void PointPlacemarks() {
     for (;;) {
-      At(runtime_, 75);
+      At(runtime_, kLinePointLoopTest);
       if (Eof(tables_)) break;
       if (Deleted(tables_)) {  // a place the geocoder could not locate has no point
         NoteNotLocated();
-        At(runtime_, 96);
+        At(runtime_, kLinePointSkip);
         Skip(tables_, 1);
         continue;
       }
-      out_.Line(76, "     <Placemark>");
-      out_.Line(77, "       <Point>");
-      At(runtime_, 78);
-      Out(78, Join({Value("         <coordinates>"), NumberText(Read("LONGIT")), Value(", "), NumberText(Read("LATIT")),
-                   Value("</coordinates>")}));
-      out_.Line(79, "       </Point>");
-      At(runtime_, 80);
-      Out(80, Join({Value("       <name>"), InElement(Trim(faults_, Read("WORD"))), Value("</name>")}));
-      At(runtime_, 82);
+      out_.Line(kLinePointPlacemarkOpen, "     <Placemark>");
+      out_.Line(kLinePointOpen, "       <Point>");
+      At(runtime_, kLinePointCoordinates);
+      Out(kLinePointCoordinates, Join({Value("         <coordinates>"), NumberText(Read("LONGIT")), Value(", "),
+                                       NumberText(Read("LATIT")), Value("</coordinates>")}));
+      out_.Line(kLinePointClose, "       </Point>");
+      At(runtime_, kLinePointName);
+      Out(kLinePointName, Join({Value("       <name>"), InElement(Trim(faults_, Read("WORD"))), Value("</name>")}));
+      At(runtime_, kLineAssignMentionedWord);
       Assign("VWORD", Trim(faults_, Read("WORD")));
-      Select(runtime_, 83, kMentionArea);
+      Select(runtime_, kLineSelectMentionsToCount, kMentionArea);
       CountMentions();
       NoteIfNeverMentioned();
-      At(runtime_, 85);
+      At(runtime_, kLineAddOneToCount);
       Assign("VCOUNT", Plus(faults_, Read("VCOUNT"), Whole(1)));
-      Select(runtime_, 86, kGeocodeArea);
-      out_.Line(88, "       <Style>");
-      out_.Line(89, "         <IconStyle>");
-      At(runtime_, 90);
-      Out(90, Join({Value("         <scale>"), NumberText(Log(faults_, Read("VCOUNT"))), Value("</scale>")}));
-      out_.Line(91, "         <Icon>");
-      out_.Line(92, "         <href>", kIconAddress, "</href>");
-      out_.Line(93, "         </Icon></IconStyle>");
-      out_.Line(94, "       </Style>");
-      out_.Line(95, "     </Placemark>");
+      Select(runtime_, kLineSelectGeocodeAfterCount, kGeocodeArea);
+      out_.Line(kLinePointStyleOpen, "       <Style>");
+      out_.Line(kLineIconStyleOpen, "         <IconStyle>");
+      At(runtime_, kLineIconScale);
+      Out(kLineIconScale,
+          Join({Value("         <scale>"), NumberText(Log(faults_, Read("VCOUNT"))), Value("</scale>")}));
+      out_.Line(kLineIconOpen, "         <Icon>");
+      out_.Line(kLineIconAddress, "         <href>", kIconAddress, "</href>");
+      out_.Line(kLineIconClose, "         </Icon></IconStyle>");
+      out_.Line(kLinePointStyleClose, "       </Style>");
+      out_.Line(kLinePointPlacemarkClose, "     </Placemark>");
       runtime_.summary.AddPoint();
-      At(runtime_, 96);
+      At(runtime_, kLinePointSkip);
       Skip(tables_, 1);
     }
   }
@@ -148,16 +150,16 @@ class KmlWriter {
 
   // COUNT TO VCOUNT FOR TRIM(COUNTRY) == VWORD over the mention table.
   void CountMentions() {
-    At(runtime_, 84);
+    At(runtime_, kLineCountMentions);
     Assign("VCOUNT", Whole(0));
     if (shortcuts_.CountMentions()) return;  // shortcut: KmlShortcuts::CountMentions
-    Eval(tables_, Stored(84, "vcount := vcount + 1", [this] {
+    Eval(tables_, Stored(kLineCountMentions, "vcount := vcount + 1", [this] {
            // COUNT adds to the memory variable itself, even where the table has a field of that name.
            const Value* count = tables_.Variables().Find("VCOUNT");
            Assign("VCOUNT", Plus(faults_, count != nullptr ? *count : Whole(0), Whole(1)));
            return Value();
          }),
-         Stored(84, "trim(country) == vword", [this] {
+         Stored(kLineCountMentions, "trim(country) == vword", [this] {
            return ExactlyEqual(faults_, Trim(faults_, Read("COUNTRY")), Read("VWORD"));
          }));
   }
@@ -177,43 +179,43 @@ class KmlWriter {
   }
 
   void LinkPlacemarks() {
-    At(runtime_, 98);
+    At(runtime_, kLineWalkTop);
     GoTop(tables_);
-    Select(runtime_, 100, kMatrixArea);
-    At(runtime_, 101);
+    Select(runtime_, kLineWalkSelectMatrix, kMatrixArea);
+    At(runtime_, kLineWalkRelation);
     ClearRelation(tables_);
     // The relation outlives this writer (it is carried out at the final close), so it holds the tables only.
     Workspace& tables = tables_;
-    Block walk_relation = Stored(101, "recno()", [&tables] { return Whole(Recno(tables)); });
+    Block walk_relation = Stored(kLineWalkRelation, "recno()", [&tables] { return Whole(Recno(tables)); });
     shortcuts_.SetWalkRelation(walk_relation);
     SetRelation(tables_, kGeocodeTable, walk_relation, "recno()");
-    Select(runtime_, 102, kGeocodeArea);
+    Select(runtime_, kLineWalkSelectGeocode, kGeocodeArea);
     for (;;) {
-      At(runtime_, 103);
+      At(runtime_, kLinePlaceLoopTest);
       if (Eof(tables_)) break;
       if (Deleted(tables_)) {  // nor a line from it
-        At(runtime_, 143);
+        At(runtime_, kLinePlaceSkip);
         Skip(tables_, 1);
         continue;
       }
-      At(runtime_, 104);
+      At(runtime_, kLineAssignColumnName);
       Assign("H1", Trim(faults_, Read("VARNAME")));
-      At(runtime_, 105);
+      At(runtime_, kLineAssignPlaceWord);
       Assign("VWORD", Trim(faults_, Read("WORD")));
-      At(runtime_, 106);
+      At(runtime_, kLineAssignLatitudeText);
       Assign("VLATIT", NumberText(Read("LATIT")));
-      At(runtime_, 107);
+      At(runtime_, kLineAssignLongitudeText);
       Assign("VLONGIT", NumberText(Read("LONGIT")));
-      At(runtime_, 108);
+      At(runtime_, kLineAssignPlaceRecord);
       Assign("VRECNO", Whole(Recno(tables_)));
-      At(runtime_, 109);
+      At(runtime_, kLineSkipPastPlace);
       Skip(tables_, 1);
-      Select(runtime_, 110, kMatrixArea);
+      Select(runtime_, kLineSelectMatrixForPlace, kMatrixArea);
       LinksOfPlace();
-      Select(runtime_, 141, kGeocodeArea);
-      At(runtime_, 142);
+      Select(runtime_, kLineSelectGeocodeAfterLinks, kGeocodeArea);
+      At(runtime_, kLineBackToPlace);
       Goto(tables_, RecordNumber(Read("VRECNO")));
-      At(runtime_, 143);
+      At(runtime_, kLinePlaceSkip);
       Skip(tables_, 1);
     }
   }
@@ -232,17 +234,17 @@ class KmlWriter {
   }
 
   void LinksOfPlace() {
-    At(runtime_, 111);
+    At(runtime_, kLineGoPastPlaceRow);
     Goto(tables_, RecordNumber(Plus(faults_, Read("VRECNO"), Whole(1))));
     shortcuts_.BeginPlace();
     for (;;) {
-      At(runtime_, 112);
+      At(runtime_, kLineLinkLoopTest);
       if (Eof(tables_)) break;
-      At(runtime_, 113);
+      At(runtime_, kLineLinkTest);
       const Value value = ColumnValue();
       // Nor a line to a place the geocoder could not locate: C stands on place j through the relation.
       if (Greater(faults_, value, Whole(0)).IsTrue() && !OtherEndDeleted()) {
-        At(runtime_, 114);
+        At(runtime_, kLineAssignWidth);
         // &h1 again: a direct read of the same field of the same record gives the same value.
         const Value count = shortcuts_.ReadsColumnDirectly() ? value : ColumnValue();
         Assign("VWIDTH",  // shortcut: KmlShortcuts::Width
@@ -250,30 +252,30 @@ class KmlWriter {
         if (!shortcuts_.LinkPlacemark()) LinkPlacemark();  // shortcut: KmlShortcuts::LinkPlacemark
         runtime_.summary.AddLink();  // here, where the shortcut and the statements meet, so both count
       }
-      if (shortcuts_.StepPast()) continue;  // shortcut of lines 136 to 139: KmlShortcuts::StepPast
-      Select(runtime_, 136, kGeocodeArea);
-      At(runtime_, 137);
+      if (shortcuts_.StepPast()) continue;  // shortcut of the step's four statements: KmlShortcuts::StepPast
+      Select(runtime_, kLineStepSelectGeocode, kGeocodeArea);
+      At(runtime_, kLineStepSkipGeocode);
       Skip(tables_, 1);
-      Select(runtime_, 138, kMatrixArea);
-      At(runtime_, 139);
+      Select(runtime_, kLineStepSelectMatrix, kMatrixArea);
+      At(runtime_, kLineStepSkipMatrix);
       Skip(tables_, 1);
     }
   }
 
-  // Lines 115 to 134.
+  // From kLineLinkHead to the last of link_lines_.tail.
   void LinkPlacemark() {
     out_.EachLine(link_lines_.head);
-    At(runtime_, 119);
-    Out(119, Join({Value("          <![CDATA["), InCdata(Read("VWORD")), Value("---"),
+    At(runtime_, kLineLinkNames);
+    Out(kLineLinkNames, Join({Value("          <![CDATA["), InCdata(Read("VWORD")), Value("---"),
                   InCdata(Trim(faults_, ReadAliased(tables_, "C", "WORD"))), Value("]]>")}));
     out_.EachLine(link_lines_.style);
-    At(runtime_, 124);
-    Out(124, Join({Value("            <width>"), Read("VWIDTH"), Value("</width>")}));
+    At(runtime_, kLineLinkWidth);
+    Out(kLineLinkWidth, Join({Value("            <width>"), Read("VWIDTH"), Value("</width>")}));
     out_.EachLine(link_lines_.line);
-    At(runtime_, 130);
-    Out(130, Join({Value("           "), Read("VLONGIT"), Value(", "), Read("VLATIT"), Value(", 0")}));
-    At(runtime_, 131);
-    Out(131, Join({Value("           "), NumberText(ReadAliased(tables_, "C", "LONGIT")), Value(", "),
+    At(runtime_, kLineLinkFrom);
+    Out(kLineLinkFrom, Join({Value("           "), Read("VLONGIT"), Value(", "), Read("VLATIT"), Value(", 0")}));
+    At(runtime_, kLineLinkTo);
+    Out(kLineLinkTo, Join({Value("           "), NumberText(ReadAliased(tables_, "C", "LONGIT")), Value(", "),
                   NumberText(ReadAliased(tables_, "C", "LATIT")), Value(", 0")}));
     out_.EachLine(link_lines_.tail);
   }

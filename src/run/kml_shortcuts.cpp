@@ -2,6 +2,7 @@
 
 #include "run/kml_text.h"
 #include "run/run_constants.h"
+#include "run/statement_lines.h"
 #include "run/statements.h"
 #include "table/memory_variables.h"
 #include "table/navigation.h"
@@ -38,7 +39,7 @@ KmlShortcuts::KmlShortcuts(Runtime& runtime, LineOutput& out, const LinkPlacemar
       link_lines_(link_lines),
       plain_(use == Shortcuts::kPlain) {}
 
-// Stands for line 84 (KmlWriter::CountMentions).
+// Stands for the count at kLineCountMentions (KmlWriter::CountMentions).
 bool KmlShortcuts::CountMentions() {
   Table* mentions = tables_.CurrentTable();
   if (plain_ || tally_failed_ || mentions == nullptr || mentions->FindField("VWORD")) return false;
@@ -62,7 +63,8 @@ bool KmlShortcuts::CountMentions() {
   return true;
 }
 
-// Stands for &h1 at lines 113 and 114 (KmlWriter::ColumnValue); H1 is not assigned in the walk (P5).
+// Stands for &h1 at kLineLinkTest and kLineAssignWidth (KmlWriter::ColumnValue); H1 is not assigned in the
+// walk (P5).
 void KmlShortcuts::BeginPlace() {
   column_table_ = nullptr;
   column_.reset();
@@ -81,7 +83,7 @@ std::optional<Value> KmlShortcuts::ColumnValue() {
   return ReadFieldAt(tables_, *column_table_, *column_);
 }
 
-// Stands for C->(DELETED()) at line 113 (KmlWriter::OtherEndDeleted).
+// Stands for C->(DELETED()) at kLineLinkTest (KmlWriter::OtherEndDeleted).
 std::optional<bool> KmlShortcuts::OtherEndDeleted() {
   Table* table = plain_ ? nullptr : OtherEndTable();
   if (table == nullptr) return std::nullopt;
@@ -106,10 +108,11 @@ bool KmlShortcuts::CanStepPast() const {
   return geocode != nullptr && RelatedOnlyBy(*column_table_, walk_relation_, *geocode);
 }
 
-// Stands for lines 136 to 139 and the passes of lines 112 to 139 it steps past (KmlWriter::LinksOfPlace).
+// Stands for the step's four statements (kLineStepSelectGeocode to kLineStepSkipMatrix) and the passes of the
+// link loop it steps past (KmlWriter::LinksOfPlace).
 bool KmlShortcuts::StepPast() {
   if (!CanStepPast()) return false;
-  At(runtime_, 139);
+  At(runtime_, kLineStepSkipMatrix);
   if (!SkipWhileNotPositive(tables_, *column_)) Skip(tables_, 1);  // CanStepPast: column_ has a width
   ++runtime_.shortcuts_taken;
   return true;
@@ -165,11 +168,11 @@ void KmlShortcuts::KeepOtherEnd(const OtherEndRecord& at, std::uint64_t raised_b
       OtherEnd{at.table, std::move(word), std::move(longitude), std::move(latitude)};
 }
 
-// The place at the other end is read through the alias C: its trimmed, escaped name at line 119 and its two
-// coordinates at line 131. Every place is the other end of up to n links, and these reads with their
+// The place at the other end is read through the alias C: its trimmed, escaped name at kLineLinkNames and its
+// two coordinates at kLineLinkTo. Every place is the other end of up to n links, and these reads with their
 // conversions were a good part of each, so the texts are kept by record. The four variables are joined as
 // they stand, which is what the joins as written give while each is a memory variable holding a string.
-// Stands for lines 115 to 134 (KmlWriter::LinkPlacemark).
+// Stands for the link placemark's statements (KmlWriter::LinkPlacemark).
 bool KmlShortcuts::LinkPlacemark() {
   if (plain_) return false;
   const std::string* vword = VariableText(tables_, vword_);
@@ -179,25 +182,25 @@ bool KmlShortcuts::LinkPlacemark() {
   if (vword == nullptr || vwidth == nullptr || vlongit == nullptr || vlatit == nullptr) return false;
 
   out_.Lines(link_lines_.head);
-  At(runtime_, 119);
+  At(runtime_, kLineLinkNames);
   const std::string& word = EscapedWord(*vword);
   const OtherEndRecord other_end = LocateOtherEnd();
   const OtherEnd* kept = KeptOtherEnd(other_end);
   const std::uint64_t raised_before = faults_.RaisedCount();
   std::string other_word =
       kept != nullptr ? kept->word : EscapeCdataText(Text(Trim(faults_, ReadAliased(tables_, "C", "WORD"))));
-  out_.Line(119, "          <![CDATA[", word, "---", other_word, "]]>");
+  out_.Line(kLineLinkNames, "          <![CDATA[", word, "---", other_word, "]]>");
   out_.Lines(link_lines_.style);
-  out_.Line(124, "            <width>", *vwidth, "</width>");
+  out_.Line(kLineLinkWidth, "            <width>", *vwidth, "</width>");
   out_.Lines(link_lines_.line);
-  out_.Line(130, "           ", *vlongit, ", ", *vlatit, ", 0");
-  At(runtime_, 131);
+  out_.Line(kLineLinkFrom, "           ", *vlongit, ", ", *vlatit, ", 0");
+  At(runtime_, kLineLinkTo);
   if (kept != nullptr) {
-    out_.Line(131, "           ", kept->longitude, ", ", kept->latitude, ", 0");
+    out_.Line(kLineLinkTo, "           ", kept->longitude, ", ", kept->latitude, ", 0");
   } else {
     std::string other_longitude = NumberText(faults_, ReadAliased(tables_, "C", "LONGIT"));
     std::string other_latitude = NumberText(faults_, ReadAliased(tables_, "C", "LATIT"));
-    out_.Line(131, "           ", other_longitude, ", ", other_latitude, ", 0");
+    out_.Line(kLineLinkTo, "           ", other_longitude, ", ", other_latitude, ", 0");
     KeepOtherEnd(other_end, raised_before, std::move(other_word), std::move(other_longitude),
                  std::move(other_latitude));
   }

@@ -10,18 +10,22 @@
 // flag looked at before every record step of the walk, ending at the same record; the tables and variables
 // as the statements leave them, wherever anything later can see them.
 //
-// What they assume, each shown by the statements of the phase (lines 66 to 150), so never checked:
+// What they assume, each shown by the statements of the phase (kLineEraseCaptured to kLineAlternateOff in
+// statement_lines.h), so never checked:
 // (P1) No table is opened or closed: no USE or CLOSE among them. A table found once stays the same table.
 // (P2) The fields of an open table never change (table_file.h), nor which work area holds it.
-// (P3) Only memory variables are assigned (lines 82, 84, 85, 104 to 108, 114), never a field: no REPLACE
-//      among them. So no record is changed and none written back, and a table only read keeps its image.
+// (P3) Only memory variables are assigned (VWORD, VCOUNT, H1, VLATIT, VLONGIT, VRECNO, VWIDTH), never a
+//      field: no REPLACE among them. So no record is changed and none written back, and a table only read
+//      keeps its image.
 // (P4) No record is marked for deletion or recalled: no DELETE or RECALL among them. The deletion marks of
-//      the geocode table are the ones the geocode phase left (line 64), in every place's walk.
-// (P5) H1 is assigned at line 104 alone, before a place's walk (lines 110 to 139) starts.
-// (P6) Two relations stand during the link walk: the walk's own, set at line 101 (recno() of the matrix
-//      table into the geocode table), and the geocode table's into the word table, set at line 62
-//      (recno()). Nothing in the walk reads the word table, so it only waits on its relation; moving the
-//      geocode table marks it waiting, and so does moving the matrix table (marking reaches grandchildren).
+//      the geocode table are the ones the geocode phase left (kLineMarkNotLocated), in every place's walk.
+// (P5) H1 is assigned at kLineAssignColumnName alone, before a place's walk (kLineSelectMatrixForPlace to
+//      kLineStepSkipMatrix) starts.
+// (P6) Two relations stand during the link walk: the walk's own, set at kLineWalkRelation (recno() of the
+//      matrix table into the geocode table), and the geocode table's into the word table, set at
+//      kLineRelateWords (recno()). Nothing in the walk reads the word table, so it only waits on its
+//      relation; moving the geocode table marks it waiting, and so does moving the matrix table (marking
+//      reaches grandchildren).
 // (P7) The termination flag is raised by a signal, at a moment the run cannot see. Line output looks at it
 //      before each line; a block of fixed lines looks at it once, before its first line. A signal that
 //      arrives while a block of lines that cannot fail is written is a signal that arrived right after it.
@@ -53,9 +57,9 @@ class KmlShortcuts {
  public:
   KmlShortcuts(Runtime& runtime, LineOutput& out, const LinkPlacemarkLines& link_lines, Shortcuts use);
 
-  // COUNT TO VCOUNT FOR TRIM(COUNTRY) == VWORD (line 84), the mention table current and VCOUNT 0: true when
-  // VCOUNT holds the count and the table stands at its end, as the count leaves them. It counts with a
-  // tally of every trimmed COUNTRY, taken once for the phase (P1 to P3), and accepts only when
+  // COUNT TO VCOUNT FOR TRIM(COUNTRY) == VWORD (kLineCountMentions), the mention table current and VCOUNT 0:
+  // true when VCOUNT holds the count and the table stands at its end, as the count leaves them. It counts
+  // with a tally of every trimmed COUNTRY, taken once for the phase (P1 to P3), and accepts only when
   // - the mention table has a character field COUNTRY (TRIM of it is the tally's trim) and no field VWORD;
   // - VWORD, the variable, exists and holds a string (a missing one raises "Variable does not exist" and any
   //   other value "Argument error" at == on the first record, inside the count, which must raise them);
@@ -67,32 +71,33 @@ class KmlShortcuts {
   // VCOUNT is always the variable, whatever the table's fields: the count assigns and reads the variable.
   bool CountMentions();
 
-  // The link walk's relation, as line 101 set it.
+  // The link walk's relation, as kLineWalkRelation set it.
   void SetWalkRelation(value::Block relation) { walk_relation_ = std::move(relation); }
-  // At the start of the walk of a place (line 111), with the matrix table current: finds the field &h1
-  // reads, when the matrix table has no field H1 (H1 is then the variable, unchanged in the walk: P5) and
-  // the variable names one of its fields.
+  // At the start of the walk of a place (kLineGoPastPlaceRow), with the matrix table current: finds the field
+  // &h1 reads, when the matrix table has no field H1 (H1 is then the variable, unchanged in the walk: P5)
+  // and the variable names one of its fields.
   void BeginPlace();
-  // &h1 at the current record of the matrix table (lines 113 and 114), read directly; nullopt when it must
-  // be evaluated as written: the field was not found, or another table is current.
+  // &h1 at the current record of the matrix table (kLineLinkTest and kLineAssignWidth), read directly;
+  // nullopt when it must be evaluated as written: the field was not found, or another table is current.
   std::optional<value::Value> ColumnValue();
   // Whether ColumnValue() reads directly: a second read of the same record then gives the same value.
   bool ReadsColumnDirectly() const { return column_ && tables_.CurrentTable() == column_table_; }
-  // C->(DELETED()) at line 113; nullopt when it must be evaluated as written. False without a look for a
-  // record whose texts LinkPlacemark kept: it was not marked when they were kept (line 113 let its link
-  // through), and no mark changes (P4).
+  // C->(DELETED()) at kLineLinkTest; nullopt when it must be evaluated as written. False without a look for
+  // a record whose texts LinkPlacemark kept: it was not marked when they were kept (kLineLinkTest let its
+  // link through), and no mark changes (P4).
   std::optional<bool> OtherEndDeleted();
-  // The width text LTRIM(STR(LOG(count + 1))) of a link (line 114); `compute` evaluates it as written. Kept
-  // by whole count from 0 to 1023 (P8); any other count is computed.
+  // The width text LTRIM(STR(LOG(count + 1))) of a link (kLineAssignWidth); `compute` evaluates it as
+  // written. Kept by whole count from 0 to 1023 (P8); any other count is computed.
   template <typename Compute>
   value::Value Width(const value::Value& count, Compute compute);
-  // Lines 115 to 134, the link from place i to place j: false, with nothing written, when they must be
-  // written as their statements say. Accepts when VWORD, VWIDTH, VLONGIT and VLATIT are memory variables
-  // holding strings (the joins as written then give them as they stand). The fixed lines are written as
-  // blocks (P7); the place at the other end, read through C, is kept by record after reads that raised
-  // nothing, its texts the same at every later read of that record (P1 to P3).
+  // The link placemark's statements (link_placemark.h), the link from place i to place j: false, with nothing
+  // written, when they must be written as their statements say. Accepts when VWORD, VWIDTH, VLONGIT and VLATIT
+  // are memory variables holding strings (the joins as written then give them as they stand). The fixed lines
+  // are written as blocks (P7); the place at the other end, read through C, is kept by record after reads that
+  // raised nothing, its texts the same at every later read of that record (P1 to P3).
   bool LinkPlacemark();
-  // Lines 136 to 139 for the record just looked at, and the passes of lines 112 to 139 over every following
+  // The step's four statements (kLineStepSelectGeocode to kLineStepSkipMatrix) for the record just looked at,
+  // and the passes of the link loop (kLineLinkLoopTest to kLineStepSkipMatrix) over every following
   // record whose value is not greater than 0, as one move of the matrix table: false, with nothing moved,
   // when the statements must run. Accepts when the matrix table is current in work area 1, the walked field
   // was found (BeginPlace) and has a width, the matrix table waits on nothing and its only relation is the

@@ -1,6 +1,7 @@
 #pragma once
 // What every statement of the run needs: the source line it executes at (shown in traces and cancel
-// reports), work-area selection by number, and the stored expressions it writes.
+// reports; every line is named in statement_lines.h), work-area selection by number, and the stored
+// expressions it writes.
 
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "run/run_constants.h"
 #include "run/runtime.h"
+#include "run/statement_lines.h"
 #include "table/work_areas.h"
 
 namespace tambrix::run {
