@@ -12,6 +12,7 @@
 #include "run/conversion_run.h"
 #include "run/statement_lines.h"
 #include "run/statements.h"
+#include "table/work_areas.h"
 #include "value/file.h"
 #include "value/string_ops.h"
 
@@ -90,6 +91,16 @@ class Copy {
     plain_files_.Close(in);
     At(runtime_, kLineCloseCopy);
     if (!plain_files_.Commit(out) || !plain_files_.Close(out)) return Fail(kGenWrite, output);
+    // The tables the run wrote are written out and committed before the map takes its name, so that a
+    // failure of theirs (a full disk at geo.dbf's header) still leaves the earlier map; their close at the
+    // end then has nothing to write.
+    At(runtime_, kLineCommitTables);
+    try {
+      CommitAll(runtime_.tables);
+    } catch (const ProgramEnd&) {
+      plain_files_.Erase(output);
+      throw;
+    }
     // The earlier document keeps its name until the new one is complete and committed, and is replaced in
     // one step: a run that stops anywhere leaves one map or the other, never none.
     const std::string result(kResultFile);

@@ -150,6 +150,7 @@ inline constexpr int kLineWriteLastBlock = 169;
 inline constexpr int kLineWriteBlock = 173;
 inline constexpr int kLineCloseCaptured = 177;
 inline constexpr int kLineCloseCopy = 178;
+inline constexpr int kLineCommitTables = 180;
 inline constexpr int kLineRenameCopy = 181;
 
 // The end (conversion_run.cpp).

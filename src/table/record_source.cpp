@@ -17,6 +17,7 @@ void RecordSource::Attach(File file, std::size_t header_length, std::size_t reco
   fields_ = &fields;
   record_count_ = count;
   written_ = written;
+  uncommitted_ = written;  // a table created was written before it came here
   if (!written && count > 0) image_.Map(file_, OffsetOf(count + 1));
 }
 
@@ -90,6 +91,7 @@ void RecordSource::MarkWritten() {
 
 bool RecordSource::Write(std::uint64_t offset, const char* bytes, std::size_t count) {
   MarkWritten();
+  uncommitted_ = true;
   const bool whole = file_.WriteAt(bytes, count, offset) == static_cast<ssize_t>(count);
   if (whole && copy_state_ == Copy::kLoaded && offset >= header_length_) {
     const std::uint64_t at = offset - header_length_;
@@ -110,6 +112,7 @@ bool RecordSource::Write(std::uint64_t offset, const char* bytes, std::size_t co
 
 bool RecordSource::Truncate(std::uint64_t size) {
   MarkWritten();
+  uncommitted_ = true;
   const bool cut = file_.Truncate(size);
   if (!cut && copy_state_ == Copy::kLoaded) {
     copy_state_ = Copy::kNotLoaded;  // the file kept what the cut was to take away: read it again
@@ -123,7 +126,7 @@ bool RecordSource::Truncate(std::uint64_t size) {
 bool RecordSource::Close() {
   image_.Unmap();
   slice_ = Slice{};
-  const bool committed = !written_ || file_.Commit();
+  const bool committed = Commit();
   const bool closed = file_.Close();
   return !written_ || (committed && closed);
 }

@@ -73,6 +73,13 @@ class RecordSource {
   // is not committed: none of its bytes can be lost.
   bool Close();
   int LastError() const { return file_.LastError(); }
+  // Commits what was written since the last commit to the disk; true when nothing was, which has nothing
+  // to lose.
+  bool Commit() {
+    if (!uncommitted_) return true;
+    uncommitted_ = !file_.Commit();
+    return !uncommitted_;
+  }
   // The size of the file in bytes, or -1.
   std::int64_t FileSize() { return file_.Size(); }
 
@@ -116,6 +123,7 @@ class RecordSource {
   const std::vector<Field>* fields_ = nullptr;
   std::int64_t record_count_ = 0;
   bool written_ = false;
+  bool uncommitted_ = false;  // written to since the last commit
   ReadImage image_;  // the mapped file while the table is only read
   Slice slice_;
   // Once the table is written, a copy of its records as they stand in the file (held exclusively, so only

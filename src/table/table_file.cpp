@@ -356,10 +356,29 @@ void Table::Pack() {
 // close, a network one, reports a lost write only there), of a written table is its write error; one only
 // read has lost nothing. The memo file is only ever read.
 void Table::Close() {
-  WriteBack();
-  if (header_pending_) WriteHeader();
+  try {
+    WriteBack();
+    if (header_pending_) WriteHeader();
+  } catch (const ProgramEnd&) {
+    // A write failed and the program ends: the header still counts the whole records the file holds, once
+    // more when it was the header's own write that failed. No one is left to answer a failure on the way.
+    faults_.EndQuietly();
+    try {
+      if (header_pending_ || write_failed_) WriteHeader();
+    } catch (const ProgramEnd&) {
+    }
+    memo_.Close();
+    records_.Close();
+    throw;
+  }
   memo_.Close();
   if (!records_.Close()) RaiseIo(kGenWrite, kTableWriteSubcode);
+}
+
+void Table::Commit() {
+  WriteBack();
+  if (header_pending_) WriteHeader();
+  if (!records_.Commit()) RaiseIo(kGenWrite, kTableWriteSubcode);
 }
 
 }  // namespace tambrix::table

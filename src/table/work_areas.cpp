@@ -185,6 +185,11 @@ Table* RaiseNoTable(Workspace& workspace, std::string_view operation) {
 
 bool Used(const Workspace& workspace) { return workspace.CurrentTable() != nullptr; }
 
+void CommitAll(Workspace& workspace) {
+  CallGuard level(workspace.GetFaults().Calls(), "DBCOMMITALL");
+  for (Table* table : workspace.OpenTables()) table->Commit();
+}
+
 void CloseAll(Workspace& workspace) {
   CallGuard level(workspace.GetFaults().Calls(), "DBCLOSEALL");
   for (;;) {

@@ -118,6 +118,10 @@ inline Table* RequireTable(Workspace& workspace, std::string_view operation) {
 // USED: true when the current work area holds a table.
 bool Used(const Workspace& workspace);
 
+// DBCOMMITALL: every open table's pending writes written and a written table committed to the disk, each
+// as its close would (a failure raises its Write error, Quit only); the tables stay open.
+void CommitAll(Workspace& workspace);
+
 // DBCLOSEALL: passes in ascending work-area order closing each table that is no child of a relation,
 // until a pass skips none; then work area 1 is current.
 void CloseAll(Workspace& workspace);
