@@ -1,7 +1,7 @@
 // A project built from the input (tests/support/project_generator.h draws every choice from its bytes),
 // converted whole in process with the KML phase's shortcuts taken and with every statement as written. Any
-// difference in exit status, standard error, alerts, temp.txt, geo.dbf, vorlaxen.kml or the companion
-// tables is a finding: it is printed and the run aborts.
+// difference in exit status, the closing summary, standard error, alerts, temp.txt, geo.dbf, vorlaxen.kml or
+// the companion tables is a finding: it is printed and the run aborts.
 
 #include <cstddef>
 #include <cstdint>

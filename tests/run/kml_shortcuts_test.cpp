@@ -1,5 +1,6 @@
 // The KML phase with its shortcuts taken and with every statement run as written must write the same
-// temp.txt and end the same way, over projects that reach each shortcut's edges.
+// temp.txt, leave the same files and closing summary and end the same way, over projects that reach each
+// shortcut's edges.
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "console/keys.h"
-#include "console/memory_backend.h"
-#include "run/program.h"
 #include "support/faulty_files.h"
 #include "support/scratch_dir.h"
-#include "support/scripted_alert.h"
 #include "support/whole_run.h"
 #include "table/dbf_fixture.h"
 #include "value/file_system.h"
@@ -32,7 +29,6 @@ using testing::DbfBytes;
 using testing::FieldSpec;
 using testing::ReadFile;
 using testing::ScratchDir;
-using testing::ScriptedAlert;
 using testing::WriteFile;
 
 std::string Padded(std::string text, int width, bool right = false) {
@@ -88,25 +84,13 @@ void WriteProject(const Project& project) {
   WriteFile("cs2.dbf", DbfBytes({{"COUNTRY", 'C', 30}}, mentions));
 }
 
-struct Outcome {
-  std::string captured;  // temp.txt
-  std::string errors;    // standard error
-  int status = 0;
-  MapSummary summary;
-};
-
-// The whole conversion in process, the file name typed at the prompt and every alert answered Quit.
-Outcome Convert(Shortcuts shortcuts) {
-  MemoryBackend backend{25, 80};
-  backend.Text("geo.txt").Key(kKeyEnter);
-  ScriptedAlert alert;
-  Outcome outcome;
-  Program program(backend, PosixFiles(), alert, [&outcome](std::string_view text) { outcome.errors.append(text); },
-                  shortcuts);
-  outcome.status = program.Run();
-  outcome.captured = ReadFile("temp.txt");
-  outcome.summary = program.GetRuntime().summary;
-  return outcome;
+// The project's files, as WriteProject writes them.
+testing::ProjectFiles FilesOf(const Project& project) {
+  ScratchDir scratch;
+  WriteProject(project);
+  testing::ProjectFiles files;
+  for (const char* name : {"geo.txt", "words.dbf", "coocc.dbf", "cs2.dbf"}) files[name] = ReadFile(name);
+  return files;
 }
 
 std::int64_t Occurrences(const std::string& text, const std::string& line) {
@@ -181,27 +165,23 @@ std::vector<Case> Cases() {
   };
 }
 
+// Each case converted whole in process both ways, the file name typed at the prompt and every alert answered
+// Quit: the exit status, standard error, alerts, every file left and the closing summary must agree (a
+// difference names the case and the first differing line or byte).
 TEST(KmlShortcuts, GiveWhatTheStatementsGive) {
+  const std::vector<std::string> kQuit = {"Quit"};
   for (const Case& test : Cases()) {
     SCOPED_TRACE(test.name);
-    ScratchDir scratch;
-    WriteProject(test.project);
-    const Outcome plain = Convert(Shortcuts::kPlain);
-    const Outcome taken = Convert(Shortcuts::kTaken);
+    const testing::ProjectFiles files = FilesOf(test.project);
+    const testing::WholeRun plain = testing::RunWholeConversion(files, Shortcuts::kPlain, PosixFiles(), kQuit);
+    const testing::WholeRun taken = testing::RunWholeConversion(files, Shortcuts::kTaken, PosixFiles(), kQuit);
+    if (const auto difference = testing::FirstDifference(plain, taken)) ADD_FAILURE() << *difference;
     EXPECT_EQ(plain.status, test.fails ? 1 : 0) << plain.errors;
-    EXPECT_EQ(taken.status, plain.status);
-    EXPECT_EQ(taken.errors, plain.errors);
-    if (taken.captured != plain.captured) {
-      ADD_FAILURE() << testing::FirstDifferenceIn("temp.txt", plain.captured, taken.captured, true);
-    }
-    EXPECT_NE(plain.captured.find("<description>"), std::string::npos) << "the case should reach the link walk";
+    const std::string& captured = plain.files.at("temp.txt");
+    EXPECT_NE(captured.find("<description>"), std::string::npos) << "the case should reach the link walk";
     // The summary counts what was written, on either path: the shortcut writes the links itself.
-    EXPECT_EQ(plain.summary.Points(), Occurrences(plain.captured, "\r\n       <Point>"));
-    EXPECT_EQ(plain.summary.Links(), Occurrences(plain.captured, "\r\n        <LineString>"));
-    EXPECT_EQ(taken.summary.Points(), plain.summary.Points());
-    EXPECT_EQ(taken.summary.Links(), plain.summary.Links());
-    EXPECT_EQ(taken.summary.NotLocated(), plain.summary.NotLocated());
-    EXPECT_EQ(taken.summary.NotLocatedNames(), plain.summary.NotLocatedNames());
+    EXPECT_EQ(plain.summary.Points(), Occurrences(captured, "\r\n       <Point>"));
+    EXPECT_EQ(plain.summary.Links(), Occurrences(captured, "\r\n        <LineString>"));
     EXPECT_EQ(taken.summary.Complete(), !test.fails);
     std::vector<std::string> left_out;
     for (int i = 0; i < test.project.places; ++i) {

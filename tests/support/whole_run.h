@@ -126,7 +126,7 @@ inline std::string FirstDifferenceIn(std::string_view name, const std::string& p
 }
 
 // The first difference between a plain run and one with shortcuts, in what the user or a later program
-// sees; nullopt when there is none.
+// sees, the closing summary included; nullopt when there is none.
 inline std::optional<std::string> FirstDifference(const WholeRun& plain, const WholeRun& taken) {
   if (plain.status != taken.status) {
     return "exit status: plain " + std::to_string(plain.status) + ", shortcuts " + std::to_string(taken.status);
@@ -145,6 +145,17 @@ inline std::optional<std::string> FirstDifference(const WholeRun& plain, const W
   }
   for (const auto& [name, bytes] : taken.files) {
     if (!plain.files.contains(name)) return name + ": only the run with shortcuts left it";
+  }
+  // The summary's counts are taken where the shortcuts and the statements meet; a count kept on one path
+  // only shows here, even where the files agree.
+  if (plain.summary.Complete() != taken.summary.Complete()) {
+    return std::string("summary: plain ") + (plain.summary.Complete() ? "complete" : "not complete") +
+           ", shortcuts " + (taken.summary.Complete() ? "complete" : "not complete");
+  }
+  const std::string plain_summary = run::SummaryLine(plain.summary);
+  const std::string taken_summary = run::SummaryLine(taken.summary);
+  if (plain_summary != taken_summary) {
+    return "summary: plain \"" + plain_summary + "\", shortcuts \"" + taken_summary + "\"";
   }
   return std::nullopt;
 }
