@@ -72,6 +72,17 @@ class FaultyFiles final : public FileSystem {
   // Every map of `file` fails, as on a platform that cannot map it: its reads then go to the file.
   void RefuseMaps(std::string file) { unmappable_ = std::move(file); }
 
+  // The disk fills up once `file` is `size` bytes long: a write reaching past that puts only the bytes that
+  // fit (a short count), and one starting at or past it fails with ENOSPC, as on a real full disk; bytes
+  // within the size are written over as usual. DiskFilled tells whether a write met the end.
+  void FillDiskAt(std::string file, std::uint64_t size) {
+    full_file_ = std::move(file);
+    full_size_ = size;
+  }
+  bool DiskFilled() const { return disk_filled_; }
+  // The number of the call that failed as asked, or of the first write that met the full disk; 0 for none.
+  std::size_t FaultAt() const { return fault_at_; }
+
   const std::vector<RecordedCall>& Calls() const { return calls_; }
   bool Injected() const { return injected_; }
   std::size_t OpenDescriptors() const { return open_.size(); }
@@ -100,6 +111,13 @@ class FaultyFiles final : public FileSystem {
     if (const Fault* fault = Take(FileCall::kWrite, fd)) {
       if (!fault->Short()) return {0, fault->error};
       count -= count / 2;
+    }
+    if (const auto open = open_.find(fd);
+        !full_file_.empty() && open != open_.end() && open->second.file == full_file_ && offset + count > full_size_) {
+      if (!disk_filled_) fault_at_ = calls_.size();
+      disk_filled_ = true;
+      if (offset >= full_size_) return {0, ENOSPC};
+      count = static_cast<std::size_t>(full_size_ - offset);
     }
     const FileResult put = real_.WriteAt(fd, buffer, count, offset);
     if (!put.Failed() && put.value > 0) open_[fd].written = true;
@@ -175,6 +193,7 @@ class FaultyFiles final : public FileSystem {
     const bool fails = calls_.size() == fail_at_ || (of_kind && ++seen_of_kind_ == fail_nth_);
     if (!fails || injected_) return nullptr;
     injected_ = true;
+    fault_at_ = calls_.size();
     return &fault_;
   }
   const Fault* Take(FileCall call, const std::string& file) { return Take(RecordedCall{call, file}); }
@@ -205,6 +224,10 @@ class FaultyFiles final : public FileSystem {
   Fault fault_;
   bool injected_ = false;
   std::string unmappable_;
+  std::string full_file_;
+  std::uint64_t full_size_ = 0;
+  bool disk_filled_ = false;
+  std::size_t fault_at_ = 0;
 };
 
 }  // namespace tambrix::testing
