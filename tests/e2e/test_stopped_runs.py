@@ -241,6 +241,12 @@ def generated(scratch, **size):
     return _generated[key]
 
 
+def tidy(folder):
+    """Empties the folder of a case that passed: each holds some 50 MB, and there are dozens."""
+    for path in Path(folder).iterdir():
+        path.unlink()
+
+
 def first_line(err):
     return err.lstrip(b"\r\n").split(b"\r\n", 1)[0]
 
@@ -291,6 +297,7 @@ def stopped_by(number, moment):
         print(f"  {signal.Signals(number).name} at {moment:.0%} of {project.seconds:.3f} s, "
               f"{'before' if before_the_map else 'after'} the new map took its name: status {status}, the {state} "
               f"map", flush=True)
+        tidy(scratch.path)
     return case
 
 
@@ -470,6 +477,7 @@ def cut_during_run(table, moment):
             outcome = first_line(err).decode()
         check_tables(scratch.path, exact=False)
         print(f"  cut at {moment:.0%} of {project.seconds:.3f} s: {outcome}", flush=True)
+        tidy(scratch.path)
     return case
 
 
