@@ -41,7 +41,7 @@ std::int64_t RecordNumber(const Value& value) {
 class KmlWriter {
  public:
   explicit KmlWriter(Runtime& runtime)
-      : runtime_(runtime), tables_(runtime.tables), faults_(runtime.faults), out_(runtime),
+      : runtime_(runtime), tables_(runtime.tables), faults_(runtime.faults), assumptions_(runtime), out_(runtime),
         shortcuts_(runtime, out_, link_lines_, runtime.shortcuts) {}
 
   void Write() {
@@ -66,6 +66,7 @@ class KmlWriter {
     runtime_.console.SetAlternateFile("");
     At(runtime_, kLineAlternateOff);
     runtime_.console.SetAlternate("off");
+    assumptions_.AtPhaseEnd();
   }
 
  private:
@@ -189,6 +190,7 @@ class KmlWriter {
     Block walk_relation = Stored(kLineWalkRelation, "recno()", [&tables] { return Whole(Recno(tables)); });
     shortcuts_.SetWalkRelation(walk_relation);
     SetRelation(tables_, kGeocodeTable, walk_relation, "recno()");
+    assumptions_.WalkRelationSet();
     Select(runtime_, kLineWalkSelectGeocode, kGeocodeArea);
     for (;;) {
       At(runtime_, kLinePlaceLoopTest);
@@ -283,6 +285,7 @@ class KmlWriter {
   Runtime& runtime_;
   Workspace& tables_;
   Faults& faults_;
+  AssumptionCheck assumptions_;
   LineOutput out_;
   const LinkPlacemarkLines link_lines_;
   KmlShortcuts shortcuts_;

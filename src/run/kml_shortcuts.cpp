@@ -1,5 +1,7 @@
 #include "run/kml_shortcuts.h"
 
+#include <string>
+
 #include "run/kml_text.h"
 #include "run/run_constants.h"
 #include "run/statement_lines.h"
@@ -30,6 +32,38 @@ const std::string* VariableText(Workspace& tables, ProgramVariableRead& read) {
 }
 
 }  // namespace
+
+AssumptionCheck::AssumptionCheck(const Runtime& runtime)
+    : tables_(runtime.tables),
+      on_(runtime.assumption_checks == AssumptionChecks::kOn),
+      at_start_(runtime.tables.Changes()) {}
+
+void AssumptionCheck::WalkRelationSet() {
+  relation_changes_at_walk_ = tables_.Changes().relation_changes;
+  walk_relation_set_ = true;
+}
+
+void AssumptionCheck::AtPhaseEnd() const {
+  if (!on_) return;
+  const TableChanges& now = tables_.Changes();
+  auto check = [](const char* assumption, std::uint64_t before, std::uint64_t after, const char* change) {
+    if (after == before) return;
+    const std::uint64_t count = after - before;
+    throw BrokenAssumption(std::string("the KML phase broke its shortcuts' assumption ") + assumption + ": " +
+                           std::to_string(count) + " " + change + (count == 1 ? "" : "s") + " while it ran");
+  };
+  check("(P1) no table is opened or closed", at_start_.opens, now.opens, "table open");
+  check("(P1) no table is opened or closed", at_start_.closes, now.closes, "table close");
+  check("(P3) only memory variables are assigned, never a field", at_start_.field_assignments,
+        now.field_assignments, "field assignment");
+  check("(P3) only memory variables are assigned, never a field", at_start_.appends, now.appends,
+        "record append");
+  check("(P4) no record is marked for deletion or recalled", at_start_.deletion_marks, now.deletion_marks,
+        "deletion mark");
+  check("(P6) the relations stand as set when the link walk starts",
+        walk_relation_set_ ? relation_changes_at_walk_ : at_start_.relation_changes, now.relation_changes,
+        "relation change");
+}
 
 KmlShortcuts::KmlShortcuts(Runtime& runtime, LineOutput& out, const LinkPlacemarkLines& link_lines, Shortcuts use)
     : runtime_(runtime),

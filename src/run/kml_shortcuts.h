@@ -11,7 +11,9 @@
 // as the statements leave them, wherever anything later can see them.
 //
 // What they assume, each shown by the statements of the phase (kLineEraseCaptured to kLineAlternateOff in
-// statement_lines.h), so never checked:
+// statement_lines.h), so not checked before a shortcut accepts; where the Runtime asks for it (tests), the
+// phase checks at its end that the table layer counted no change that breaks P1, P3, P4 or P6
+// (AssumptionCheck below):
 // (P1) No table is opened or closed: no USE or CLOSE among them. A table found once stays the same table.
 // (P2) The fields of an open table never change (table_file.h), nor which work area holds it.
 // (P3) Only memory variables are assigned (VWORD, VCOUNT, H1, VLATIT, VLONGIT, VRECNO, VWIDTH), never a
@@ -39,6 +41,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,9 +52,38 @@
 #include "table/field_tally.h"
 #include "table/names.h"
 #include "table/table_file.h"
+#include "table/work_areas.h"
 #include "value/value.h"
 
 namespace tambrix::run {
+
+// An assumption above found broken at the end of the phase: a fault of the program, not of its input, so it
+// is no failure of the run (no alert answers it) and unwinds past Program::Run to the test that runs it.
+// Its text names the assumption and what the table layer counted.
+class BrokenAssumption : public std::logic_error {
+ public:
+  using std::logic_error::logic_error;
+};
+
+// The check of P1, P3, P4 and P6 over one run of the phase, when the Runtime asks for it: the table layer's
+// counts of changes (table::TableChanges) taken at the phase's start and once the walk's relation is set,
+// compared at the phase's end. Two copies of a few counters: nothing beside the phase's work.
+class AssumptionCheck {
+ public:
+  // At the phase's start.
+  explicit AssumptionCheck(const Runtime& runtime);
+  // Once kLineWalkRelation has set the walk's relation, from which on no relation may change (P6).
+  void WalkRelationSet();
+  // At the phase's end: throws BrokenAssumption naming the first assumption broken.
+  void AtPhaseEnd() const;
+
+ private:
+  const table::Workspace& tables_;
+  const bool on_;
+  const table::TableChanges at_start_;
+  std::uint64_t relation_changes_at_walk_ = 0;
+  bool walk_relation_set_ = false;
+};
 
 class KmlShortcuts {
  public:

@@ -25,7 +25,7 @@ Program::Program(console::Backend& device, value::FileSystem& files, value::Aler
       faults_(alert, std::move(write_stderr)),
       tables_(faults_, files),
       plain_files_(files),
-      runtime_{faults_, tables_, console_, plain_files_, shortcuts} {
+      runtime_{faults_, tables_, console_, plain_files_, shortcuts, AssumptionChecks::kOn} {
   console_.AttachFaults(faults_);
 }
 

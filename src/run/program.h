@@ -23,7 +23,8 @@ class Program {
   // The program as the user runs it: failures are answered in the console's alert box, and standard error
   // is written through the console.
   Program(console::Backend& device, value::FileSystem& files);
-  // Failures answered by `alert`, standard error given to `write_stderr`.
+  // Failures answered by `alert`, standard error given to `write_stderr`: the program as tests run it, which
+  // also checks what the KML phase's shortcuts assume of it (AssumptionChecks::kOn).
   Program(console::Backend& device, value::FileSystem& files, value::Alert& alert,
           value::Faults::ErrorWriter write_stderr, Shortcuts shortcuts = Shortcuts::kTaken);
   Program(const Program&) = delete;

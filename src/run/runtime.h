@@ -21,12 +21,17 @@ namespace tambrix::run {
 // path is there for tests that compare the two.
 enum class Shortcuts { kTaken, kPlain };
 
+// Whether the KML phase checks, at its end, that it did none of what its shortcuts assume it never does
+// (kml_shortcuts.h); a breach unwinds as BrokenAssumption. For tests: the program runs without the check.
+enum class AssumptionChecks { kOff, kOn };
+
 struct Runtime {
   value::Faults& faults;
   table::Workspace& tables;
   console::Console& console;
   value::FileOps& plain_files;
   Shortcuts shortcuts = Shortcuts::kTaken;
+  AssumptionChecks assumption_checks = AssumptionChecks::kOff;
   // FILE of the command line, as given: the bytes reach the file system unchanged. When set, the run
   // imports it instead of asking for a name.
   std::optional<std::string> geocoder_file = std::nullopt;

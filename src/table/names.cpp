@@ -95,6 +95,7 @@ void Replace(Workspace& workspace, std::string_view field, const Value& value) {
   const UpperName upper(field);
   for (;;) {
     if (const std::optional<TableField> found = CurrentField(workspace, upper)) {
+      ++workspace.Changes().field_assignments;
       found->table->AssignField(found->index, value);
       return;
     }

@@ -67,6 +67,7 @@ void Delete(Workspace& workspace) {
   Table* table = RequireTable(workspace, "DBDELETE");
   if (table == nullptr) return;
   RepositionIfWaiting(workspace, *table);
+  ++workspace.Changes().deletion_marks;
   table->MarkDeleted();
 }
 
@@ -91,6 +92,7 @@ void Pack(Workspace& workspace) {
   Table* table = RequireTable(workspace, "__DBPACK");
   if (table == nullptr) return;
   // Every table is held for exclusive use, so "Exclusive required" cannot arise here.
+  ++workspace.Changes().deletion_marks;
   table->Pack();
   MarkDescendantsWaiting(workspace, *table);
 }

@@ -77,6 +77,7 @@ void SetRelation(Workspace& workspace, std::string_view target, Block expression
   relation->expression = std::move(expression);
   relation->text = std::move(text);
   parent->Links().as_parent.push_back(relation);
+  ++workspace.Changes().relation_changes;
   ++child->Links().as_child;
   child->WriteBack();
   child->Links().pending = relation.get();
@@ -89,6 +90,7 @@ void ClearRelation(Workspace& workspace) {
   if (parent == nullptr) return;
   std::vector<std::shared_ptr<Relation>> relations = std::move(parent->Links().as_parent);
   parent->Links().as_parent.clear();
+  if (!relations.empty()) ++workspace.Changes().relation_changes;
   for (const std::shared_ptr<Relation>& relation : relations) {
     Table& child = *relation->child;
     if (child.Links().pending == relation.get()) RepositionBy(workspace, child, relation, 0);
@@ -106,6 +108,7 @@ void DetachRelations(Workspace& workspace, Table& table) {
   table.Links().pending = nullptr;
   std::vector<std::shared_ptr<Relation>> relations = std::move(table.Links().as_parent);
   table.Links().as_parent.clear();
+  if (!relations.empty() || table.Links().as_child != 0) ++workspace.Changes().relation_changes;
   for (const std::shared_ptr<Relation>& relation : relations) {
     Table& child = *relation->child;
     if (&child == &table) continue;

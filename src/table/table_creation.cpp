@@ -185,11 +185,17 @@ bool CreateFromStructureExtended(Workspace& workspace, std::string_view name, st
 
 void Append(Workspace& workspace) {
   CallGuard level(workspace.GetFaults().Calls(), "DBAPPEND");
-  if (Table* table = RequireTable(workspace, "DBAPPEND")) table->AppendBlank();
+  if (Table* table = RequireTable(workspace, "DBAPPEND")) {
+    ++workspace.Changes().appends;
+    table->AppendBlank();
+  }
 }
 
 void AppendRecordImage(Workspace& workspace, std::string_view image) {
-  if (Table* table = workspace.CurrentTable()) table->AppendRecord(image);
+  if (Table* table = workspace.CurrentTable()) {
+    ++workspace.Changes().appends;
+    table->AppendRecord(image);
+  }
 }
 
 }  // namespace tambrix::table

@@ -85,6 +85,7 @@ int Workspace::AreaOfAlias(std::string_view alias) const {
 }
 
 bool Workspace::Place(int area, std::unique_ptr<Table> table, std::string_view alias) {
+  ++changes_.opens;  // every table opened or created reaches a work area here
   const std::string name = UpperCase(TrimRight(alias));
   if (!name.empty()) {
     RunError error;
@@ -99,6 +100,7 @@ bool Workspace::Place(int area, std::unique_ptr<Table> table, std::string_view a
     if (refused) {
       error.operation = name;
       error.can_default = true;
+      ++changes_.closes;
       table->Close();
       table.reset();
       faults_.Raise(std::move(error));
@@ -122,6 +124,7 @@ void Workspace::CloseArea(int area) {
   areas_.erase(found);
   by_area_[static_cast<std::size_t>(area)] = nullptr;
   if (!table->Alias().empty()) aliases_.erase(table->Alias());
+  ++changes_.closes;
   table->Close();
 }
 

@@ -20,6 +20,18 @@ namespace tambrix::table {
 inline constexpr int kLastWorkArea = 65534;
 inline constexpr int kPseudoWorkArea = 65535;
 
+// How often the tables were changed in the ways a caller may rely on a stretch of the run not to change them
+// (the KML phase's shortcuts do: run/kml_shortcuts.h), each counted where the change happens, so that the
+// caller can compare the counts at the stretch's start and end. A count is only ever incremented.
+struct TableChanges {
+  std::uint64_t opens = 0;              // a table opened or created into a work area
+  std::uint64_t closes = 0;             // a table closed
+  std::uint64_t field_assignments = 0;  // a field of a record assigned (REPLACE)
+  std::uint64_t appends = 0;            // a record appended
+  std::uint64_t deletion_marks = 0;     // a record marked for deletion, or the marked ones packed away
+  std::uint64_t relation_changes = 0;   // a relation set, or a table's relations removed
+};
+
 class Workspace {
  public:
   // Tables are opened and created through `files`, which must outlive the Workspace.
@@ -32,6 +44,8 @@ class Workspace {
   value::Faults& GetFaults() { return faults_; }
   value::FileSystem& Files() { return files_; }
   MemoryVariables& Variables() { return variables_; }
+  TableChanges& Changes() { return changes_; }
+  const TableChanges& Changes() const { return changes_; }
 
   int Current() const { return current_; }
   // Makes `area` current as it is (1..65535); the selection rules are SelectArea's.
@@ -67,6 +81,7 @@ class Workspace {
   std::vector<Table*> by_area_;
   std::map<std::string, int, std::less<>> aliases_;
   MemoryVariables variables_;
+  TableChanges changes_;
 };
 
 // Makes the work area that was current at its construction current again when it goes, however the

@@ -11,10 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "console/memory_backend.h"
+#include "run/kml_shortcuts.h"
+#include "run/program.h"
+#include "run/statements.h"
 #include "support/faulty_files.h"
 #include "support/scratch_dir.h"
+#include "support/scripted_alert.h"
 #include "support/whole_run.h"
 #include "table/dbf_fixture.h"
+#include "table/names.h"
+#include "table/navigation.h"
+#include "table/relations.h"
+#include "table/table_creation.h"
 #include "value/file_system.h"
 
 namespace tambrix::run {
@@ -29,6 +38,7 @@ using testing::DbfBytes;
 using testing::FieldSpec;
 using testing::ReadFile;
 using testing::ScratchDir;
+using testing::ScriptedAlert;
 using testing::WriteFile;
 
 std::string Padded(std::string text, int width, bool right = false) {
@@ -239,6 +249,73 @@ TEST(KmlShortcuts, FailAsTheMentionCountFails) {
         EXPECT_TRUE(injected[0]);
         EXPECT_NE(runs[0].errors.find("DBEVAL"), std::string::npos) << runs[0].errors;
       }
+    }
+  }
+}
+
+// The check of what the shortcuts assume: a change the table layer counts between the phase's start and end
+// fails it with the assumption's name; a relation may change only before the walk's relation is set; a run
+// that does not ask for the check is never failed.
+TEST(KmlShortcuts, AChangeThePhaseMayNotMakeFailsTheCheckWithItsAssumption) {
+  struct Row {
+    const char* name;
+    std::function<void(Workspace&)> change;
+    bool after_walk_relation;
+    const char* broken;  // the assumption named, or nullptr
+  };
+  auto related = [](Workspace& w) {
+    SelectArea(w, std::int64_t{1});
+    SetRelation(w, "second", Stored(kLineWalkRelation, "recno()", [&w] { return run::Whole(Recno(w)); }), "recno()");
+  };
+  const std::vector<Row> rows = {
+      {"nothing but memory variables and moves",
+       [](Workspace& w) {
+         AssignName(w, "N", run::Whole(1));
+         Skip(w, 1);
+       },
+       true, nullptr},
+      {"a table opened", [](Workspace& w) { SelectArea(w, std::int64_t{3}); UseArea(w, "third"); }, true, "(P1)"},
+      {"a table closed", [](Workspace& w) { w.CloseArea(2); }, true, "(P1)"},
+      {"a field assigned", [](Workspace& w) { Replace(w, "N", run::Whole(1)); }, true, "(P3)"},
+      {"a record appended", [](Workspace& w) { Append(w); }, true, "(P3)"},
+      {"a record marked", [](Workspace& w) { Delete(w); }, true, "(P4)"},
+      {"a relation set before the walk's", related, false, nullptr},
+      {"a relation set in the walk", related, true, "(P6)"},
+  };
+  for (const Row& row : rows) {
+    for (const AssumptionChecks checks : {AssumptionChecks::kOn, AssumptionChecks::kOff}) {
+      SCOPED_TRACE(std::string(row.name) + (checks == AssumptionChecks::kOn ? "" : ", not checked"));
+      ScratchDir scratch;
+      for (const char* name : {"first.dbf", "second.dbf", "third.dbf"}) {
+        WriteFile(name, DbfBytes({{"N", 'N', 3, 0}}, {"   1", "   2"}));
+      }
+      MemoryBackend backend{25, 80};
+      ScriptedAlert alert;
+      Program program(backend, PosixFiles(), alert, [](std::string_view) {});
+      Runtime& runtime = program.GetRuntime();
+      runtime.assumption_checks = checks;
+      Workspace& w = runtime.tables;
+      for (const int area : {1, 2}) {
+        SelectArea(w, std::int64_t{area});
+        ASSERT_TRUE(UseArea(w, area == 1 ? "first" : "second"));
+      }
+      SelectArea(w, std::int64_t{1});
+      AssumptionCheck check(runtime);
+      if (row.after_walk_relation) check.WalkRelationSet();
+      row.change(w);
+      if (!row.after_walk_relation) check.WalkRelationSet();
+      std::string broken;
+      try {
+        check.AtPhaseEnd();
+      } catch (const BrokenAssumption& failure) {
+        broken = failure.what();
+      }
+      if (row.broken == nullptr || checks == AssumptionChecks::kOff) {
+        EXPECT_EQ(broken, "");
+      } else {
+        EXPECT_NE(broken.find(row.broken), std::string::npos) << broken;
+      }
+      CloseAll(w);
     }
   }
 }

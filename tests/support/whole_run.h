@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/memory_backend.h"
+#include "run/kml_shortcuts.h"
 #include "run/map_summary.h"
 #include "run/program.h"
 #include "run/runtime.h"
@@ -59,6 +60,7 @@ struct WholeRun {
   ProjectFiles files;               // every file the directory holds afterwards
   run::MapSummary summary;
   std::int64_t shortcuts_taken = 0;
+  std::string broken_assumption;  // what the KML phase's check found (run::BrokenAssumption), if anything
 };
 
 inline std::string ReadWhole(const std::filesystem::path& path) {
@@ -80,7 +82,11 @@ inline WholeRun RunWholeConversion(const ProjectFiles& project, run::Shortcuts s
     backend.Bytes("geo.txt\n");
     run::Program program(
         backend, files, alert, [&outcome](std::string_view text) { outcome.errors.append(text); }, shortcuts);
-    outcome.status = program.Run();
+    try {
+      outcome.status = program.Run();
+    } catch (const run::BrokenAssumption& broken) {
+      outcome.broken_assumption = broken.what();
+    }
     outcome.summary = program.GetRuntime().summary;
     outcome.shortcuts_taken = program.GetRuntime().shortcuts_taken;
   }
@@ -126,8 +132,11 @@ inline std::string FirstDifferenceIn(std::string_view name, const std::string& p
 }
 
 // The first difference between a plain run and one with shortcuts, in what the user or a later program
-// sees, the closing summary included; nullopt when there is none.
+// sees, the closing summary included; nullopt when there is none. An assumption of the shortcuts that either
+// run broke comes first: the two paths may agree on a run that breaks it.
 inline std::optional<std::string> FirstDifference(const WholeRun& plain, const WholeRun& taken) {
+  if (!plain.broken_assumption.empty()) return "plain run: " + plain.broken_assumption;
+  if (!taken.broken_assumption.empty()) return "run with shortcuts: " + taken.broken_assumption;
   if (plain.status != taken.status) {
     return "exit status: plain " + std::to_string(plain.status) + ", shortcuts " + std::to_string(taken.status);
   }
