@@ -1,0 +1,31 @@
+#pragma once
+// The outline of the world a picture is drawn on: Natural Earth's 1:110m land polygons and the land borders
+// between its countries (public domain), converted once from the npm package world-atlas by
+// make_world_outline.py into world_outline_data.cpp.
+//
+// Each ring or line is one continuous run of longitudes: one that crosses the 180th meridian goes on past it
+// (Chukotka at 190 degrees east, say), and its smallest longitude lies in [-180, 180). A picture whose frame
+// spans other longitudes draws a run again a whole turn east or west. A ring round a pole (Antarctica) is
+// closed along it. Exterior rings and holes wind opposite ways: fill them with the non-zero rule.
+
+#include <vector>
+
+namespace tambrix::picture {
+
+struct GeoPoint {
+  double lon = 0;  // degrees east
+  double lat = 0;  // degrees north
+};
+
+// A closed ring (its last point is its first) or an open line.
+struct GeoRun {
+  std::vector<GeoPoint> points;
+  double west = 0;  // the smallest and largest longitude of the points
+  double east = 0;
+};
+
+// Decoded on the first call; the same objects for the life of the process.
+const std::vector<GeoRun>& LandRings();
+const std::vector<GeoRun>& BorderLines();
+
+}  // namespace tambrix::picture
