@@ -1,0 +1,79 @@
+#pragma once
+// The places and links of a map read back from the KML document the run wrote (docs/formats.md), so that a
+// picture shows exactly what the document holds. The reader knows the document's own lines, one element a
+// line, and takes the bytes in pieces of any size:
+// - a point placemark gives a place: "<coordinates>LON, LAT</coordinates>", its "<name>" (element text,
+//   "&amp;", "&lt;" and "&gt;" read back; a name may run over several lines) and its icon "<scale>";
+// - a link placemark gives a link: its "<width>" and the two "LON, LAT, 0" lines of its "<coordinates>";
+//   its "<color>" (aabbggrr) is the line colour of the map. The CDATA of its description is passed over,
+//   whatever it holds.
+// A placemark whose coordinates are not numbers is left out; a scale or width that is not one counts as 0.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "picture/world_outline.h"
+
+namespace tambrix::picture {
+
+struct Colour {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+  bool operator==(const Colour&) const = default;
+};
+
+struct Place {
+  GeoPoint at;
+  double scale = 0;  // the icon scale
+  std::string name;  // UTF-8, as the document spells it, unescaped
+};
+
+struct Link {
+  GeoPoint from;
+  GeoPoint to;
+  double width = 0;
+};
+
+struct MapContent {
+  std::vector<Place> places;  // in the document's order
+  std::vector<Link> links;
+  // The colour of the document's lines, that of its first link; this until one is read.
+  Colour line_colour{0xFF, 0x55, 0xFF};
+  std::uint8_t line_alpha = 0xFF;
+};
+
+class DocumentReader {
+ public:
+  // The next bytes of the document.
+  void Read(std::string_view bytes);
+  // What the document held, its last line included; the reader starts afresh.
+  MapContent Finish();
+
+ private:
+  enum class Inside { kNothing, kName, kCdata, kLineCoordinates };
+  void Line(std::string_view line);
+  void EndPlacemark();
+  // The first link's <color>.
+  void Colour(std::string_view aabbggrr);
+
+  std::string partial_;  // a line not ended yet
+  MapContent content_;
+  bool colour_read_ = false;
+  // The placemark being read.
+  Inside inside_ = Inside::kNothing;
+  bool point_ = false;
+  bool point_valid_ = false;
+  GeoPoint point_at_;
+  std::string name_;
+  double value_ = 0;  // its scale or width
+  std::vector<GeoPoint> line_points_;
+  bool line_valid_ = true;
+};
+
+// The document's whole text read at once.
+MapContent ReadDocument(std::string_view document);
+
+}  // namespace tambrix::picture

@@ -1,0 +1,66 @@
+#pragma once
+// The picture of a map: the land of the world and its borders, every link a straight translucent line in the
+// document's line colour with its width (thicker ones drawn last), every place a dot whose area grows with
+// its icon scale, the names of the most mentioned places beside their dots as far as they fit without
+// overlapping, and a one-line caption below; as PNG or as SVG, drawn with cairo.
+//
+// Up to kMostStrokedLinks links each is stroked. Above that they are accumulated into a density layer
+// (density_layer.h) and painted as one image between the land and the dots, in the SVG too, embedded;
+// the caption says which of the two the picture shows.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "picture/geo_frame.h"
+#include "picture/map_document.h"
+
+namespace tambrix::picture {
+
+enum class PictureFormat { kPng, kSvg };
+
+// The format a file name's extension asks for: ".png" or ".svg", in any case; none for any other.
+std::optional<PictureFormat> FormatOfName(std::string_view name);
+
+// Stroking costs about 20 microseconds a long line; accumulating one costs a tenth of that, the layer's
+// image a fixed 20 milliseconds or so (bench/run measures both).
+inline constexpr std::size_t kMostStrokedLinks = 5000;
+
+enum class LinkDrawing { kStrokes, kDensity };
+inline LinkDrawing LinkDrawingFor(std::size_t links) {
+  return links <= kMostStrokedLinks ? LinkDrawing::kStrokes : LinkDrawing::kDensity;
+}
+
+// The colours of the picture, for tests that look at its pixels.
+inline constexpr Colour kSeaColour{0xC6, 0xDB, 0xEB};
+inline constexpr Colour kLandColour{0xF4, 0xF1, 0xE8};
+inline constexpr Colour kDotColour{0x1F, 0x3A, 0x93};
+// The strip below the map that holds the caption.
+inline constexpr int kCaptionHeight = 28;
+
+// The dots of a map: a dot's area is pi (base + per_scale * its icon scale) square pixels. A place never
+// mentioned (scale 0) gets a radius of 2 pixels, and a unit of scale 9 pi square pixels, unless the dots
+// would then cover more than a hundredth of the map with their base and four hundredths with their scales:
+// a crowded map gets smaller dots, down to a radius of 1.5 pixels.
+struct DotSizes {
+  double base = 4;
+  double per_scale = 9;
+  double Radius(double scale) const;
+};
+DotSizes DotSizesFor(const MapContent& map, const Frame& frame);
+
+struct Drawn {
+  std::string bytes;  // the PNG or SVG file
+  Frame frame;        // where the map lies in it, from its top left corner
+  LinkDrawing links = LinkDrawing::kStrokes;
+};
+
+// The picture of `map` with `figures` and the way its links are drawn as its caption, or none when cairo
+// failed (out of memory, say). The map is framed on its places (geo_frame.h); the caption's strip lies below.
+// The links are drawn as `links` says: as LinkDrawingFor the map's links unless a measurement asks.
+std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, std::string_view figures);
+std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, std::string_view figures,
+                                 LinkDrawing links);
+
+}  // namespace tambrix::picture
