@@ -11,10 +11,8 @@ std::string Counted(std::int64_t count, std::string_view one, std::string_view m
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-// The name as the document spells it (UTF-8, whatever the answer's encoding), with every control character,
-// C1 ones (U+0080 to U+009F) included, as "?".
-std::string Shown(std::string_view name) {
-  const std::string spelled = WellFormedPlaceName(name);
+// Well-formed UTF-8 with every control character, C1 ones (U+0080 to U+009F) included, as "?".
+std::string WithoutControls(const std::string& spelled) {
   std::string shown;
   shown.reserve(spelled.size());
   for (std::size_t at = 0; at < spelled.size(); ++at) {
@@ -28,6 +26,9 @@ std::string Shown(std::string_view name) {
   }
   return shown;
 }
+
+// The name as the document spells it (UTF-8, whatever the answer's encoding), shown.
+std::string Shown(std::string_view name) { return WithoutControls(WellFormedPlaceName(name)); }
 
 // A name whose spaces at either end are what set it apart from the name it was compared with.
 std::string Quoted(std::string shown) {
@@ -65,6 +66,9 @@ std::string SummaryLine(const MapSummary& summary) {
   if (summary.NeverMentioned() > 0) {
     line += ", " + std::to_string(summary.NeverMentioned()) + " never mentioned in " + std::string(kMentionTable) +
             ".dbf" + NameList(summary.NeverMentioned(), summary.NeverMentionedNames(), true);
+  }
+  if (summary.Picture()) {
+    line += "; picture " + WithoutControls(WellFormedName(*summary.Picture(), summary.Picture()->size() + 1));
   }
   return line;
 }

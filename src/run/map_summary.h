@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tambrix::run {
@@ -27,6 +29,8 @@ class MapSummary {
   void AddNeverMentioned(std::string_view name) { never_mentioned_.Add(name); }
   // The run reached its end: the document is complete and closed.
   void MarkComplete() { complete_ = true; }
+  // The picture `file` was drawn after it (picture_phase.h).
+  void NotePicture(std::string file) { picture_ = std::move(file); }
 
   bool Complete() const { return complete_; }
   std::int64_t Points() const { return points_; }
@@ -35,6 +39,7 @@ class MapSummary {
   const std::vector<std::string>& NotLocatedNames() const { return not_located_.names; }
   std::int64_t NeverMentioned() const { return never_mentioned_.count; }
   const std::vector<std::string>& NeverMentionedNames() const { return never_mentioned_.names; }
+  const std::optional<std::string>& Picture() const { return picture_; }
 
  private:
   // Places counted, the first kNamedPlaces of them by name.
@@ -50,6 +55,7 @@ class MapSummary {
   std::int64_t links_ = 0;
   NamedCount not_located_;
   NamedCount never_mentioned_;
+  std::optional<std::string> picture_;
 };
 
 // The summary as one line without its line end, e.g. "vorlaxen.kml: 44 places, 2 not located (Atlantis,
@@ -59,6 +65,7 @@ class MapSummary {
 // control character of a name shows as "?", so that the line cannot move a terminal's cursor or change its
 // colours. A never-mentioned name that starts or ends with a space, or is empty (a WORD of spaces), stands
 // in double quotes, so that a padded name, the one that was not matched, can be told from the plain one.
+// After a picture was drawn the line ends "; picture map.png", its name spelled as the names are.
 std::string SummaryLine(const MapSummary& summary);
 
 }  // namespace tambrix::run

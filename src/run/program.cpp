@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "run/conversion_run.h"
+#include "run/picture_phase.h"
 
 namespace tambrix::run {
 
@@ -33,6 +34,7 @@ int Program::Run() {
   int status = 0;
   try {
     RunTambrix(runtime_);
+    PicturePhase(runtime_);  // only when the command line asked for a picture
   } catch (const value::ProgramEnd& end) {
     status = end.status;
   }

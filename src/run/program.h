@@ -33,7 +33,8 @@ class Program {
   Runtime& GetRuntime() { return runtime_; }
   console::Console& GetConsole() { return console_; }
 
-  // RunTambrix, with Quit, cancel and termination unwound to here, then CloseEverything: the exit status.
+  // RunTambrix and, when asked for, the picture phase, with Quit, cancel and termination unwound to here,
+  // then CloseEverything: the exit status.
   int Run();
 
  private:

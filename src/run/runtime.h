@@ -35,6 +35,9 @@ struct Runtime {
   // FILE of the command line, as given: the bytes reach the file system unchanged. When set, the run
   // imports it instead of asking for a name.
   std::optional<std::string> geocoder_file = std::nullopt;
+  // --picture FILE of the command line, as given: after a complete run the map is drawn there too
+  // (picture_phase.h).
+  std::optional<std::string> picture_file = std::nullopt;
   MapSummary summary = {};
   // How often a shortcut of the KML phase stood for its statements: for tests that compare both paths.
   std::int64_t shortcuts_taken = 0;
