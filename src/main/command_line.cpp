@@ -4,12 +4,14 @@
 
 #include <cerrno>
 
+#include "picture/picture.h"
+
 namespace tambrix::entry {
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: tambrix [--help | -h] [--version] [FILE]\n"
+    "Usage: tambrix [--help | -h] [--version] [--picture PICTURE] [FILE]\n"
     "\n"
     "Reads the tables coocc.dbf, words.dbf and cs2.dbf of the current folder and a\n"
     "geocoder's delimited answer, and writes the map vorlaxen.kml beside them,\n"
@@ -19,6 +21,10 @@ constexpr std::string_view kUsage =
     "  FILE        the geocoder's answer, absolute or relative to the current\n"
     "              folder; \".txt\" is added to a name without an extension.\n"
     "              Without FILE the program asks for the name (12 characters).\n"
+    "  --picture PICTURE\n"
+    "              after a complete run, also draw the map's places and links\n"
+    "              on a world outline into PICTURE, a .png or .svg file:\n"
+    "              tambrix --picture map.png geo.txt\n"
     "  -h, --help  show this text\n"
     "  --version   show the version\n"
     "  --          end of the options, for a FILE that starts with \"-\"\n"
@@ -59,6 +65,13 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
         if (!asked) asked = Request::kHelp;
       } else if (text == "--version") {
         if (!asked) asked = Request::kVersion;
+      } else if (text == "--picture") {
+        if (read.picture_file) return {Request::kMisuse, std::nullopt, "more than one --picture"};
+        if (k + 1 >= argc) return {Request::kMisuse, std::nullopt, "--picture needs a PICTURE"};
+        read.picture_file = argv[++k];
+        if (!picture::FormatOfName(*read.picture_file)) {
+          return {Request::kMisuse, std::nullopt, "--picture " + *read.picture_file + ": not a .png or .svg name"};
+        }
       } else {
         return {Request::kMisuse, std::nullopt, "unknown option " + std::string(text)};
       }

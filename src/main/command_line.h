@@ -1,10 +1,14 @@
 #pragma once
-// The command line, read before anything else is done: tambrix [--help | -h] [--version] [FILE].
+// The command line, read before anything else is done:
+// tambrix [--help | -h] [--version] [--picture PICTURE] [FILE].
 //
 // An argument that starts with "-" and is longer than that is an option, until "--", after which every
-// argument is a file name. At most one FILE. An unknown option or a second FILE is misuse, whatever else is
-// given; otherwise --help or --version, whichever comes first, is what the program does (FILE is then not
-// looked at). FILE is kept byte for byte as given: it is already spelt as the file system spells names.
+// argument is a file name. At most one FILE. --picture takes the argument after it, whatever it is, as
+// PICTURE, whose extension must be ".png" or ".svg" in any case. An unknown option, a second FILE, a second
+// --picture, a --picture without PICTURE or with another extension is misuse, whatever else is given;
+// otherwise --help or --version, whichever comes first, is what the program does (FILE is then not looked
+// at). FILE and PICTURE are kept byte for byte as given: they are already spelt as the file system spells
+// names.
 
 #include <optional>
 #include <string>
@@ -18,6 +22,7 @@ struct CommandLine {
   Request request = Request::kRun;
   std::optional<std::string> geocoder_file;  // for kRun: FILE when one was given
   std::string problem;                       // for kMisuse: what is wrong, one line without its line end
+  std::optional<std::string> picture_file = std::nullopt;  // for kRun: PICTURE when one was asked for
 };
 
 // The arguments as main receives them, argv[0] the program's name.
@@ -31,7 +36,7 @@ std::string VersionText();
 
 // Exit statuses of a run that never starts.
 inline constexpr int kAnswered = 0;  // --help, --version
-inline constexpr int kMisused = 2;   // an unknown option, a second FILE
+inline constexpr int kMisused = 2;   // an unknown option, a second FILE, a PICTURE missing or misnamed
 
 // Carries out a request other than kRun: the usage or the version on standard output, or the problem and
 // the usage on standard error. Returns the exit status; a text that cannot be written whole gives 1.

@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
   tambrix::run::Program program(terminal, tambrix::value::PosixFiles());
   tambrix::run::Runtime& runtime = program.GetRuntime();
   runtime.geocoder_file = command_line.geocoder_file;
+  runtime.picture_file = command_line.picture_file;
 
   int status = program.Run();
   program.GetConsole().Restore();

@@ -1,4 +1,4 @@
-// The command line: which request each argument list makes, and the FILE it carries byte for byte.
+// The command line: which request each argument list makes, and the FILE and PICTURE it carries byte for byte.
 
 #include "main/command_line.h"
 
@@ -16,6 +16,7 @@ struct Case {
   Request request;
   std::optional<std::string> file = std::nullopt;
   std::string problem = {};
+  std::optional<std::string> picture = std::nullopt;
 };
 
 std::string Shown(const std::vector<const char*>& arguments) {
@@ -48,6 +49,18 @@ TEST(CommandLine, RequestOfEachArgumentList) {
       {{"  geo  "}, Request::kRun, "  geo  "},
       {{""}, Request::kRun, ""},
       {{"/tmp/Z\xc3\xbcrich \xff.txt"}, Request::kRun, "/tmp/Z\xc3\xbcrich \xff.txt"},
+      // --picture takes the next argument, whatever it is, and its extension says the format.
+      {{"--picture", "map.png"}, Request::kRun, std::nullopt, "", "map.png"},
+      {{"--picture", "out/Map.SVG", "geo.txt"}, Request::kRun, "geo.txt", "", "out/Map.SVG"},
+      {{"geo.txt", "--picture", "-x.png"}, Request::kRun, "geo.txt", "", "-x.png"},
+      {{"--", "--picture", "map.png"}, Request::kMisuse, std::nullopt, "more than one FILE: --picture and map.png"},
+      {{"--picture", "map.jpg"}, Request::kMisuse, std::nullopt, "--picture map.jpg: not a .png or .svg name"},
+      {{"--picture", "geo.txt"}, Request::kMisuse, std::nullopt, "--picture geo.txt: not a .png or .svg name"},
+      {{"--picture", "--help"}, Request::kMisuse, std::nullopt, "--picture --help: not a .png or .svg name"},
+      {{"geo.txt", "--picture"}, Request::kMisuse, std::nullopt, "--picture needs a PICTURE"},
+      {{"--picture", "a.png", "--picture", "b.svg"}, Request::kMisuse, std::nullopt, "more than one --picture"},
+      {{"--help", "--picture"}, Request::kMisuse, std::nullopt, "--picture needs a PICTURE"},
+      {{"--picture", "map.png", "--version"}, Request::kVersion},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(Shown(test.arguments));
@@ -57,6 +70,7 @@ TEST(CommandLine, RequestOfEachArgumentList) {
     EXPECT_EQ(read.request, test.request);
     EXPECT_EQ(read.geocoder_file, test.file);
     EXPECT_EQ(read.problem, test.problem);
+    EXPECT_EQ(read.picture_file, test.picture);
   }
 }
 

@@ -1,0 +1,143 @@
+"""--picture through the real program: what the command line refuses, the picture of a complete run in each format,
+and a picture that cannot be created, answered in the alert.
+
+A picture never changes the run: every case that draws one also checks the document byte for byte against the
+model, and the closing line is the run's own with "; picture NAME" after it.
+"""
+
+import re
+import struct
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+
+import harness
+import model
+from fixtures import symmetric, write_project
+from harness import check
+
+SVG = "{http://www.w3.org/2000/svg}"
+# cairo spells the colours as percentages of each channel: the dots' (1F3A93) and the document's lines' (ff55ff).
+DOT_FILL = "fill:rgb(12.156863%,22.745098%,57.647059%)"
+LINE_STROKE = "stroke:rgb(100%,33.333333%,100%)"
+MOST_STROKED = 5000  # picture.h's kMostStrokedLinks
+
+
+def check_usage_refused(problem, arguments):
+    def case(scratch):
+        scratch.copy_example()
+        before = harness.folder_files(scratch.path)
+        status, out, err = harness.run_piped(scratch.path, arguments)
+        check(status == 2, f"exit status {status}, expected 2")
+        check(out == b"", f"standard output {out!r}")
+        first, _, rest = err.partition(b"\n")
+        check(first == b"tambrix: " + problem, f"first line of standard error {first!r}")
+        check(rest.startswith(b"Usage: tambrix") and b"--picture PICTURE" in rest, f"no usage after it: {rest[:120]!r}")
+        check(harness.folder_files(scratch.path) == before, "a file was touched")
+    return case
+
+
+def drawn(scratch, arguments, picture):
+    """A piped run with `arguments`: the model's files, the closing line naming `picture`; the picture's bytes."""
+    expected = model.Expected(scratch.path, "geo.txt", harness.constants())
+    status, out, err = harness.run_piped(scratch.path, arguments)
+    check(status == 0, f"exit status {status}; stderr {err!r}")
+    check(err == b"", f"standard error {err!r}")
+    check(out == harness.document_summary(scratch.path) + b"; picture " + picture.encode() + b"\n",
+          f"standard output {out!r}")
+    harness.check_bytes(scratch.path / "vorlaxen.kml", expected.kml())
+    left = sorted(path.name for path in scratch.path.iterdir())
+    check(picture + ".tmp" not in left, f"the temporary picture was left: {left}")
+    return (scratch.path / picture).read_bytes()
+
+
+def svg_elements(path):
+    """The SVG checked well-formed by xmllint, then its paths and images."""
+    checked = subprocess.run(["xmllint", "--noout", str(path)], capture_output=True)
+    check(checked.returncode == 0, f"xmllint: {checked.stderr[:500]!r}")
+    root = ElementTree.parse(path).getroot()
+    check(root.tag == SVG + "svg", f"root element {root.tag}")
+    paths = [element.get("style", "") for element in root.iter(SVG + "path")]
+    return paths, list(root.iter(SVG + "image"))
+
+
+def kml_counts(folder):
+    kml = (folder / "vorlaxen.kml").read_bytes()
+    return kml.count(b"\r\n       <Point>\r\n"), kml.count(b"\r\n        <LineString>\r\n")
+
+
+def example_svg(scratch):
+    scratch.copy_example()
+    drawn(scratch, ["--picture", "map.svg", "geo.txt"], "map.svg")
+    paths, images = svg_elements(scratch.path / "map.svg")
+    points, links = kml_counts(scratch.path)
+    check(links <= MOST_STROKED, "the example has more links than are stroked")
+    dots = sum(1 for style in paths if DOT_FILL + ";" in style)
+    lines = sum(1 for style in paths if LINE_STROKE + ";" in style)
+    check(dots == points, f"{dots} dots for {points} places")
+    check(lines == links, f"{lines} lines for {links} links")
+    check(not images, "an image in a picture of strokes")
+
+
+def example_png(scratch):
+    scratch.copy_example()
+    data = drawn(scratch, ["--picture", "Map.PNG", "geo.txt"], "Map.PNG")
+    check(data.startswith(b"\x89PNG\r\n\x1a\n") and data[12:16] == b"IHDR", "not a PNG")
+    width, height = struct.unpack(">II", data[16:24])
+    check(width == 1600 and 0 < height <= 1600 + 28, f"{width} x {height}")
+
+
+def dense_svg(scratch):
+    # Every pair of 110 places linked: more links than are stroked, so one embedded image holds them.
+    subprocess.run([str(harness.build_dir() / "make_example"), "--places", "110", "--mentions", "2000",
+                    "--density", "100", "--seed", "4", str(scratch.path)], check=True, stdout=subprocess.DEVNULL)
+    drawn(scratch, ["--picture", "dense.svg", "geo.txt"], "dense.svg")
+    paths, images = svg_elements(scratch.path / "dense.svg")
+    points, links = kml_counts(scratch.path)
+    check(links > MOST_STROKED, f"only {links} links")
+    check(sum(1 for style in paths if DOT_FILL + ";" in style) == points, "not a dot a place")
+    check(not any(LINE_STROKE in style for style in paths), "links stroked above the threshold")
+    check(len(images) == 1, f"{len(images)} images")
+
+
+def create_error(answer, status, stderr_lines):
+    """A picture in a folder that does not exist: the alert as for any file that cannot be created, in a terminal."""
+    def case(scratch):
+        write_project(scratch, [("52.37", "4.90", "Amsterdam"), ("48.86", "2.35", "Paris")], symmetric)
+        expected = model.Expected(scratch.path, "geo.txt", harness.constants())
+        before = scratch.checksums()
+        program = harness.Program(scratch.path, arguments=["--picture", "nowhere/map.png", "geo.txt"])
+        program.wait_for(b"Create error: nowhere/map.png.tmp", what="the picture's create-error alert")
+        for choice in (b"Quit", b"Retry", b"Default"):
+            program.wait_for(choice, what=f"the choice {choice!r}")
+        program.send(answer)
+        got = program.finish()
+        check(got == status, f"exit status {got}, expected {status}; stderr {program.stderr()!r}")
+        harness.check_bytes(scratch.path / "vorlaxen.kml", expected.kml())
+        check(not (scratch.path / "nowhere").exists(), "the missing folder was made")
+        check(scratch.checksums() == before, "a companion table changed")
+        check(program.stderr().split(b"\r\n") == stderr_lines, f"standard error {program.stderr()!r}")
+        summary = harness.document_summary(scratch.path)
+        shown = program.text()
+        check((summary in shown) == (status == 0), f"closing line shown: {summary in shown}")
+        check(b"; picture" not in shown, "the closing line names a picture")
+    return case
+
+
+CASES = [
+    ("bad_extension", check_usage_refused(b"--picture map.jpg: not a .png or .svg name",
+                                          ["--picture", "map.jpg", "geo.txt"])),
+    ("no_extension", check_usage_refused(b"--picture map: not a .png or .svg name", ["--picture", "map"])),
+    ("missing_picture", check_usage_refused(b"--picture needs a PICTURE", ["geo.txt", "--picture"])),
+    ("two_pictures", check_usage_refused(b"more than one --picture",
+                                         ["--picture", "a.png", "--picture", "b.svg", "geo.txt"])),
+    ("example_svg", example_svg),
+    ("example_png", example_png),
+    ("dense_svg", dense_svg),
+    ("create_error_default", create_error(b"d", 0, [b""])),
+    ("create_error_quit", create_error(b"\r", 1, [b"", b"Error BASE/2030  Create error: nowhere/map.png.tmp (DOS Error 3)",
+                                                  b"Called from PICTURE(0)  "])),
+]
+
+if __name__ == "__main__":
+    sys.exit(harness.main(CASES))
