@@ -9,7 +9,8 @@ line, no keys, so that an alert takes Quit), in one table:
 - a full disk (a small tmpfs, as root) at the write of temp.dbf, geo.dbf, temp.txt and vorlaxen.txt: DOS error 39,
   exit status 1, the earlier map kept, each table's header counting exactly the whole records its file holds;
 - a named pipe, a socket, /dev/zero and /dev/urandom as the answer or a companion table: refused at once as DOS
-  error 5, nothing grown; and a signal while the refusal's alert waits for a key that never comes;
+  error 5, nothing grown; a signal while the refusal's alert waits for a key that never comes, and one inside an
+  answer's line that never ends;
 - a companion table cut short by another program while the run reads it: never a signal, but the run it would
   have been, or a Read error naming the table;
 - a read-only coocc.dbf (immutable, or not writable by the program's user): a complete run.
@@ -447,6 +448,48 @@ def signal_at_refusal(number, expected_status, expected_err):
     return case
 
 
+def bytes_read(pid):
+    try:
+        for line in Path(f"/proc/{pid}/io").read_text().splitlines():
+            if line.startswith("rchar:"):
+                return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
+def signal_inside_a_long_line(number):
+    """An answer whose one place line never ends (16 GiB of zeros after its first values, a sparse file that
+    takes no room): `number`, once 64 MB of it are read, ends the program promptly, inside the line."""
+    def case(scratch):
+        scratch.copy_example()
+        scratch.write("vorlaxen.kml", b"<kml>the earlier map</kml>\r\n")
+        answer = scratch.path / "geo.txt"
+        answer.write_bytes(b"latitude,longitude,name\r\n52.1,4.2,")
+        os.truncate(answer, 1 << 34)
+        process = start(scratch.path)
+        try:
+            wait_ready(process)
+            deadline = time.monotonic() + harness.RUN_TIMEOUT
+            while (bytes_read(process.pid) or 0) < 64 << 20:
+                check(process.poll() is None, f"ended (status {process.returncode}) inside the line, unasked")
+                check(time.monotonic() < deadline, "64 MB of the answer not read in time")
+                time.sleep(0.002)
+            os.kill(process.pid, number)
+            sent = time.monotonic()
+            status, out, err = finish(process, timeout=5)
+        finally:
+            if process.poll() is None:
+                process.kill()
+        check(time.monotonic() - sent < 2, "the signal took long to end the program")
+        check(status == 128 + number, f"exit status {status}, expected {128 + number}; stderr {err[-300:]!r}")
+        check(err == b"\r\nTerminated by signal %d" % number, f"stderr {err[-300:]!r}")
+        check((scratch.path / "vorlaxen.kml").read_bytes() == b"<kml>the earlier map</kml>\r\n", "the map changed")
+        check(header_counts(scratch.path / "geo.dbf") == (0, 0), "geo.dbf holds records")
+        answer.unlink()
+    return case
+
+
 # ---------------------------------------------------------------------------------------------------------------
 # A companion table cut short while it is read
 
@@ -585,6 +628,8 @@ def cases():
         ("sigterm_at_fifo_refusal", signal_at_refusal(signal.SIGTERM, 143, b"\r\nTerminated by signal 15")),
         ("sighup_at_fifo_refusal", signal_at_refusal(signal.SIGHUP, 129, b"\r\nTerminated by signal 1")),
         ("sigint_at_fifo_refusal", signal_at_refusal(signal.SIGINT, 0, b"\r\nCancelled at: ")),
+        ("sigterm_inside_a_long_line", signal_inside_a_long_line(signal.SIGTERM)),
+        ("sighup_inside_a_long_line", signal_inside_a_long_line(signal.SIGHUP)),
     ]
     for k in range(3):
         table.append((f"sigint_at_moment_{k + 1}_of_3", stopped_by(signal.SIGINT, (2 * k + 1) / 6)))
