@@ -175,7 +175,7 @@ void TimeImport(benchmark::State& state, const std::string& path, Import import)
   std::int64_t records = 0;
   try {
     for (auto _ : state) {
-      Workspace workspace(faults, PosixFiles());
+      Workspace workspace(faults, PosixFiles(), SystemClock());
       if (!CreateTable(workspace, Files().Table(), GeocodeStructure(), "GEO")) {
         state.SkipWithError("the table could not be created");
         return;

@@ -52,7 +52,7 @@ std::vector<std::string> PlaceNames(std::size_t width) {
 struct Session {
   NoAlert alert;
   Faults faults{alert, [](std::string_view) {}};
-  Workspace workspace{faults, PosixFiles()};
+  Workspace workspace{faults, PosixFiles(), SystemClock()};
   explicit Session(std::size_t width) {
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("tambrix_bench_mentions_" + std::to_string(width))).string();

@@ -68,7 +68,7 @@ const std::string& WideTable() {
 struct Session {
   NoAlert alert;
   Faults faults{alert, [](std::string_view) {}};
-  Workspace workspace{faults, PosixFiles()};
+  Workspace workspace{faults, PosixFiles(), SystemClock()};
   Session() {
     UseArea(workspace, WideTable());
   }

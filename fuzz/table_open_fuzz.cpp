@@ -171,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   {
     DefaultAlert alert;
     Faults faults(alert, [](std::string_view) {});
-    Workspace workspace(faults, PosixFiles());
+    Workspace workspace(faults, PosixFiles(), SystemClock());
     try {
       if (UseArea(workspace, table_name)) {
         ReadAll(workspace, bytes);

@@ -1,6 +1,7 @@
-// The program entry: reads the command line (command_line.h), builds the program on the terminal and the
-// platform's file system (run/program.h), runs it, and exits with the status the run ended with, after it
-// closed the tables and the alternate file once. After a complete run, one line tells what went onto the map.
+// The program entry: reads the command line (command_line.h), builds the program on the terminal, the
+// platform's file system and its clock (run/program.h), runs it, and exits with the status the run ended with,
+// after it closed the tables and the alternate file once. After a complete run, one line tells what went onto
+// the map.
 
 #include <system_error>
 
@@ -9,6 +10,7 @@
 #include "main/command_line.h"
 #include "run/map_summary.h"
 #include "run/program.h"
+#include "value/clock.h"
 #include "value/file_system.h"
 #include "value/standard_streams.h"
 #include "value/termination.h"
@@ -27,7 +29,7 @@ int main(int argc, char** argv) {
   // The prompt stands on row 16 and its 12-character field ends at column 74: a smaller terminal shows
   // the size notice until it grows.
   tambrix::console::TerminalBackend terminal(0, 1, 2, tambrix::console::ScreenSize{17, 75});
-  tambrix::run::Program program(terminal, tambrix::value::PosixFiles());
+  tambrix::run::Program program(terminal, tambrix::value::PosixFiles(), tambrix::value::SystemClock());
   tambrix::run::Runtime& runtime = program.GetRuntime();
   runtime.geocoder_file = command_line.geocoder_file;
   runtime.picture_file = command_line.picture_file;

@@ -8,25 +8,25 @@
 
 namespace tambrix::run {
 
-Program::Program(console::Backend& device, value::FileSystem& files)
+Program::Program(console::Backend& device, value::FileSystem& files, value::Clock& clock)
     : console_(device, files),
       faults_(alert_box_.emplace(
                   console_.GetScreen(), console_, [this] { console_.Flush(); },
                   [this](std::string_view text) { console_.WriteText(text); }),
               [this](std::string_view text) { console_.WriteStandardError(text); }),
-      tables_(faults_, files),
+      tables_(faults_, files, clock),
       plain_files_(files),
       runtime_{faults_, tables_, console_, plain_files_} {
   console_.AttachFaults(faults_);
 }
 
 Program::Program(console::Backend& device, value::FileSystem& files, value::Alert& alert,
-                 value::Faults::ErrorWriter write_stderr, Shortcuts shortcuts)
+                 value::Faults::ErrorWriter write_stderr, TestSettings settings)
     : console_(device, files),
       faults_(alert, std::move(write_stderr)),
-      tables_(faults_, files),
+      tables_(faults_, files, settings.clock != nullptr ? *settings.clock : test_clock_),
       plain_files_(files),
-      runtime_{faults_, tables_, console_, plain_files_, shortcuts, AssumptionChecks::kOn} {
+      runtime_{faults_, tables_, console_, plain_files_, settings.shortcuts, AssumptionChecks::kOn} {
   console_.AttachFaults(faults_);
 }
 

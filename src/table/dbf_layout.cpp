@@ -1,7 +1,5 @@
 #include "table/dbf_layout.h"
 
-#include <ctime>
-
 #include "value/string_ops.h"
 
 namespace tambrix::table::dbf {
@@ -30,15 +28,13 @@ std::string DescriptorName(const unsigned char* bytes) {
 
 }  // namespace
 
-std::string EncodeHeader(std::int64_t count, std::size_t header_length, std::size_t record_length) {
+std::string EncodeHeader(const value::LocalDate& date, std::int64_t count, std::size_t header_length,
+                         std::size_t record_length) {
   std::string header(kHeaderSize, '\0');
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
   header[kVersionAt] = static_cast<char>(kWrittenVersion);
-  header[kDateAt] = static_cast<char>(local.tm_year % 256);
-  header[kDateAt + 1] = static_cast<char>(local.tm_mon + 1);
-  header[kDateAt + 2] = static_cast<char>(local.tm_mday);
+  header[kDateAt] = static_cast<char>((date.year - 1900) % 256);
+  header[kDateAt + 1] = static_cast<char>(date.month);
+  header[kDateAt + 2] = static_cast<char>(date.day);
   PutLittle(header, kCountAt, static_cast<std::uint64_t>(count), 4);
   PutLittle(header, kHeaderLengthAt, header_length, 2);
   PutLittle(header, kRecordLengthAt, record_length, 2);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "table/field.h"
+#include "value/clock.h"
 #include "value/file.h"
 
 namespace tambrix::table::dbf {
@@ -41,8 +42,9 @@ struct HeaderFacts {
   std::size_t header_length = 0;
 };
 
-// A header for `count` records, dated today (local date).
-std::string EncodeHeader(std::int64_t count, std::size_t header_length, std::size_t record_length);
+// A header for `count` records, dated `date` (the day of the write: Table asks its clock).
+std::string EncodeHeader(const value::LocalDate& date, std::int64_t count, std::size_t header_length,
+                         std::size_t record_length);
 // The first kHeaderSize bytes of a table.
 HeaderFacts DecodeHeader(const unsigned char* header);
 // Whether this program reads tables of `version`.

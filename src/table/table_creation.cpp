@@ -98,7 +98,8 @@ bool CreateInCurrentArea(Workspace& workspace, std::string_view name,
   workspace.CloseArea(area);
   std::vector<Field> fields;
   if (BuildFields(faults, structure, fields) != Built::kFields) return false;
-  std::unique_ptr<Table> table = Table::Create(faults, workspace.Files(), TableFileName(name), std::move(fields));
+  std::unique_ptr<Table> table =
+      Table::Create(faults, workspace.Files(), workspace.GetClock(), TableFileName(name), std::move(fields));
   if (!table) return false;
   return workspace.Place(area, std::move(table), alias);
 }
@@ -162,7 +163,7 @@ bool CreateFromStructureExtended(Workspace& workspace, std::string_view name, st
   std::unique_ptr<Table> table;
   {
     CallGuard open_level(faults.Calls(), "DBUSEAREA");
-    table = Table::Open(faults, workspace.Files(), TableFileName(source), Access::kReadWrite);
+    table = Table::Open(faults, workspace.Files(), workspace.GetClock(), TableFileName(source), Access::kReadWrite);
   }
   if (!table) return false;
   if (!workspace.Place(area, std::move(table), "")) return false;

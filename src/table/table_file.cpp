@@ -18,7 +18,8 @@ using namespace tambrix::table::dbf;
 
 std::string TableFileName(std::string_view name) { return WithDefaultExtension(name, ".dbf"); }
 
-Table::Table(Faults& faults, std::string file_name) : faults_(faults), file_name_(std::move(file_name)) {}
+Table::Table(Faults& faults, Clock& clock, std::string file_name)
+    : faults_(faults), clock_(clock), file_name_(std::move(file_name)) {}
 
 Table::~Table() = default;
 
@@ -31,8 +32,9 @@ File OpenForUse(const std::string& name, FileSystem& files, Access access) {
   return access == Access::kReadOnly ? File::OpenReadExclusive(name, files) : File::OpenExclusive(name, files);
 }
 
-std::unique_ptr<Table> Table::Open(Faults& faults, FileSystem& files, const std::string& file_name, Access access) {
-  std::unique_ptr<Table> table(new Table(faults, file_name));
+std::unique_ptr<Table> Table::Open(Faults& faults, FileSystem& files, Clock& clock, const std::string& file_name,
+                                   Access access) {
+  std::unique_ptr<Table> table(new Table(faults, clock, file_name));
   File file = OpenRetrying(faults, [&] { return OpenForUse(file_name, files, access); },
                            TableError(kGenOpen, kTableOpenSubcode, file_name, 0, Choices::kRetryOrDefault));
   if (!file.IsOpen()) return nullptr;
@@ -122,9 +124,9 @@ std::optional<std::int64_t> Table::CountRecords(File& file) {
   return size > header ? (size - header) / static_cast<std::int64_t>(record_length_) : 0;
 }
 
-std::unique_ptr<Table> Table::Create(Faults& faults, FileSystem& files, const std::string& file_name,
+std::unique_ptr<Table> Table::Create(Faults& faults, FileSystem& files, Clock& clock, const std::string& file_name,
                                      std::vector<Field> fields) {
-  std::unique_ptr<Table> table(new Table(faults, file_name));
+  std::unique_ptr<Table> table(new Table(faults, clock, file_name));
   Table& t = *table;
   File file = OpenRetrying(faults, [&] { return File::CreateExclusive(file_name, files); },
                            TableError(kGenCreate, kTableCreateSubcode, file_name, 0, Choices::kRetryOrDefault));
@@ -323,7 +325,7 @@ void Table::WriteHeader() {
       if (whole < RecordCount()) records_.SetRecordCount(whole);
     }
   }
-  const std::string header = EncodeHeader(RecordCount(), header_length_, record_length_);
+  const std::string header = EncodeHeader(clock_.Today(), RecordCount(), header_length_, record_length_);
   Write(0, header.data(), header.size());
   const std::uint64_t end = header_length_ + static_cast<std::uint64_t>(RecordCount()) * record_length_;
   Write(end, &kEndOfFile, 1);

@@ -18,6 +18,7 @@
 #include "table/field.h"
 #include "table/program_name.h"
 #include "table/record_source.h"
+#include "value/clock.h"
 #include "value/faults.h"
 #include "value/file.h"
 #include "value/file_name.h"
@@ -53,15 +54,17 @@ class Table {
   // file size (a size that cannot be read raises "Read error" as a header that cannot be read does). Each
   // failure is raised through `faults` with its retry/default loop. Returns nullptr when the open fails;
   // then no descriptor stays open. `file_name` is already formed (TableFileName). Stands on record 1, or
-  // at end of file when there is no record. Registers no alias.
-  static std::unique_ptr<Table> Open(value::Faults& faults, value::FileSystem& files, const std::string& file_name,
-                                     Access access);
+  // at end of file when there is no record. Registers no alias. Every header it writes later is dated by
+  // `clock`, which must outlive the table.
+  static std::unique_ptr<Table> Open(value::Faults& faults, value::FileSystem& files, value::Clock& clock,
+                                     const std::string& file_name, Access access);
 
-  // Creates (or takes and cuts to 0) `file_name` for exclusive use and writes the header with today's local
-  // date, the descriptors, 0x0D 0x00 and 0x1A. The create failure is raised with retry and default; nullptr
+  // Creates (or takes and cuts to 0) `file_name` for exclusive use and writes the header with the date of
+  // `clock` (which dates every later header write too, and must outlive the table), the descriptors, 0x0D
+  // 0x00 and 0x1A. The create failure is raised with retry and default; nullptr
   // after default (no descriptor open). The new table is empty, at end of file on record 1.
-  static std::unique_ptr<Table> Create(value::Faults& faults, value::FileSystem& files, const std::string& file_name,
-                                       std::vector<Field> fields);
+  static std::unique_ptr<Table> Create(value::Faults& faults, value::FileSystem& files, value::Clock& clock,
+                                       const std::string& file_name, std::vector<Field> fields);
 
   // Releases the descriptors without writing anything; Close() is the orderly way out.
   ~Table();
@@ -123,7 +126,7 @@ class Table {
     if (changed_) WriteChangedRecord();
   }
 
-  // Writes the header (today's local date, count, lengths), the end-of-file byte, and cuts the file after it.
+  // Writes the header (the clock's date, count, lengths), the end-of-file byte, and cuts the file after it.
   void WriteHeader();
 
   // Writes back, writes a pending header and closes, leaving the flush to the disk to the system. A table
@@ -155,7 +158,7 @@ class Table {
   std::optional<WalkStop> NextPositive(std::int64_t first, FieldIndex index);
 
  private:
-  Table(value::Faults& faults, std::string file_name);
+  Table(value::Faults& faults, value::Clock& clock, std::string file_name);
   // The steps of Open, each raising its own failures: false (nullopt) when the handler gave up.
   std::optional<unsigned char> ReadHeader(value::File& file);  // the version byte; sets the header length
   bool ReadDescriptors(value::File& file);                     // the fields and the record length
@@ -176,6 +179,7 @@ class Table {
   [[noreturn]] void RaiseIo(int gencode, int subcode);
 
   value::Faults& faults_;
+  value::Clock& clock_;
   std::string file_name_;
   std::string alias_;
   int area_ = 0;

@@ -66,7 +66,8 @@ int ParseAreaString(Workspace& workspace, std::string_view which) {
 
 }  // namespace
 
-Workspace::Workspace(Faults& faults, FileSystem& files) : faults_(faults), files_(files) {}
+Workspace::Workspace(Faults& faults, FileSystem& files, Clock& clock)
+    : faults_(faults), files_(files), clock_(clock) {}
 
 Workspace::~Workspace() = default;
 
@@ -142,7 +143,8 @@ bool UseArea(Workspace& workspace, std::string_view name, Access access) {
   const int area = workspace.Current();
   workspace.CloseArea(area);
   const std::string file_name = TableFileName(name);
-  std::unique_ptr<Table> table = Table::Open(workspace.GetFaults(), workspace.Files(), file_name, access);
+  std::unique_ptr<Table> table =
+      Table::Open(workspace.GetFaults(), workspace.Files(), workspace.GetClock(), file_name, access);
   if (!table) return false;
   return workspace.Place(area, std::move(table), FileBaseName(file_name));
 }

@@ -13,6 +13,7 @@
 
 #include "table/memory_variables.h"
 #include "table/table_file.h"
+#include "value/clock.h"
 #include "value/faults.h"
 
 namespace tambrix::table {
@@ -34,8 +35,9 @@ struct TableChanges {
 
 class Workspace {
  public:
-  // Tables are opened and created through `files`, which must outlive the Workspace.
-  Workspace(value::Faults& faults, value::FileSystem& files);
+  // Tables are opened and created through `files`, and their headers dated by `clock`; both must outlive the
+  // Workspace.
+  Workspace(value::Faults& faults, value::FileSystem& files, value::Clock& clock);
   // Releases every descriptor without writing; CloseAll() is the orderly end.
   ~Workspace();
   Workspace(const Workspace&) = delete;
@@ -43,6 +45,7 @@ class Workspace {
 
   value::Faults& GetFaults() { return faults_; }
   value::FileSystem& Files() { return files_; }
+  value::Clock& GetClock() { return clock_; }
   MemoryVariables& Variables() { return variables_; }
   TableChanges& Changes() { return changes_; }
   const TableChanges& Changes() const { return changes_; }
@@ -74,6 +77,7 @@ class Workspace {
  private:
   value::Faults& faults_;
   value::FileSystem& files_;
+  value::Clock& clock_;
   int current_ = 1;
   std::map<int, std::unique_ptr<Table>> areas_;
   // The same tables indexed by work area (nullptr where empty, up to the highest area used): every name

@@ -81,7 +81,8 @@ inline WholeRun RunWholeConversion(const ProjectFiles& project, run::Shortcuts s
     console::MemoryBackend backend(25, 80, console::InputKind::kScripted);
     backend.Bytes("geo.txt\n");
     run::Program program(
-        backend, files, alert, [&outcome](std::string_view text) { outcome.errors.append(text); }, shortcuts);
+        backend, files, alert, [&outcome](std::string_view text) { outcome.errors.append(text); },
+        {.shortcuts = shortcuts});
     try {
       outcome.status = program.Run();
     } catch (const run::BrokenAssumption& broken) {

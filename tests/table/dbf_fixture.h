@@ -19,6 +19,7 @@ struct DbfOptions {
   long claimed_count = -1;     // the header's record count; -1 for the true count
   bool terminator_only = false;  // header length 32 x fields + 33
   bool end_of_file = true;
+  unsigned char date[3] = {99, 1, 2};  // bytes 1 to 3: the year less 1900, the month, the day
 };
 
 inline std::string DbfBytes(const std::vector<FieldSpec>& fields, const std::vector<std::string>& records,
@@ -30,9 +31,7 @@ inline std::string DbfBytes(const std::vector<FieldSpec>& fields, const std::vec
                                                              : field.type == 'L' ? 1 : field.width;
   std::string bytes(32, '\0');
   bytes[0] = static_cast<char>(options.version);
-  bytes[1] = 99;
-  bytes[2] = 1;
-  bytes[3] = 2;
+  for (int i = 0; i < 3; ++i) bytes[1 + i] = static_cast<char>(options.date[i]);
   const unsigned long count = options.claimed_count < 0 ? records.size() : options.claimed_count;
   for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>((count >> (8 * i)) & 0xFF);
   bytes[8] = static_cast<char>(header_length & 0xFF);

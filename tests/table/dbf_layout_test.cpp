@@ -49,11 +49,12 @@ TEST(DbfLayout, DescriptorsDecodeToTheFieldsEncoded) {
 }
 
 TEST(DbfLayout, HeaderDecodesToItsVersionAndLength) {
-  const std::string header = dbf::EncodeHeader(70000, dbf::WrittenHeaderLength(4), 81);
+  const std::string header = dbf::EncodeHeader({2027, 3, 9}, 70000, dbf::WrittenHeaderLength(4), 81);
   ASSERT_EQ(header.size(), dbf::kHeaderSize);
   const dbf::HeaderFacts facts = dbf::DecodeHeader(Bytes(header));
   EXPECT_EQ(facts.version, dbf::kWrittenVersion);
   EXPECT_EQ(facts.header_length, 32u + 4 * 32 + 2);
+  EXPECT_EQ(header.substr(dbf::kDateAt, 3), std::string("\x7F\x03\x09", 3));  // years since 1900
   EXPECT_EQ(header.substr(dbf::kCountAt, 4), std::string("\x70\x11\x01\x00", 4));
   EXPECT_EQ(header.substr(dbf::kRecordLengthAt, 2), std::string("\x51\x00", 2));
   EXPECT_TRUE(dbf::AcceptedVersion(facts.version));

@@ -302,7 +302,7 @@ class DelimitedImportTest : public ::testing::Test {
 
   testing::ScratchDir dir_;
   testing::TestFaults faults_;
-  Workspace workspace_{faults_.faults, PosixFiles()};
+  Workspace workspace_{faults_.faults, PosixFiles(), SystemClock()};
 };
 
 // The same cases as the parse, now through a file on disk into geo.dbf and back from its bytes.
@@ -402,7 +402,7 @@ TEST(DelimitedImport, RetryOpensAgain) {
   CreatingAlert alert;
   std::string errors;
   Faults faults(alert, [&](std::string_view text) { errors.append(text); });
-  Workspace workspace(faults, PosixFiles());
+  Workspace workspace(faults, PosixFiles(), SystemClock());
   ASSERT_TRUE(CreateTable(
       workspace, "geo", {{Value("LATIT"), Value("N"), Value(Number::Integer(10)), Value(Number::Integer(5))}},
       "GEO"));
@@ -490,7 +490,7 @@ TEST(DelimitedImport, AFailedReadKeepsTheLinesReadWhole) {
     faults.alert.Answer(answer);
     testing::FaultyFiles files;
     files.FailCallOf(testing::FileCall::kRead, "geo.txt", 2, {EIO});
-    Workspace workspace(faults.faults, files);
+    Workspace workspace(faults.faults, files, SystemClock());
     ASSERT_TRUE(CreateTable(
         workspace, "geo", {{Value("LATIT"), Value("N"), Value(Number::Integer(10)), Value(Number::Integer(5))}},
         "GEO"));
@@ -529,7 +529,7 @@ TEST(LineImport, TerminationEndsItInsideALongLine) {
   testing::ScratchDir dir;
   testing::TestFaults faults;
   testing::FaultyFiles files;
-  Workspace workspace(faults.faults, files);
+  Workspace workspace(faults.faults, files, SystemClock());
   ASSERT_TRUE(CreateTable(workspace, "geo", {{Value("WORD"), Value("C"), Value(Number::Integer(10)), Value(Number::Integer(0))}},
                           "GEO"));
   testing::WriteFile("geo.txt", std::string(40 * TextLines::kChunk, 'x') + "\r\n");

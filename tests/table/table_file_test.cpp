@@ -392,7 +392,7 @@ TEST(TableFileClose, AWrittenTableIsCommittedBeforeItsClose) {
       testing::TestFaults faults;
       testing::FaultyFiles files;
       if (commit_fails) files.FailCallOf(testing::FileCall::kCommit, "geo.dbf", 1, {EIO});
-      Workspace workspace(faults.faults, files);
+      Workspace workspace(faults.faults, files, SystemClock());
       WriteFile("geo.dbf", DbfBytes(kGeoFields, {GeoRecord("1", "2", "x")}));
       ASSERT_TRUE(UseArea(workspace, "geo"));
       c.use(workspace);
@@ -458,7 +458,7 @@ TEST(TableFileLock, ReadOnlyFileAsUnprivilegedUser) {
     int status = 0;
     if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(90);
     testing::TestFaults faults;
-    Workspace workspace(faults.faults, PosixFiles());
+    Workspace workspace(faults.faults, PosixFiles(), SystemClock());
     if (UseArea(workspace, "ro")) status |= 1;          // refused with 32: default without a word
     if (!faults.alert.shown.empty()) status |= 2;
     faults.alert.Answer("Default");
@@ -493,7 +493,7 @@ TEST(TableFileClose, AfterAFailedWriteTheHeaderCountsTheWholeRecordsTheFileHolds
       testing::TestFaults faults;
       testing::FaultyFiles files;
       files.FailCallOf(testing::FileCall::kWrite, "geo.dbf", failing, {ENOSPC});
-      Workspace workspace(faults.faults, files);
+      Workspace workspace(faults.faults, files, SystemClock());
       WriteFile("geo.dbf", DbfBytes(kGeoFields, {}));
       ASSERT_TRUE(UseArea(workspace, "geo"));
       faults.alert.Answer("Quit");
@@ -538,7 +538,7 @@ TEST(TableFileCutWhileRead, TheReadIsAReadErrorNotABusError) {
     SCOPED_TRACE(deletion_mark ? "the deletion mark" : "a field");
     testing::ScratchDir dir;
     testing::TestFaults faults;
-    Workspace workspace(faults.faults, PosixFiles());
+    Workspace workspace(faults.faults, PosixFiles(), SystemClock());
     std::vector<std::string> records;
     for (int i = 1; i <= 400; ++i) records.push_back(GeoRecord(std::to_string(i), "2", "place"));
     WriteFile("cs2.dbf", DbfBytes(kGeoFields, records));

@@ -17,7 +17,7 @@ using namespace tambrix::table;
 struct TableTest {
   ScratchDir dir;
   TestFaults test_faults;
-  Workspace workspace{test_faults.faults, PosixFiles()};
+  Workspace workspace{test_faults.faults, PosixFiles(), SystemClock()};
 
   ScriptedAlert& Alert() { return test_faults.alert; }
   // Queues `count` answers of `button`.
