@@ -6,7 +6,7 @@
 
 #include "picture/picture.h"
 
-namespace tambrix::entry {
+namespace tambrix::command_line {
 
 namespace {
 
@@ -104,4 +104,4 @@ int Answer(const CommandLine& command_line) {
   return kMisused;
 }
 
-}  // namespace tambrix::entry
+}  // namespace tambrix::command_line

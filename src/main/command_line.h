@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace tambrix::entry {
+namespace tambrix::command_line {
 
 enum class Request { kRun, kHelp, kVersion, kMisuse };
 
@@ -42,4 +42,4 @@ inline constexpr int kMisused = 2;   // an unknown option, a second FILE, a PICT
 // the usage on standard error. Returns the exit status; a text that cannot be written whole gives 1.
 int Answer(const CommandLine& command_line);
 
-}  // namespace tambrix::entry
+}  // namespace tambrix::command_line

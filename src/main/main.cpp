@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
   } catch (const std::system_error&) {
     return 1;  // nothing can be reported: standard error may be the descriptor that stayed closed
   }
-  const tambrix::entry::CommandLine command_line = tambrix::entry::ReadCommandLine(argc, argv);
-  if (command_line.request != tambrix::entry::Request::kRun) return tambrix::entry::Answer(command_line);
+  const tambrix::command_line::CommandLine command_line = tambrix::command_line::ReadCommandLine(argc, argv);
+  if (command_line.request != tambrix::command_line::Request::kRun) return tambrix::command_line::Answer(command_line);
   tambrix::value::InstallTerminationHandlers();
   tambrix::console::InstallCancelHandler();
   // The prompt stands on row 16 and its 12-character field ends at column 74: a smaller terminal shows

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace tambrix::entry {
+namespace tambrix::command_line {
 namespace {
 
 struct Case {
@@ -80,4 +80,4 @@ TEST(CommandLine, NoArgumentsAtAll) {
 }
 
 }  // namespace
-}  // namespace tambrix::entry
+}  // namespace tambrix::command_line
