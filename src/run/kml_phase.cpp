@@ -83,8 +83,8 @@ class KmlWriter {
     At(runtime_, line);
     runtime_.console.QOut(text.IsString() ? std::string_view(text.Str()) : std::string_view());
   }
-  // LTRIM(STR(value)): a coordinate with its five decimals, or a scale or width with two.
-  Value NumberText(const Value& number) { return LTrim(faults_, Str(faults_, number)); }
+  // The value LTRIM(STR(value)) gives: a coordinate with its five decimals, or a scale or width with two.
+  Value LTrimStrValue(const Value& number) { return LTrim(faults_, Str(faults_, number)); }
   // A place name as it goes into the document: only the bytes that would break it are escaped.
   static Value InElement(const Value& name) {
     return name.IsString() ? Value(EscapeElementText(name.Str())) : name;
@@ -104,8 +104,8 @@ class KmlWriter {
       out_.Line(kLinePointPlacemarkOpen, "     <Placemark>");
       out_.Line(kLinePointOpen, "       <Point>");
       At(runtime_, kLinePointCoordinates);
-      Out(kLinePointCoordinates, Join({Value("         <coordinates>"), NumberText(Read("LONGIT")), Value(", "),
-                                       NumberText(Read("LATIT")), Value("</coordinates>")}));
+      Out(kLinePointCoordinates, Join({Value("         <coordinates>"), LTrimStrValue(Read("LONGIT")), Value(", "),
+                                       LTrimStrValue(Read("LATIT")), Value("</coordinates>")}));
       out_.Line(kLinePointClose, "       </Point>");
       At(runtime_, kLinePointName);
       Out(kLinePointName, Join({Value("       <name>"), InElement(Trim(faults_, Read("WORD"))), Value("</name>")}));
@@ -121,7 +121,7 @@ class KmlWriter {
       out_.Line(kLineIconStyleOpen, "         <IconStyle>");
       At(runtime_, kLineIconScale);
       Out(kLineIconScale,
-          Join({Value("         <scale>"), NumberText(Log(faults_, Read("VCOUNT"))), Value("</scale>")}));
+          Join({Value("         <scale>"), LTrimStrValue(Log(faults_, Read("VCOUNT"))), Value("</scale>")}));
       out_.Line(kLineIconOpen, "         <Icon>");
       out_.Line(kLineIconAddress, "         <href>", kIconAddress, "</href>");
       out_.Line(kLineIconClose, "         </Icon></IconStyle>");
@@ -205,9 +205,9 @@ class KmlWriter {
       At(runtime_, kLineAssignPlaceWord);
       Assign("VWORD", Trim(faults_, Read("WORD")));
       At(runtime_, kLineAssignLatitudeText);
-      Assign("VLATIT", NumberText(Read("LATIT")));
+      Assign("VLATIT", LTrimStrValue(Read("LATIT")));
       At(runtime_, kLineAssignLongitudeText);
-      Assign("VLONGIT", NumberText(Read("LONGIT")));
+      Assign("VLONGIT", LTrimStrValue(Read("LONGIT")));
       At(runtime_, kLineAssignPlaceRecord);
       Assign("VRECNO", Whole(Recno(tables_)));
       At(runtime_, kLineSkipPastPlace);
@@ -250,7 +250,7 @@ class KmlWriter {
         // &h1 again: a direct read of the same field of the same record gives the same value.
         const Value count = shortcuts_.ReadsColumnDirectly() ? value : ColumnValue();
         Assign("VWIDTH",  // shortcut: KmlShortcuts::Width
-               shortcuts_.Width(count, [&] { return NumberText(Log(faults_, Plus(faults_, count, Whole(1)))); }));
+               shortcuts_.Width(count, [&] { return LTrimStrValue(Log(faults_, Plus(faults_, count, Whole(1)))); }));
         if (!shortcuts_.LinkPlacemark()) LinkPlacemark();  // shortcut: KmlShortcuts::LinkPlacemark
         runtime_.summary.AddLink();  // here, where the shortcut and the statements meet, so both count
       }
@@ -277,8 +277,8 @@ class KmlWriter {
     At(runtime_, kLineLinkFrom);
     Out(kLineLinkFrom, Join({Value("           "), Read("VLONGIT"), Value(", "), Read("VLATIT"), Value(", 0")}));
     At(runtime_, kLineLinkTo);
-    Out(kLineLinkTo, Join({Value("           "), NumberText(ReadAliased(tables_, "C", "LONGIT")), Value(", "),
-                  NumberText(ReadAliased(tables_, "C", "LATIT")), Value(", 0")}));
+    Out(kLineLinkTo, Join({Value("           "), LTrimStrValue(ReadAliased(tables_, "C", "LONGIT")), Value(", "),
+                           LTrimStrValue(ReadAliased(tables_, "C", "LATIT")), Value(", 0")}));
     out_.EachLine(link_lines_.tail);
   }
 

@@ -22,8 +22,8 @@ namespace {
 
 std::string Text(const Value& value) { return value.IsString() ? value.Str() : std::string(); }
 
-// LTRIM(STR(value)) of a number: its text without leading spaces.
-std::string NumberText(Faults& faults, const Value& number) { return Text(LTrim(faults, Str(faults, number))); }
+// The text of LTRIM(STR(value)) of a number, without leading spaces; empty where that gives no string.
+std::string LTrimStrText(Faults& faults, const Value& number) { return Text(LTrim(faults, Str(faults, number))); }
 
 // The string a variable holds, when the read of `name` gives a memory variable holding a string.
 const std::string* VariableText(Workspace& tables, ProgramVariableRead& read) {
@@ -232,8 +232,8 @@ bool KmlShortcuts::LinkPlacemark() {
   if (kept != nullptr) {
     out_.Line(kLineLinkTo, "           ", kept->longitude, ", ", kept->latitude, ", 0");
   } else {
-    std::string other_longitude = NumberText(faults_, ReadAliased(tables_, "C", "LONGIT"));
-    std::string other_latitude = NumberText(faults_, ReadAliased(tables_, "C", "LATIT"));
+    std::string other_longitude = LTrimStrText(faults_, ReadAliased(tables_, "C", "LONGIT"));
+    std::string other_latitude = LTrimStrText(faults_, ReadAliased(tables_, "C", "LATIT"));
     out_.Line(kLineLinkTo, "           ", other_longitude, ", ", other_latitude, ", 0");
     KeepOtherEnd(other_end, raised_before, std::move(other_word), std::move(other_longitude),
                  std::move(other_latitude));
