@@ -129,8 +129,9 @@ class Table {
   // Writes the header (the clock's date, count, lengths), the end-of-file byte, and cuts the file after it.
   void WriteHeader();
 
-  // Writes back, writes a pending header and closes, leaving the flush to the disk to the system. A table
-  // only read is closed without any write. A written table whose close fails raises "Write error".
+  // Writes back, writes a pending header, commits a written table to the disk (unless nothing was written
+  // since Commit) and closes. A table only read is closed without any write or commit. A written table whose
+  // commit or close fails raises "Write error".
   void Close();
   // Writes what is pending (the changed record, the header of a table that grew or shrank) and commits a
   // written table to the disk, as its close would, leaving it open: its close then has nothing to write.
