@@ -1,6 +1,6 @@
 #pragma once
-// Bytes gathered for one write: appending is a room check and a copy, which a string's append took several
-// times as long to do for the short pieces of every line of a long document.
+// Bytes gathered for one write: appending is a room check and a copy, without a string's upkeep of its size
+// and its terminating zero at every append, for the short pieces of every line of a long document.
 
 #include <cstddef>
 #include <cstring>

@@ -203,9 +203,10 @@ void KmlShortcuts::KeepOtherEnd(const OtherEndRecord& at, std::uint64_t raised_b
 }
 
 // The place at the other end is read through the alias C: its trimmed, escaped name at kLineLinkNames and its
-// two coordinates at kLineLinkTo. Every place is the other end of up to n links, and these reads with their
-// conversions were a good part of each, so the texts are kept by record. The four variables are joined as
-// they stand, which is what the joins as written give while each is a memory variable holding a string.
+// two coordinates at kLineLinkTo. Every place is the other end of up to n links, and each of these reads
+// carries out the relation, finds the field and converts its value, so the texts are kept by record and
+// made once a record. The four variables are joined as they stand, which is what the joins as written give
+// while each is a memory variable holding a string.
 // Stands for the link placemark's statements (KmlWriter::LinkPlacemark).
 bool KmlShortcuts::LinkPlacemark() {
   if (plain_) return false;

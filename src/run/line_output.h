@@ -27,7 +27,8 @@ class LineOutput {
   // the line is joined, in a buffer kept for the whole document: the link walk writes millions of lines.
   template <typename... Parts>
   void Line(int line, const Parts&... parts) {
-    // Sized once and filled part by part: an append per part cost more than the copies.
+    // Sized once and filled part by part: one change of size a line, and each part a plain copy, with no
+    // check for room and no growth at every part as an append has.
     line_.resize((PartSize(parts) + ...));
     char* at = line_.data();
     ((at = PutPart(at, parts)), ...);
