@@ -1,7 +1,8 @@
 """Runs stopped or starved partway, through the real program without a terminal (the answer named on the command
 line, no keys, so that an alert takes Quit), in one table:
 
-- SIGTERM, SIGHUP and SIGKILL at moments spread evenly over a whole run of a generated project of a few hundred
+- SIGTERM, SIGHUP and SIGKILL at moments spread evenly over a whole run (and SIGTERM and SIGHUP once the
+  finishing phase has copied 1 MB of the document into vorlaxen.txt) of a generated project of a few hundred
   places, over a folder holding an earlier run's files: vorlaxen.kml is afterwards exactly the earlier map or
   exactly the complete new one, never absent and never part of one; a signal sent before the new map took its
   name ends the run (SIGTERM and SIGHUP with 128 + n and their report), the companion tables stay as they were,
@@ -255,17 +256,35 @@ def first_line(err):
 # ---------------------------------------------------------------------------------------------------------------
 # Signals over a whole run
 
-def stopped_by(number, moment):
-    """`number` sent at `moment` (a fraction) of the measured run."""
+def wait_for_copy(process, copy, size):
+    """Waits until the copy holds `size` bytes (or the program has ended)."""
+    deadline = time.monotonic() + harness.RUN_TIMEOUT
+    while process.poll() is None and time.monotonic() < deadline:
+        try:
+            if copy.stat().st_size >= size:
+                return
+        except FileNotFoundError:
+            pass
+        time.sleep(0.0002)
+
+
+def stopped_by(number, moment=None, copied=None):
+    """`number` sent at `moment` (a fraction) of the measured run, or once the finishing phase's copy
+    vorlaxen.txt holds `copied` bytes."""
     def case(scratch):
         project = generated(scratch)
         project.lay_out(scratch.path)
         earlier = (scratch.path / "vorlaxen.kml").stat().st_ino
         process = start(scratch.path)
         ready = wait_ready(process)
-        delay = ready + project.seconds * moment - time.monotonic()
-        if delay > 0:
-            time.sleep(delay)
+        if copied is None:
+            delay = ready + project.seconds * moment - time.monotonic()
+            if delay > 0:
+                time.sleep(delay)
+            when = f"at {moment:.0%} of {project.seconds:.3f} s"
+        else:
+            wait_for_copy(process, scratch.path / "vorlaxen.txt", copied)
+            when = f"with {copied} bytes of vorlaxen.txt copied"
         # Whether the new map had taken the name yet when the signal was sent: until then the run cannot
         # have completed.
         try:
@@ -280,6 +299,7 @@ def stopped_by(number, moment):
         state = project.check_one_whole_map(scratch.path)
         project.check_companions(scratch.path)
         check_tables(scratch.path, exact=False)
+        check(copied is None or before_the_map, "the copy was renamed before the signal could be sent")
         if number == signal.SIGINT:
             # Ctrl+Break's stand-in waits for the next key wait, and a run named on the command line has none.
             check(status == 0, f"exit status {status} after SIGINT; stderr {err[-300:]!r}")
@@ -295,8 +315,7 @@ def stopped_by(number, moment):
             check(err == b"\r\nTerminated by signal %d" % number, f"stderr {err[-300:]!r}")
             check(not (scratch.path / "vorlaxen.txt").exists(), "vorlaxen.txt left")
             check(out == b"", f"standard output {out!r}")
-        print(f"  {signal.Signals(number).name} at {moment:.0%} of {project.seconds:.3f} s, "
-              f"{'before' if before_the_map else 'after'} the new map took its name: status {status}, the {state} "
+        print(f"  {signal.Signals(number).name} {when}, {'before' if before_the_map else 'after'} the new map took its name: status {status}, the {state} "
               f"map", flush=True)
         tidy(scratch.path)
     return case
@@ -633,6 +652,9 @@ def cases():
     ]
     for k in range(3):
         table.append((f"sigint_at_moment_{k + 1}_of_3", stopped_by(signal.SIGINT, (2 * k + 1) / 6)))
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        table.append((f"{signal.Signals(number).name.lower()}_during_the_copy",
+                      stopped_by(number, copied=1 << 20)))
     for moment in (0.01, 0.03, 0.06, 0.1, 0.2):
         table.append((f"cs2_dbf_cut_at_{round(moment * 100)}_percent", cut_during_run("cs2.dbf", moment)))
     for moment in (0.1, 0.3, 0.5, 0.7):
