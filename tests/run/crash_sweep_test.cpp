@@ -25,6 +25,7 @@
 #include "support/faulty_files.h"
 #include "support/whole_run.h"
 #include "table/dbf_fixture.h"
+#include "value/termination.h"
 
 namespace tambrix::run {
 namespace {
@@ -117,6 +118,11 @@ class MapWatcher final : public FileSystem {
   bool BeforeTheMap(std::size_t number) const { return !replaced_ || number < *replaced_; }
   // The offset of each write, by file, in the order made.
   std::map<std::string, std::vector<std::uint64_t>> write_offsets;
+  // Right before call `number`, the flag that SIGTERM or SIGHUP sets is set, as if the signal came then.
+  void SignalBefore(std::size_t number, int signal_number) {
+    signal_before_ = number;
+    signal_number_ = signal_number;
+  }
 
   FileResult OpenShared(const std::string& name) override {
     return Opened(FileCall::kOpenShared, name, [&] { return inner_.OpenShared(name); });
@@ -202,6 +208,7 @@ class MapWatcher final : public FileSystem {
   std::invoke_result_t<Call> Around(FileCall kind, const std::string& file, Call call) {
     const std::size_t number = ++calls_;
     Look("before", number, CallName(kind), file);
+    if (number == signal_before_) RequestTermination(signal_number_);
     auto result = call();
     Look("after", number, CallName(kind), file);
     return result;
@@ -222,6 +229,8 @@ class MapWatcher final : public FileSystem {
   MapState last_ = MapState::kEarlier;
   std::optional<std::size_t> first_complete_;
   std::optional<std::size_t> replaced_;
+  std::size_t signal_before_ = 0;
+  int signal_number_ = 0;
 };
 
 // The earlier run's files and the new project's, and the complete new map, made once for every test.
@@ -285,6 +294,36 @@ TEST(CrashSweep, AKillAroundAnyCallOfACompleteRunLeavesOneWholeMap) {
   for (std::size_t i = 0; i < watcher.wrong.size() && i < 20; ++i) ADD_FAILURE() << watcher.wrong[i];
   EXPECT_EQ(watcher.Last(), MapState::kComplete) << StateName(watcher.Last());
   EXPECT_EQ(watcher.FirstComplete(), runs.replace) << "the new map showed up elsewhere than at the rename over";
+}
+
+// SIGTERM coming right before any call of a run: a run it meets before the new map took its name ends with
+// 128 + 15 and the report, never completes; after that it may end either way. At every moment one whole map.
+TEST(CrashSweep, SigtermBeforeAnyCallEndsTheRunUnlessTheNewMapHasItsName) {
+  const Runs& runs = TheRuns();
+  ASSERT_NO_FATAL_FAILURE(CheckTheRuns(runs));
+  std::vector<std::string> wrong;
+  for (std::size_t number = 1; number <= runs.calls.size(); ++number) {
+    const testing::RecordedCall& call = runs.calls[number - 1];
+    const std::string what =
+        "SIGTERM before call " + std::to_string(number) + " (" + CallName(call.call) + " " + call.file + ")";
+    MapWatcher watcher(PosixFiles(), runs.earlier, runs.complete);
+    watcher.SignalBefore(number, SIGTERM);
+    const WholeRun run = RunWholeConversion(runs.over, Shortcuts::kTaken, watcher, {"Quit"});
+    RequestTermination(0);  // a run that never looked at the flag leaves it set for the next
+    for (const std::string& seen : watcher.wrong) wrong.push_back(what + ": " + seen);
+    if (watcher.BeforeTheMap(number) && run.status != 128 + SIGTERM) {
+      wrong.push_back(what + ": status " + std::to_string(run.status) + ", leaving " + StateName(watcher.Last()));
+    }
+    if (run.status == 128 + SIGTERM && !run.errors.starts_with("\r\nTerminated by signal 15")) {
+      wrong.push_back(what + ": standard error " + run.errors.substr(0, 80));
+    }
+    if (run.status != 0 && run.status != 128 + SIGTERM) {
+      wrong.push_back(what + ": status " + std::to_string(run.status));
+    }
+    if (run.files.contains("vorlaxen.txt")) wrong.push_back(what + ": vorlaxen.txt left");
+  }
+  for (std::size_t i = 0; i < wrong.size() && i < 40; ++i) ADD_FAILURE() << wrong[i];
+  EXPECT_EQ(wrong.size(), 0u);
 }
 
 std::string ErrnoName(int error) {
