@@ -1,0 +1,113 @@
+// What a picture costs, by stage, on maps like those of bench/run's generated projects: places spread over
+// most of the world, links between pairs drawn at random (so most are long lines across the map).
+// - BM_ReadDocument: the committed document's lines read back into places and links;
+// - BM_StrokedLinks / BM_DensityLinks: the whole PNG with that many links stroked one by one, or accumulated
+//   into the density layer; the two at the same counts show where stroking stops paying (picture.h's
+//   kMostStrokedLinks). Their widths are 0.7 to 3 pixels (links of 1 to 20 co-occurrences);
+//   BM_StrokedWideLinks strokes links 5 to 7 pixels wide, as bench/run's generated projects have them;
+// - BM_Svg: the SVG of the same maps, as the program draws it (strokes up to the threshold, the layer above).
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <string>
+
+#include "picture/map_document.h"
+#include "picture/picture.h"
+
+namespace tambrix::picture {
+
+namespace {
+
+constexpr int kPlaces = 2000;
+
+MapContent RandomMap(int links, double least_width = 0.7, double most_width = 3) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> lon(-170, 170);
+  std::uniform_real_distribution<double> lat(-55, 70);
+  std::uniform_real_distribution<double> scale(2, 8);
+  std::uniform_real_distribution<double> width(least_width, most_width);
+  MapContent map;
+  for (int k = 0; k < kPlaces; ++k) {
+    map.places.push_back({{lon(random), lat(random)}, scale(random), "Place " + std::to_string(k)});
+  }
+  std::uniform_int_distribution<int> place(0, kPlaces - 1);
+  for (int k = 0; k < links; ++k) {
+    map.links.push_back({map.places[place(random)].at, map.places[place(random)].at, width(random)});
+  }
+  return map;
+}
+
+// The document's lines for a map, as the run writes them.
+std::string DocumentOf(const MapContent& map) {
+  std::string text = "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<kml>\r\n  <Document>\r\n   <Folder>\r\n";
+  char line[160];
+  for (const Place& place : map.places) {
+    std::snprintf(line, sizeof line, "         <coordinates>%.5f, %.5f</coordinates>\r\n", place.at.lon, place.at.lat);
+    text += "     <Placemark>\r\n       <Point>\r\n" + std::string(line) + "       </Point>\r\n       <name>" +
+            place.name + "</name>\r\n       <Style>\r\n         <IconStyle>\r\n";
+    std::snprintf(line, sizeof line, "         <scale>%.2f</scale>\r\n", place.scale);
+    text += line;
+    text += "         <Icon>\r\n         <href>icon24.gif</href>\r\n         </Icon></IconStyle>\r\n"
+            "       </Style>\r\n     </Placemark>\r\n";
+  }
+  for (const Link& link : map.links) {
+    text += "     <Placemark>\r\n       <visibility>1</visibility>\r\n       <open>0</open>\r\n"
+            "       <description>\r\n          <![CDATA[Place 1---Place 2]]>\r\n       </description>\r\n"
+            "       <Style>\r\n          <LineStyle>\r\n            <color>ffff55ff</color>\r\n";
+    std::snprintf(line, sizeof line, "            <width>%.2f</width>\r\n", link.width);
+    text += line;
+    text += "          </LineStyle>\r\n        </Style>\r\n        <LineString>\r\n"
+            "        <tessellate>1</tessellate>\r\n        <coordinates>\r\n";
+    std::snprintf(line, sizeof line, "           %.5f, %.5f, 0\r\n           %.5f, %.5f, 0\r\n", link.from.lon,
+                  link.from.lat, link.to.lon, link.to.lat);
+    text += line;
+    text += "        </coordinates>\r\n        </LineString>\r\n      </Placemark>\r\n";
+  }
+  return text + "    </Folder>\r\n </Document>\r\n</kml>";
+}
+
+void BM_ReadDocument(benchmark::State& state) {
+  const std::string document = DocumentOf(RandomMap(static_cast<int>(state.range(0))));
+  for (auto _ : state) {
+    DocumentReader reader;
+    for (std::size_t at = 0; at < document.size(); at += 1 << 20) {
+      reader.Read(std::string_view(document).substr(at, 1 << 20));
+    }
+    benchmark::DoNotOptimize(reader.Finish());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
+}
+BENCHMARK(BM_ReadDocument)->Arg(190'000)->Unit(benchmark::kMillisecond);
+
+void Draw(benchmark::State& state, PictureFormat format, LinkDrawing links, const MapContent& map) {
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    const auto drawn = DrawPicture(map, format, "2000 places", links);
+    bytes = drawn ? drawn->bytes.size() : 0;
+  }
+  state.counters["KB"] = static_cast<double>(bytes) / 1024;
+}
+
+int Links(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
+
+void BM_StrokedLinks(benchmark::State& state) {
+  Draw(state, PictureFormat::kPng, LinkDrawing::kStrokes, RandomMap(Links(state)));
+}
+void BM_StrokedWideLinks(benchmark::State& state) {
+  Draw(state, PictureFormat::kPng, LinkDrawing::kStrokes, RandomMap(Links(state), 5, 7));
+}
+void BM_DensityLinks(benchmark::State& state) {
+  Draw(state, PictureFormat::kPng, LinkDrawing::kDensity, RandomMap(Links(state)));
+}
+void BM_Svg(benchmark::State& state) {
+  Draw(state, PictureFormat::kSvg, LinkDrawingFor(static_cast<std::size_t>(Links(state))), RandomMap(Links(state)));
+}
+BENCHMARK(BM_StrokedLinks)->Arg(0)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StrokedWideLinks)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DensityLinks)->Arg(0)->Arg(2000)->Arg(5000)->Arg(20'000)->Arg(190'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Svg)->Arg(2000)->Arg(190'000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+}  // namespace tambrix::picture
