@@ -28,10 +28,12 @@ constexpr double kLeastCaptionSize = 8;
 // A link's width in pixels is the document's, kept within these so that none vanishes or covers the map.
 constexpr double kThinnestLine = 0.25;
 constexpr double kThickestLine = 16;
-// Strokes are translucent, the more so the more of them there are, so that overlaps darken where the
-// network is dense; the density layer's pixels go from the first opacity to the second.
+// Strokes are translucent, the more so the more of them there are and the more of the map they would cover,
+// so that overlaps darken where the network is dense rather than all of it; the density layer's pixels go
+// from the first opacity to the second.
 constexpr double kMostStrokeAlpha = 0.7;
-constexpr double kLeastStrokeAlpha = 0.2;
+constexpr double kLeastStrokeAlpha = 0.08;
+constexpr double kStrokedCover = 1.2;
 constexpr double kSparseDensityAlpha = 0.15;
 constexpr double kDenseDensityAlpha = 0.9;
 constexpr double kLabelGap = 3;
@@ -58,9 +60,11 @@ void SetColour(cairo_t* cr, Colour colour, double alpha = 1) {
 
 double LinePixels(double width) { return std::clamp(width, kThinnestLine, kThickestLine); }
 
-double StrokeAlpha(std::size_t links) {
-  return std::clamp(kMostStrokeAlpha * std::sqrt(50.0 / static_cast<double>(std::max<std::size_t>(links, 1))),
-                    kLeastStrokeAlpha, kMostStrokeAlpha);
+// `cover`: the area all the lines would cover, in maps.
+double StrokeAlpha(std::size_t links, double cover) {
+  const double by_count = kMostStrokeAlpha * std::sqrt(50.0 / static_cast<double>(std::max<std::size_t>(links, 1)));
+  const double by_cover = cover > 0 ? kStrokedCover / cover : kMostStrokeAlpha;
+  return std::clamp(std::min(by_count, by_cover), kLeastStrokeAlpha, kMostStrokeAlpha);
 }
 
 // The text cairo can draw: valid UTF-8 (otherwise nothing), control characters as spaces, trimmed.
@@ -163,7 +167,13 @@ class Painter {
   }
 
   void StrokedLinks() {
-    SetColour(cr_, map_.line_colour, StrokeAlpha(map_.links.size()));
+    double covered = 0;
+    for (const Link& link : map_.links) {
+      covered += LinePixels(link.width) * std::hypot(frame_.X(link.to.lon) - frame_.X(link.from.lon),
+                                                     frame_.Y(link.to.lat) - frame_.Y(link.from.lat));
+    }
+    SetColour(cr_, map_.line_colour,
+              StrokeAlpha(map_.links.size(), covered / (static_cast<double>(frame_.width) * frame_.height)));
     cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
     for (const std::size_t k : ThinnestFirst()) {
       const Link& link = map_.links[k];

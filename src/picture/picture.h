@@ -23,9 +23,12 @@ enum class PictureFormat { kPng, kSvg };
 // The format a file name's extension asks for: ".png" or ".svg", in any case; none for any other.
 std::optional<PictureFormat> FormatOfName(std::string_view name);
 
-// Stroking costs about 20 microseconds a long line; accumulating one costs a tenth of that, the layer's
-// image a fixed 20 milliseconds or so (bench/run measures both).
-inline constexpr std::size_t kMostStrokedLinks = 5000;
+// Stroking a line across the map costs 40 to 180 microseconds with cairo, the more the wider it is;
+// accumulating it into the density layer about 2, and the layer a fixed tenth of a second or so
+// (bench/picture_bench). Up to this many links, stroking costs at most about a third of a second, and shows
+// each link's width; beyond it overlapping strokes would only cover the map where the layer shows where it is
+// dense.
+inline constexpr std::size_t kMostStrokedLinks = 2000;
 
 enum class LinkDrawing { kStrokes, kDensity };
 inline LinkDrawing LinkDrawingFor(std::size_t links) {

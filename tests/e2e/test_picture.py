@@ -20,7 +20,7 @@ SVG = "{http://www.w3.org/2000/svg}"
 # cairo spells the colours as percentages of each channel: the dots' (1F3A93) and the document's lines' (ff55ff).
 DOT_FILL = "fill:rgb(12.156863%,22.745098%,57.647059%)"
 LINE_STROKE = "stroke:rgb(100%,33.333333%,100%)"
-MOST_STROKED = 5000  # picture.h's kMostStrokedLinks
+MOST_STROKED = 2000  # picture.h's kMostStrokedLinks
 
 
 def check_usage_refused(problem, arguments):
@@ -88,8 +88,8 @@ def example_png(scratch):
 
 
 def dense_svg(scratch):
-    # Every pair of 110 places linked: more links than are stroked, so one embedded image holds them.
-    subprocess.run([str(harness.build_dir() / "make_example"), "--places", "110", "--mentions", "2000",
+    # Every pair of 70 places linked: more links than are stroked, so one embedded image holds them.
+    subprocess.run([str(harness.build_dir() / "make_example"), "--places", "70", "--mentions", "2000",
                     "--density", "100", "--seed", "4", str(scratch.path)], check=True, stdout=subprocess.DEVNULL)
     drawn(scratch, ["--picture", "dense.svg", "geo.txt"], "dense.svg")
     paths, images = svg_elements(scratch.path / "dense.svg")

@@ -219,10 +219,10 @@ Project Pacific() {
 // more links than are stroked.
 Project DenseCluster() {
   Project project;
-  constexpr std::size_t kCluster = 106;
+  constexpr std::size_t kCluster = 70;
   for (std::size_t k = 0; k < kCluster; ++k) {
     project.places.push_back(
-        At("C" + std::to_string(k), 46 + static_cast<double>(k % 11) * 0.8, 2 + static_cast<double>(k / 11) * 1.3, 1));
+        At("C" + std::to_string(k), 46 + static_cast<double>(k % 9) * 1.0, 2 + static_cast<double>(k / 9) * 1.6, 1));
   }
   project.places.push_back(At("Far", 10.0, -40.0, 2));
   project.places.push_back(At("Away", 60.0, 60.0, 2));
@@ -302,7 +302,7 @@ TEST(PicturePhase, DensityLayerIsDarkerWhereTheNetworkIsDense) {
   const Png png("map.png");
   const Frame frame = FrameOf(project);
   auto brightness = [](std::uint32_t rgb) { return (rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF); };
-  const std::uint32_t dense = png.At(frame.X(8.5), frame.Y(50.3));
+  const std::uint32_t dense = png.At(frame.X(7.6), frame.Y(50.5));  // between four dots of the cluster
   const std::uint32_t lone = png.At((frame.X(-40) + frame.X(60)) / 2, (frame.Y(10) + frame.Y(60)) / 2);
   EXPECT_LT(brightness(dense) + 150, brightness(lone)) << Hex(dense) << " " << Hex(lone);
 }
