@@ -9,25 +9,29 @@
 namespace tambrix::run {
 
 Program::Program(console::Backend& device, value::FileSystem& files, value::Clock& clock)
-    : console_(device, files),
-      faults_(alert_box_.emplace(
-                  console_.GetScreen(), console_, [this] { console_.Flush(); },
-                  [this](std::string_view text) { console_.WriteText(text); }),
-              [this](std::string_view text) { console_.WriteStandardError(text); }),
-      tables_(faults_, files, clock),
-      plain_files_(files),
-      runtime_{faults_, tables_, console_, plain_files_} {
-  console_.AttachFaults(faults_);
-}
+    : Program(device, files, &clock, nullptr, nullptr, Shortcuts::kTaken, AssumptionChecks::kOff) {}
 
 Program::Program(console::Backend& device, value::FileSystem& files, value::Alert& alert,
                  value::Faults::ErrorWriter write_stderr, TestSettings settings)
+    : Program(device, files, settings.clock, &alert, std::move(write_stderr), settings.shortcuts,
+              AssumptionChecks::kOn) {}
+
+Program::Program(console::Backend& device, value::FileSystem& files, value::Clock* clock, value::Alert* alert,
+                 value::Faults::ErrorWriter write_stderr, Shortcuts shortcuts, AssumptionChecks checks)
     : console_(device, files),
-      faults_(alert, std::move(write_stderr)),
-      tables_(faults_, files, settings.clock != nullptr ? *settings.clock : test_clock_),
+      faults_(alert != nullptr ? *alert : OwnAlertBox(),
+              write_stderr ? std::move(write_stderr)
+                           : [this](std::string_view text) { console_.WriteStandardError(text); }),
+      tables_(faults_, files, clock != nullptr ? *clock : test_clock_),
       plain_files_(files),
-      runtime_{faults_, tables_, console_, plain_files_, settings.shortcuts, AssumptionChecks::kOn} {
+      runtime_{faults_, tables_, console_, plain_files_, shortcuts, checks} {
   console_.AttachFaults(faults_);
+}
+
+value::Alert& Program::OwnAlertBox() {
+  return alert_box_.emplace(
+      console_.GetScreen(), console_, [this] { console_.Flush(); },
+      [this](std::string_view text) { console_.WriteText(text); });
 }
 
 int Program::Run() {

@@ -51,8 +51,16 @@ class Program {
   int Run();
 
  private:
+  // What both build: failures answered by `alert`, or by the console's own alert box when it is nullptr;
+  // standard error given to `write_stderr`, or to the console when it is empty; the tables dated by `clock`,
+  // or by test_clock_ when it is nullptr.
+  Program(console::Backend& device, value::FileSystem& files, value::Clock* clock, value::Alert* alert,
+          value::Faults::ErrorWriter write_stderr, Shortcuts shortcuts, AssumptionChecks checks);
+  // The console's alert box, built once the console stands.
+  value::Alert& OwnAlertBox();
+
   console::Console console_;
-  std::optional<console::AlertBox> alert_box_;  // the program's own alert, when none is given
+  std::optional<console::AlertBox> alert_box_;  // the console's own alert box, when no alert is given
   value::Faults faults_;
   value::FixedClock test_clock_{kTestDate};  // the tests' clock, when they give none
   table::Workspace tables_;
