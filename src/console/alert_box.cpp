@@ -139,6 +139,44 @@ int AlertBox::Show(std::string_view text, const std::vector<std::string>& button
   return ShowBox(text, buttons);
 }
 
+bool ChooseByKey(AlertChoice& choice, const KeyEvent& key, const AlertLayout& layout,
+                 const std::vector<std::string>& buttons) {
+  const int count = static_cast<int>(buttons.size());
+  const int previous = choice.current;
+  switch (key.code) {
+    case kKeyEnter:
+    case kKeySpace:
+      if (count > 0) choice.answer = choice.current + 1;
+      break;
+    case kKeyEscape:
+      choice.answer = 0;
+      break;
+    case kKeyLeft:
+    case kKeyShiftTab:
+      if (count > 0) choice.current = choice.current == 0 ? count - 1 : choice.current - 1;
+      break;
+    case kKeyRight:
+    case kKeyTab:
+      if (count > 0) choice.current = choice.current == count - 1 ? 0 : choice.current + 1;
+      break;
+    case kKeyMouseLeft:
+      if (key.row != layout.bottom - 1) break;
+      for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const int first = ButtonColumn(layout, buttons, i) + 1;
+        const int last = std::min(first + static_cast<int>(buttons[i].size()), layout.right) - 1;
+        if (key.column >= first && key.column <= last) {
+          choice.answer = static_cast<int>(i) + 1;
+          break;
+        }
+      }
+      break;
+    default:
+      if (const int chosen = ButtonForLetter(key.code, buttons); chosen != 0) choice.answer = chosen;
+      break;
+  }
+  return choice.current != previous;
+}
+
 int AlertBox::QuitAnswer(const std::vector<std::string>& buttons) {
   const auto quit = std::find(buttons.begin(), buttons.end(), "Quit");
   if (quit == buttons.end()) keys_.Abandon();
@@ -193,52 +231,14 @@ int AlertBox::ShowBox(std::string_view text, const std::vector<std::string>& but
     screen_.PutText(layout.top + 1 + static_cast<int>(k), column, line, kAlertColour);
   }
 
-  const int count = static_cast<int>(buttons.size());
-  int current = 0;
-  DrawButtons(layout, buttons, current);
-
-  int answer = -1;
-  while (answer < 0) {
+  AlertChoice choice;
+  DrawButtons(layout, buttons, choice.current);
+  while (choice.answer < 0) {
     const KeyEvent key = keys_.Wait();
-    const int previous = current;
-    switch (key.code) {
-      case kKeyEnter:
-      case kKeySpace:
-        if (count > 0) answer = current + 1;
-        break;
-      case kKeyEscape:
-        answer = 0;
-        break;
-      case kKeyLeft:
-      case kKeyShiftTab:
-        if (count > 0) current = current == 0 ? count - 1 : current - 1;
-        break;
-      case kKeyRight:
-      case kKeyTab:
-        if (count > 0) current = current == count - 1 ? 0 : current + 1;
-        break;
-      case kKeyEndOfInput:
-        answer = QuitAnswer(buttons);
-        break;
-      case kKeyMouseLeft:
-        if (key.row != layout.bottom - 1) break;
-        for (std::size_t i = 0; i < buttons.size(); ++i) {
-          const int first = ButtonColumn(layout, buttons, i) + 1;
-          const int last = std::min(first + static_cast<int>(buttons[i].size()), layout.right) - 1;
-          if (key.column >= first && key.column <= last) {
-            answer = static_cast<int>(i) + 1;
-            break;
-          }
-        }
-        break;
-      default:
-        if (const int chosen = ButtonForLetter(key.code, buttons); chosen != 0) answer = chosen;
-        break;
-    }
-    if (current != previous) DrawButtons(layout, buttons, current);
+    if (key.code == kKeyEndOfInput) return QuitAnswer(buttons);
+    if (ChooseByKey(choice, key, layout, buttons)) DrawButtons(layout, buttons, choice.current);
   }
-
-  return answer;
+  return choice.answer;
 }
 
 int AlertBox::ShowPlain(std::string_view text, const std::vector<std::string>& buttons) {

@@ -1,6 +1,8 @@
 #pragma once
 // The alert box of the default error handler: a framed box in the middle of the screen with the message
-// and a row of buttons, answered by keys or a mouse press, after which the screen is as before.
+// and a row of buttons, answered by keys or a mouse press, after which the screen is as before. What a key
+// does to the box (AlertChoice, ChooseByKey) is decided apart from drawing it: the box's key loop decides,
+// then draws what the decision says.
 // On a screen of 4 rows or fewer, or 4 columns or fewer, there is no room for a box: the message and the
 // button names are written as plain lines through the console text writer instead.
 
@@ -37,6 +39,20 @@ AlertLayout LayOutAlert(std::string_view text, const std::vector<std::string>& b
 
 // True when the screen has no room for a box.
 bool AlertNeedsPlainForm(int rows, int columns);
+
+// The state of a box waiting for its answer: the selected button, and the answer once one is chosen.
+struct AlertChoice {
+  int current = 0;  // the selected button, from 0
+  int answer = -1;  // the 1-based button chosen, 0 for Esc; -1 while none is
+};
+
+// What `key` does to `choice` on a box with `buttons` laid out as `layout`: Enter and Space choose the
+// selected button, Esc answers 0, Left, Right, Tab and Shift+Tab move the selection round the row, a press on
+// a button's text or a button's first letter chooses it, and any other key does nothing. The end of scripted
+// input is the caller's (it may end the program). True when the selection moved and the buttons must be
+// drawn again.
+bool ChooseByKey(AlertChoice& choice, const KeyEvent& key, const AlertLayout& layout,
+                 const std::vector<std::string>& buttons);
 
 class AlertBox : public value::Alert {
  public:

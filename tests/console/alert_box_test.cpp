@@ -172,6 +172,34 @@ TEST(AlertBoxTest, KeysChooseButtons) {
   }
 }
 
+// Deciding without a screen: only a key that moves the selection asks for the buttons to be drawn again,
+// and a key that answers leaves the selection where it was.
+TEST(AlertBoxTest, AKeyIsDecidedApartFromDrawing) {
+  const AlertLayout layout = LayOutAlert(kMissingTable, kAllButtons, 25, 80);
+  struct Row {
+    const char* name;
+    KeyEvent key;
+    bool redraw;
+    AlertChoice after;
+  };
+  const std::vector<Row> rows = {
+      {"Right moves", K(kKeyRight), true, {2, -1}},
+      {"Shift+Tab moves", K(kKeyShiftTab), true, {0, -1}},
+      {"Enter answers", K(kKeyEnter), false, {1, 2}},
+      {"a letter answers", K('q'), false, {1, 1}},
+      {"a press on Default answers", Click(13, 51), false, {1, 3}},
+      {"Esc answers 0", K(kKeyEscape), false, {1, 0}},
+      {"an unknown key does nothing", K(kKeyUp), false, {1, -1}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    AlertChoice choice{1, -1};
+    EXPECT_EQ(ChooseByKey(choice, row.key, layout, kAllButtons), row.redraw);
+    EXPECT_EQ(choice.current, row.after.current);
+    EXPECT_EQ(choice.answer, row.after.answer);
+  }
+}
+
 TEST(AlertBoxTest, MovingTheSelectionRedrawsTheButtons) {
   AlertFixture alert;
   alert.keys.Key(kKeyLeft).Key(kKeyEnter);
