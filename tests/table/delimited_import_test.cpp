@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/failure_text.h"
 #include "support/faulty_files.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_alert.h"
@@ -20,6 +21,7 @@
 namespace tambrix::table {
 
 using namespace tambrix::value;
+using testing::FailureText;
 
 namespace {
 
@@ -371,9 +373,10 @@ TEST_F(DelimitedImportTest, OpenFailureNamesTheResolvedFile) {
     std::string shown;
   };
   for (const Case& c :
-       std::vector<Case>{{"geo", "Error DELIM/1001  Open error: geo.txt;(DOS Error 2)"},
-                         {"", "Error DELIM/1001  Open error: .txt;(DOS Error 2)"},
-                         {"nodir/geo.txt", "Error DELIM/1001  Open error: nodir/geo.txt;(DOS Error 3)"}}) {
+       std::vector<Case>{{"geo", FailureText("DELIM", kGenOpen, 1001, "geo.txt") + ";(DOS Error 2)"},
+                         {"", FailureText("DELIM", kGenOpen, 1001, ".txt") + ";(DOS Error 2)"},
+                         {"nodir/geo.txt",
+                          FailureText("DELIM", kGenOpen, 1001, "nodir/geo.txt") + ";(DOS Error 3)"}}) {
     SCOPED_TRACE(c.typed);
     faults_.alert.shown.clear();
     faults_.alert.offered.clear();
@@ -417,7 +420,7 @@ TEST_F(DelimitedImportTest, TypedNameBeyondAsciiReachesTheFileSystemInUtf8) {
   faults_.alert.Answer("Default");
   EXPECT_FALSE(ImportDelimited(workspace_, "\x81" "berall"));
   EXPECT_EQ(faults_.alert.shown,
-            std::vector<std::string>{"Error DELIM/1001  Open error: \x81" "berall.txt;(DOS Error 2)"});
+            std::vector<std::string>{FailureText("DELIM", kGenOpen, 1001, "\x81" "berall.txt") + ";(DOS Error 2)"});
   testing::WriteFile("z\xc3\xbcrich.txt", "52.5,4.5,Z\xc3\xbcrich\r\n");
   EXPECT_TRUE(ImportDelimited(workspace_, "z\x81rich"));
   EXPECT_EQ(StoredRecords(), std::vector<std::string>{Geo("  52.50000", "   4.50000", "Z\xc3\xbcrich")});
@@ -431,8 +434,8 @@ TEST_F(DelimitedImportTest, NameInTheFileSystemsSpellingReachesItUnchanged) {
   EXPECT_FALSE(ImportDelimited(workspace_, "\xc3\xbc" "ber", NameSpelling::kFileSystem));
   EXPECT_FALSE(ImportDelimited(workspace_, "\xe5\x8c\x97", NameSpelling::kFileSystem));
   EXPECT_EQ(faults_.alert.shown,
-            (std::vector<std::string>{"Error DELIM/1001  Open error: \x81" "ber.txt;(DOS Error 2)",
-                                      "Error DELIM/1001  Open error: \xe5\x8c\x97.txt;(DOS Error 2)"}));
+            (std::vector<std::string>{FailureText("DELIM", kGenOpen, 1001, "\x81" "ber.txt") + ";(DOS Error 2)",
+                                      FailureText("DELIM", kGenOpen, 1001, "\xe5\x8c\x97.txt") + ";(DOS Error 2)"}));
   testing::WriteFile("z\xc3\xbcrich.txt", "52.5,4.5,Z\r\n");
   EXPECT_TRUE(ImportDelimited(workspace_, "z\xc3\xbcrich", NameSpelling::kFileSystem));
   EXPECT_EQ(StoredRecords(), std::vector<std::string>{Geo("  52.50000", "   4.50000", "Z")});
@@ -443,7 +446,8 @@ TEST_F(DelimitedImportTest, FolderIsAMissingFile) {
   ASSERT_EQ(::mkdir("geo.txt", 0755), 0);
   faults_.alert.Answer("Default");
   EXPECT_FALSE(ImportDelimited(workspace_, "geo"));
-  EXPECT_EQ(faults_.alert.shown, std::vector<std::string>{"Error DELIM/1001  Open error: geo.txt;(DOS Error 2)"});
+  EXPECT_EQ(faults_.alert.shown,
+            std::vector<std::string>{FailureText("DELIM", kGenOpen, 1001, "geo.txt") + ";(DOS Error 2)"});
   EXPECT_EQ(StoredRecords(), std::vector<std::string>{});
 }
 
@@ -454,8 +458,8 @@ TEST_F(DelimitedImportTest, QuitReportsTheImportLevels) {
     std::string report;
   };
   const std::vector<Case> cases = {
-      {"no table", 5, "\r\nError DBCMD/2001  Workarea not in use: APPEND FROM"},
-      {"missing file", 3, "\r\nError DELIM/1001  Open error: missing.txt (DOS Error 2)"},
+      {"no table", 5, "\r\n" + FailureText("DBCMD", kGenNoWorkarea, 2001, "APPEND FROM")},
+      {"missing file", 3, "\r\n" + FailureText("DELIM", kGenOpen, 1001, "missing.txt") + " (DOS Error 2)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -502,10 +506,12 @@ TEST(DelimitedImport, AFailedReadKeepsTheLinesReadWhole) {
       EXPECT_EQ(workspace.CurrentTable()->RecordCount(), static_cast<std::int64_t>(whole_lines));
     } else {
       EXPECT_THROW(ImportDelimited(workspace, "geo"), ProgramEnd);
-      EXPECT_EQ(faults.errors.substr(0, 56), "\r\nError DELIM/1010  Read error: geo.txt (DOS Error 31)\r\n");
+      const std::string report = "\r\n" + FailureText("DELIM", kGenRead, 1010, "geo.txt") + " (DOS Error 31)\r\n";
+      EXPECT_EQ(faults.errors.substr(0, report.size()), report);
     }
     EXPECT_TRUE(files.Injected());
-    EXPECT_EQ(faults.alert.shown, std::vector<std::string>{"Error DELIM/1010  Read error: geo.txt;(DOS Error 31)"});
+    EXPECT_EQ(faults.alert.shown,
+              std::vector<std::string>{FailureText("DELIM", kGenRead, 1010, "geo.txt") + ";(DOS Error 31)"});
     EXPECT_EQ(faults.alert.offered, (std::vector<std::vector<std::string>>{{"Quit", "Default"}}));
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/failure_text.h"
 #include "table/dbf_fixture.h"
 #include "table/memory_variables.h"
 #include "table/navigation.h"
@@ -10,6 +11,7 @@
 namespace tambrix::table {
 
 using namespace tambrix::value;
+using testing::FailureText;
 
 namespace {
 
@@ -124,13 +126,13 @@ TEST(Names, Macro) {
       {Value("col7"), "5", 0},
       {Value("   COL7  "), "5", 0},
       {Value("vrecno"), "42", std::nullopt},
-      {Value(""), "Error BASE/1449  Syntax error: &", std::nullopt},
-      {Value("   "), "Error BASE/1449  Syntax error: &", std::nullopt},
-      {Value("123"), "Error BASE/1449  Syntax error: &", std::nullopt},
-      {Value("col7+1"), "Error BASE/1449  Syntax error: &", std::nullopt},
-      {Value("a b"), "Error BASE/1449  Syntax error: &", std::nullopt},
-      {Value(Number::Integer(7)), "Error BASE/1065  Argument error: &", std::nullopt},
-      {Value("nosuch"), "Error BASE/1003  Variable does not exist: NOSUCH", std::nullopt},
+      {Value(""), FailureText("BASE", kGenSyntax, 1449, "&"), std::nullopt},
+      {Value("   "), FailureText("BASE", kGenSyntax, 1449, "&"), std::nullopt},
+      {Value("123"), FailureText("BASE", kGenSyntax, 1449, "&"), std::nullopt},
+      {Value("col7+1"), FailureText("BASE", kGenSyntax, 1449, "&"), std::nullopt},
+      {Value("a b"), FailureText("BASE", kGenSyntax, 1449, "&"), std::nullopt},
+      {Value(Number::Integer(7)), FailureText("BASE", kGenArgument, 1065, "&"), std::nullopt},
+      {Value("nosuch"), FailureText("BASE", kGenNoVariable, 1003, "NOSUCH"), std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.result);
@@ -163,10 +165,10 @@ TEST(Names, AliasedReadsRestoreTheCurrentArea) {
   EXPECT_EQ(t.workspace.Current(), 3);
   // Work area 2 is empty: the read fails, and area 3 is current all the same.
   EXPECT_THROW(ReadAliased(t.workspace, "B", "VARNAME"), ProgramEnd);
-  EXPECT_EQ(t.Alert().shown.back(), "Error BASE/1003  Variable does not exist: VARNAME");
+  EXPECT_EQ(t.Alert().shown.back(), FailureText("BASE", kGenNoVariable, 1003, "VARNAME"));
   EXPECT_EQ(t.workspace.Current(), 3);
   EXPECT_THROW(ReadAliased(t.workspace, "words", "VARNAME"), ProgramEnd);
-  EXPECT_EQ(t.Alert().shown.back(), "Error BASE/1002  Alias does not exist: words");
+  EXPECT_EQ(t.Alert().shown.back(), FailureText("BASE", kGenNoAlias, 1002, "words"));
   EXPECT_EQ(t.Alert().offered.back(), (std::vector<std::string>{"Quit", "Retry"}));
   EXPECT_EQ(t.workspace.Current(), 3);
 }
@@ -177,7 +179,7 @@ TEST(Names, ReplaceNeedsAField) {
   t.Answer("Retry");
   EXPECT_THROW(Replace(t.workspace, "varname", Value("x")), ProgramEnd);
   ASSERT_EQ(t.Alert().shown.size(), 2u);
-  EXPECT_EQ(t.Alert().shown[1], "Error BASE/1003  Variable does not exist: VARNAME");
+  EXPECT_EQ(t.Alert().shown[1], FailureText("BASE", kGenNoVariable, 1003, "VARNAME"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/failure_text.h"
 #include "table/dbf_fixture.h"
 #include "table/names.h"
 #include "table/relations.h"
@@ -11,6 +12,7 @@
 namespace tambrix::table {
 
 using namespace tambrix::value;
+using testing::FailureText;
 
 namespace {
 
@@ -89,10 +91,9 @@ TEST(Navigation, EmptyTableAndEmptyArea) {
     SCOPED_TRACE(operation);
     t.test_faults.errors.clear();
     EXPECT_THROW(call(), ProgramEnd);
-    EXPECT_EQ(t.Alert().shown.back(), std::string("Error DBCMD/2001  Workarea not in use: ") + operation);
-    EXPECT_EQ(t.test_faults.errors,
-              std::string("\r\nError DBCMD/2001  Workarea not in use: ") + operation + "\r\nCalled from " +
-                  operation + "(0)  ");
+    EXPECT_EQ(t.Alert().shown.back(), FailureText("DBCMD", kGenNoWorkarea, 2001, operation));
+    EXPECT_EQ(t.test_faults.errors, "\r\n" + FailureText("DBCMD", kGenNoWorkarea, 2001, operation) +
+                                        "\r\nCalled from " + operation + "(0)  ");
   }
 }
 
@@ -162,8 +163,8 @@ TEST(Evaluation, FailureInsideIsTracedAsStoredExpression) {
   const Block condition = Expression([&] { return ReadName(t.workspace, "COUNTRY"); }, 84);
   EXPECT_THROW(Eval(t.workspace, Expression([] { return Value(); }), condition), ProgramEnd);
   EXPECT_EQ(t.test_faults.errors,
-            "\r\nError BASE/1003  Variable does not exist: COUNTRY\r\nCalled from (b)TAMBRIX(84)  "
-            "\r\nCalled from DBEVAL(0)  \r\nCalled from TAMBRIX(84)  ");
+            "\r\n" + FailureText("BASE", kGenNoVariable, 1003, "COUNTRY") +
+                "\r\nCalled from (b)TAMBRIX(84)  \r\nCalled from DBEVAL(0)  \r\nCalled from TAMBRIX(84)  ");
   EXPECT_EQ(t.Alert().offered[0], (std::vector<std::string>{"Quit", "Retry"}));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/failure_text.h"
 #include "table/dbf_fixture.h"
 #include "table/names.h"
 #include "table/navigation.h"
@@ -11,6 +12,7 @@
 namespace tambrix::table {
 
 using namespace tambrix::value;
+using testing::FailureText;
 
 namespace {
 
@@ -142,7 +144,7 @@ TEST(TableCreation, ArgumentFailures) {
     TableTest t;
     EXPECT_THROW(CreateTable(t.workspace, "x", structures[i], "X1"), ProgramEnd);
     ASSERT_EQ(t.Alert().shown.size(), 1u);
-    EXPECT_EQ(t.Alert().shown[0], "Error DBCMD/1014  Argument error: DBCREATE");
+    EXPECT_EQ(t.Alert().shown[0], FailureText("DBCMD", kGenArgument, 1014, "DBCREATE"));
     EXPECT_EQ(t.Alert().offered[0], std::vector<std::string>{"Quit"});
     EXPECT_FALSE(std::filesystem::exists("x.dbf"));
   }
@@ -158,7 +160,7 @@ TEST(TableCreation, CreateFailureRetryThenDefault) {
   const int descriptors = testing::OpenDescriptorCount();
   EXPECT_FALSE(CreateTable(t.workspace, "geo", {{Value("A"), Value("C"), N(3), N(0)}}, "GEO"));
   ASSERT_EQ(t.Alert().shown.size(), 2u);
-  EXPECT_EQ(t.Alert().shown[1], "Error DBFNTX/1004  Create error: geo.dbf;(DOS Error 32)");
+  EXPECT_EQ(t.Alert().shown[1], FailureText("DBFNTX", kGenCreate, 1004, "geo.dbf") + ";(DOS Error 32)");
   EXPECT_EQ(t.Alert().offered[1], (std::vector<std::string>{"Quit", "Retry", "Default"}));
   EXPECT_FALSE(Used(t.workspace));
   EXPECT_EQ(testing::OpenDescriptorCount(), descriptors);
@@ -171,19 +173,20 @@ TEST(TableAssignment, StoredBytesAndFailures) {
     const char* field;
     Value value;
     std::string stored;   // the field's bytes afterwards
-    const char* failure;  // the message shown, or empty
+    std::string failure;  // the message shown, or empty
   };
   const std::vector<Case> cases = {
       {"LATIT", Value(Number::Real(-999.99999, 10, 5)), "-999.99999", ""},
       {"LATIT", Value(Number::Real(52.3702157, 10, 7)), "  52.37022", ""},
-      {"LATIT", Value(Number::Real(12345.6, 10, 1)), "**********", "Error DBFNTX/1021  Data width error: LATIT"},
-      {"LATIT", Value("52"), "   1.00000", "Error DBFNTX/1020  Data type error: LATIT"},
-      {"WORD", N(5), "x", "Error DBFNTX/1020  Data type error: WORD"},
+      {"LATIT", Value(Number::Real(12345.6, 10, 1)), "**********",
+       FailureText("DBFNTX", kGenDataWidth, 1021, "LATIT")},
+      {"LATIT", Value("52"), "   1.00000", FailureText("DBFNTX", kGenDataType, 1020, "LATIT")},
+      {"WORD", N(5), "x", FailureText("DBFNTX", kGenDataType, 1020, "WORD")},
       {"VARNAME", Value("abcdefghijkl"), "abcdefghij", ""},
       {"VARNAME", Value("abc"), "abc       ", ""},
       {"FLAG", Value(true), "T", ""},
       {"FLAG", Value(false), "F", ""},
-      {"FLAG", Value("F"), "T", "Error DBFNTX/1020  Data type error: FLAG"},
+      {"FLAG", Value("F"), "T", FailureText("DBFNTX", kGenDataType, 1020, "FLAG")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field + std::string(" ") + c.stored);
@@ -199,9 +202,9 @@ TEST(TableAssignment, StoredBytesAndFailures) {
     Replace(t.workspace, "WORD", Value("x"));
     Replace(t.workspace, "FLAG", Value(true));
     Table& table = *t.workspace.CurrentTable();
-    if (*c.failure) t.Answer("Default");
+    if (!c.failure.empty()) t.Answer("Default");
     Replace(t.workspace, c.field, c.value);
-    if (*c.failure) {
+    if (!c.failure.empty()) {
       ASSERT_EQ(t.Alert().shown.size(), 1u);
       EXPECT_EQ(t.Alert().shown[0], c.failure);
       EXPECT_EQ(t.Alert().offered[0], (std::vector<std::string>{"Quit", "Default"}));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/failure_text.h"
 #include "support/faulty_files.h"
 #include "table/dbf_fixture.h"
 #include "table/names.h"
@@ -17,6 +18,7 @@
 namespace tambrix::table {
 
 using namespace tambrix::value;
+using testing::FailureText;
 
 namespace {
 
@@ -249,7 +251,7 @@ TEST(TableFileOpen, FailureRows) {
     const char* label;
     std::string bytes;  // empty: no file at all
     const char* name;
-    const char* shown;
+    std::string shown;
     std::vector<std::string> buttons;
   };
   const std::string good = DbfBytes({{"A", 'C', 2, 0}}, {" ab"});
@@ -264,15 +266,15 @@ TEST(TableFileOpen, FailureRows) {
   const std::vector<std::string> all = {"Quit", "Retry", "Default"};
   const std::vector<std::string> only_default = {"Quit", "Default"};
   const std::vector<Case> cases = {
-      {"missing", "", "coocc", "Error DBFNTX/1001  Open error: coocc.dbf;(DOS Error 2)", all},
-      {"short header", good.substr(0, 20), "t", "Error DBFNTX/1010  Read error: t.dbf", all},
-      {"version byte", bad_version, "t", "Error DBFNTX/1012  Corruption detected: t.dbf", all},
-      {"descriptors cut short", cut_descriptors, "t", "Error DBFNTX/1012  Corruption detected: t.dbf", all},
-      {"type letter", bad_type, "t", "Error DBFNTX/1012  Corruption detected: t.dbf", only_default},
-      {"empty name", empty_name, "t", "Error DBFNTX/1012  Corruption detected: t.dbf", only_default},
-      {"memo file missing", memo, "t", "Error DBFNTX/1002  Open error: t.dbt;(DOS Error 2)", all},
-      {"alias illegal", good, "1abc", "Error DBCMD/1010  Illegal characters in alias: 1ABC", only_default},
-      {"alias reserved", good, "m", "Error DBCMD/1011  Alias already in use: M", only_default},
+      {"missing", "", "coocc", FailureText("DBFNTX", kGenOpen, 1001, "coocc.dbf") + ";(DOS Error 2)", all},
+      {"short header", good.substr(0, 20), "t", FailureText("DBFNTX", kGenRead, 1010, "t.dbf"), all},
+      {"version byte", bad_version, "t", FailureText("DBFNTX", kGenCorruption, 1012, "t.dbf"), all},
+      {"descriptors cut short", cut_descriptors, "t", FailureText("DBFNTX", kGenCorruption, 1012, "t.dbf"), all},
+      {"type letter", bad_type, "t", FailureText("DBFNTX", kGenCorruption, 1012, "t.dbf"), only_default},
+      {"empty name", empty_name, "t", FailureText("DBFNTX", kGenCorruption, 1012, "t.dbf"), only_default},
+      {"memo file missing", memo, "t", FailureText("DBFNTX", kGenOpen, 1002, "t.dbt") + ";(DOS Error 2)", all},
+      {"alias illegal", good, "1abc", FailureText("DBCMD", kGenAliasIllegal, 1010, "1ABC"), only_default},
+      {"alias reserved", good, "m", FailureText("DBCMD", kGenAliasInUse, 1011, "M"), only_default},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
@@ -304,7 +306,7 @@ TEST(TableFileOpen, AliasInUseByAnotherArea) {
   t.Answer("Default");
   EXPECT_FALSE(UseArea(t.workspace, "sub/t"));
   ASSERT_EQ(t.Alert().shown.size(), 1u);
-  EXPECT_EQ(t.Alert().shown[0], "Error DBCMD/1011  Alias already in use: T");
+  EXPECT_EQ(t.Alert().shown[0], FailureText("DBCMD", kGenAliasInUse, 1011, "T"));
   EXPECT_FALSE(Used(t.workspace));
 }
 
@@ -399,7 +401,7 @@ TEST(TableFileClose, AWrittenTableIsCommittedBeforeItsClose) {
       if (commit_fails && c.committed) {
         EXPECT_THROW(CloseAll(workspace), ProgramEnd);
         EXPECT_EQ(faults.alert.shown,
-                  std::vector<std::string>{"Error DBFNTX/1011  Write error: geo.dbf;(DOS Error 31)"});
+                  std::vector<std::string>{FailureText("DBFNTX", kGenWrite, 1011, "geo.dbf") + ";(DOS Error 31)"});
         continue;
       }
       CloseAll(workspace);
@@ -438,7 +440,7 @@ TEST(TableFileLock, HeldFileIsRefusedSilentlyAndHoldsOthersOff) {
   t.Answer("Default");
   EXPECT_FALSE(CreateStructureExtended(t.workspace, "coocc"));
   ASSERT_EQ(t.Alert().shown.size(), 1u);
-  EXPECT_EQ(t.Alert().shown[0], "Error DBFNTX/1004  Create error: coocc.dbf;(DOS Error 32)");
+  EXPECT_EQ(t.Alert().shown[0], FailureText("DBFNTX", kGenCreate, 1004, "coocc.dbf") + ";(DOS Error 32)");
   EXPECT_FALSE(Used(t.workspace));
   CloseAll(t.workspace);
   EXPECT_EQ(ReadFile("coocc.dbf"), bytes);
@@ -464,7 +466,7 @@ TEST(TableFileLock, ReadOnlyFileAsUnprivilegedUser) {
     faults.alert.Answer("Default");
     if (CreateStructureExtended(workspace, "ro")) status |= 4;  // a create failure is always shown
     if (faults.alert.shown.size() != 1 ||
-        faults.alert.shown[0] != "Error DBFNTX/1004  Create error: ro.dbf;(DOS Error 5)") {
+        faults.alert.shown[0] != FailureText("DBFNTX", kGenCreate, 1004, "ro.dbf") + ";(DOS Error 5)") {
       status |= 8;
     }
     ::_exit(status);
@@ -549,7 +551,7 @@ TEST(TableFileCutWhileRead, TheReadIsAReadErrorNotABusError) {
     GoToRecord(workspace, *workspace.CurrentTable(), 300);
     EXPECT_THROW(deletion_mark ? static_cast<void>(Deleted(workspace)) : static_cast<void>(ReadName(workspace, "WORD")),
                  ProgramEnd);
-    EXPECT_EQ(faults.alert.shown, std::vector<std::string>{"Error DBFNTX/1010  Read error: cs2.dbf"});
+    EXPECT_EQ(faults.alert.shown, std::vector<std::string>{FailureText("DBFNTX", kGenRead, 1010, "cs2.dbf")});
     faults.faults.EndQuietly();
     CloseAll(workspace);
   }

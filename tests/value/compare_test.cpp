@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "support/failure_text.h"
 #include "support/scripted_alert.h"
 
 namespace tambrix::value {
 namespace {
 
+using testing::FailureText;
 using testing::TestFaults;
 
 TEST(StringEqual, PrefixRuleAndExactEquality) {
@@ -89,11 +91,13 @@ TEST(CompareErrors, DifferentKindsRaiseTheOperatorsRow) {
     std::function<void(Faults&)> call;
   };
   const std::vector<Case> cases = {
-      {"Error BASE/1071  Argument error: =", [](Faults& f) { Equal(f, std::string("1"), Number::Integer(1)); }},
-      {"Error BASE/1075  Argument error: >", [](Faults& f) { Greater(f, std::string("  "), Number::Integer(0)); }},
-      {"Error BASE/1073  Argument error: <", [](Faults& f) { Less(f, Value(), Number::Integer(0)); }},
-      {"Error BASE/1070  Argument error: ==", [](Faults& f) { ExactlyEqual(f, true, std::string("T")); }},
-      {"Error BASE/1078  Argument error: .AND.", [](Faults& f) { And(f, Number::Integer(1), [] { return Value(true); }); }},
+      {FailureText("BASE", kGenArgument, 1071, "="), [](Faults& f) { Equal(f, std::string("1"), Number::Integer(1)); }},
+      {FailureText("BASE", kGenArgument, 1075, ">"),
+       [](Faults& f) { Greater(f, std::string("  "), Number::Integer(0)); }},
+      {FailureText("BASE", kGenArgument, 1073, "<"), [](Faults& f) { Less(f, Value(), Number::Integer(0)); }},
+      {FailureText("BASE", kGenArgument, 1070, "=="), [](Faults& f) { ExactlyEqual(f, true, std::string("T")); }},
+      {FailureText("BASE", kGenArgument, 1078, ".AND."),
+       [](Faults& f) { And(f, Number::Integer(1), [] { return Value(true); }); }},
   };
   for (const Case& c : cases) {
     TestFaults t;

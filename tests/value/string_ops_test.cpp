@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "support/failure_text.h"
 #include "support/scripted_alert.h"
 
 namespace tambrix::value {
 namespace {
 
+using testing::FailureText;
 using testing::TestFaults;
 
 std::string Text(const Value& value) { return value.Str(); }
@@ -111,15 +113,15 @@ TEST(ArgumentErrors, EachOperationRaisesItsRow) {
   };
   const Value logical(true);
   const std::vector<Case> cases = {
-      {"Error BASE/1099  Argument error: STR", "STR(0)", [&](Faults& f) { Str(f, logical); }},
-      {"Error BASE/1095  Argument error: LOG", "LOG(0)", [&](Faults& f) { Log(f, std::string("1")); }},
-      {"Error BASE/1100  Argument error: TRIM", "TRIM(0)", [&](Faults& f) { Trim(f, Number::Integer(1)); }},
-      {"Error BASE/1101  Argument error: LTRIM", "LTRIM(0)", [&](Faults& f) { LTrim(f, Value()); }},
-      {"Error BASE/1105  Argument error: SPACE", "SPACE(0)", [&](Faults& f) { Space(f, std::string("3")); }},
-      {"Error BASE/1111  Argument error: LEN", "LEN(0)", [&](Faults& f) { Len(f, Number::Integer(3)); }},
-      {"Error BASE/1126  Argument error: STRTRAN", "STRTRAN(0)",
+      {FailureText("BASE", kGenArgument, 1099, "STR"), "STR(0)", [&](Faults& f) { Str(f, logical); }},
+      {FailureText("BASE", kGenArgument, 1095, "LOG"), "LOG(0)", [&](Faults& f) { Log(f, std::string("1")); }},
+      {FailureText("BASE", kGenArgument, 1100, "TRIM"), "TRIM(0)", [&](Faults& f) { Trim(f, Number::Integer(1)); }},
+      {FailureText("BASE", kGenArgument, 1101, "LTRIM"), "LTRIM(0)", [&](Faults& f) { LTrim(f, Value()); }},
+      {FailureText("BASE", kGenArgument, 1105, "SPACE"), "SPACE(0)", [&](Faults& f) { Space(f, std::string("3")); }},
+      {FailureText("BASE", kGenArgument, 1111, "LEN"), "LEN(0)", [&](Faults& f) { Len(f, Number::Integer(3)); }},
+      {FailureText("BASE", kGenArgument, 1126, "STRTRAN"), "STRTRAN(0)",
        [&](Faults& f) { StrTran(f, std::string("a"), Number::Integer(1)); }},
-      {"Error BASE/1081  Argument error: +", "TAMBRIX(84)",
+      {FailureText("BASE", kGenArgument, 1081, "+"), "TAMBRIX(84)",
        [&](Faults& f) { Plus(f, std::string("a"), Number::Integer(1)); }},
   };
   for (const Case& c : cases) {
