@@ -163,16 +163,19 @@ class Generated:
         lines = (self.folder / "geo.txt").read_bytes().split(b"\r\n")
         lines[1] = b"10.5,20.25," + lines[1].split(b",", 2)[2]
         (earlier / "geo.txt").write_bytes(b"\r\n".join(lines))
-        status, _, err = run(earlier)
+        process = start(earlier)
+        ready = wait_ready(process)
+        status, _, err = finish(process)
+        times = [time.monotonic() - ready]  # as long as the new project's run, within a place
         check(status == 0, f"the earlier run failed: {status} {err[-300:]!r}")
         self.earlier = {name: (earlier / name).read_bytes() for name in ("temp.dbf", "geo.dbf", "temp.txt",
                                                                         "vorlaxen.kml")}
-        # The complete run, and its time from its handlers set up to its end: the shortest of three, so that
-        # the last moments fall inside a run too (one run can take twice as long as the next on a busy machine).
+        # The complete run, and the time of a run from its handlers set up to its end: the shortest of three, so
+        # that the last moments fall inside a run too (one run can take twice as long as the next on a busy
+        # machine).
         reference = Path(root) / f"reference-{places}"
         reference.mkdir()
-        times = []
-        for _ in range(3):
+        for _ in range(2):
             self.lay_out(reference)
             process = start(reference)
             ready = wait_ready(process)
