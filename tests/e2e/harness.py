@@ -207,7 +207,9 @@ def check_bytes(path, expected, label=None):
     actual = path.read_bytes()
     if actual != expected:
         k = first_difference(actual, expected)
-        raise CaseFailed(f"{label} differs at byte {k} (sizes {len(actual)} vs expected {len(expected)}):\n"
+        line = actual[:k].count(b"\n") + 1
+        raise CaseFailed(f"{label} differs at byte {k}, line {line} "
+                         f"(sizes {len(actual)} vs expected {len(expected)}):\n"
                          f"  got      {actual[max(0, k - 60):k + 60]!r}\n  expected {expected[max(0, k - 60):k + 60]!r}")
 
 

@@ -5,10 +5,10 @@ Every case runs the real program and compares each file with the model; the tabl
 about: which places are on the map, which records of geo.dbf are marked, and what an ordinary dBase reader shows.
 """
 
-import hashlib
 import shutil
 import subprocess
 import sys
+from pathlib import Path
 
 import harness
 import model
@@ -114,19 +114,17 @@ def none_found(scratch):
     check(b"     <Placemark>" not in expected.lines, "no placemark when nothing was found")
 
 
-# Checksums of what the program wrote before places not found kept their position, for answers in which every
-# place was found: these bytes must not change.
-ALL_FOUND = {
-    "vorlaxen.kml": "67ea4045f67cc4a7c3a658fc9dc6e55dc452f4d0ba4b3b0c5a4c13c3536f91e1",
-    "temp.txt": "efee47de63f29441bac744404de28b4e3121cc9c08eb561dd03213a2a4501c07",
-}
+# What the program wrote for the bundled example before places not found kept their position, an answer in
+# which every place was found: these bytes must not change. temp.txt holds the same lines, after the line
+# break line output puts before the first and with the end-of-file byte the alternate file ends with.
+ALL_FOUND_KML = Path(__file__).resolve().parent / "expected" / "example_vorlaxen.kml"
 
 
 def every_place_found(scratch):
     harness.complete_case(scratch.copy_example())
-    for name, digest in ALL_FOUND.items():
-        actual = hashlib.sha256((scratch.path / name).read_bytes()).hexdigest()
-        check(actual == digest, f"{name} changed for an answer in which every place was found")
+    kml = ALL_FOUND_KML.read_bytes()
+    harness.check_bytes(scratch.path / "vorlaxen.kml", kml, "vorlaxen.kml, every place found,")
+    harness.check_bytes(scratch.path / "temp.txt", b"\r\n" + kml + b"\x1a", "temp.txt, every place found,")
     check(not any(marks(scratch.path / "geo.dbf")), "a found place was marked")
 
 
