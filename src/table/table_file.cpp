@@ -241,7 +241,7 @@ std::optional<Table::WalkStop> Table::NextPositive(std::int64_t first, FieldInde
   return WalkStop{record, terminating};
 }
 
-void Table::HoldRecord() {
+void Table::HoldRecordAndEndImage() {
   if (valid_ && !eof_ && record_ != buffer_.data()) {
     buffer_.assign(record_, record_length_);
     record_ = buffer_.data();
@@ -250,7 +250,7 @@ void Table::HoldRecord() {
 }
 
 void Table::Write(std::uint64_t offset, const char* bytes, std::size_t count) {
-  HoldRecord();
+  HoldRecordAndEndImage();
   if (records_.Write(offset, bytes, count)) return;
   write_failed_ = true;
   RaiseIo(kGenWrite, kTableWriteSubcode);
@@ -259,7 +259,7 @@ void Table::Write(std::uint64_t offset, const char* bytes, std::size_t count) {
 void Table::AssignField(FieldIndex index, const Value& value) {
   if (eof_) return;
   LoadRecord();
-  HoldRecord();
+  HoldRecordAndEndImage();
   changed_ = true;
   const Field& field = FieldAt(index);
   char* bytes = buffer_.data() + field.offset;
@@ -287,7 +287,7 @@ void Table::MarkDeleted() {
   if (eof_) return;
   LoadRecord();
   if (record_[0] == kDeletedMark) return;
-  HoldRecord();
+  HoldRecordAndEndImage();
   buffer_[0] = kDeletedMark;
   changed_ = true;
 }
@@ -295,7 +295,7 @@ void Table::MarkDeleted() {
 void Table::AppendRecord(std::string_view image) {
   WriteBack();
   links_.pending = nullptr;
-  HoldRecord();
+  HoldRecordAndEndImage();
   records_.SetRecordCount(RecordCount() + 1);
   record_number_ = RecordCount();
   eof_ = false;
