@@ -219,7 +219,8 @@ class Painter {
     cairo_fill(cr_);
     SetColour(cr_, kDotColour);
     for (const Place& place : map_.places) {
-      cairo_arc(cr_, frame_.X(place.at.lon), frame_.Y(place.at.lat), dots_.Radius(place.scale), 0, 2 * std::numbers::pi);
+      cairo_arc(cr_, frame_.X(place.at.lon), frame_.Y(place.at.lat), dots_.Radius(place.scale), 0,
+                2 * std::numbers::pi);
       cairo_fill(cr_);  // one shape a place, so that the SVG holds one element a dot
     }
   }
@@ -266,9 +267,10 @@ class Painter {
             box.bottom > map_box.bottom) {
           continue;
         }
-        bool free = std::none_of(placed.begin(), placed.end(), [&box](const Box& other) { return box.Overlaps(other); });
-        for (std::size_t d = 0; free && d < dots.size(); ++d) free = d == k || !box.Overlaps(dots[d]);
-        if (!free) continue;
+        bool clear =
+            std::none_of(placed.begin(), placed.end(), [&box](const Box& other) { return box.Overlaps(other); });
+        for (std::size_t d = 0; clear && d < dots.size(); ++d) clear = d == k || !box.Overlaps(dots[d]);
+        if (!clear) continue;
         placed.push_back(box);
         cairo_move_to(cr_, origin[0], origin[1]);
         cairo_text_path(cr_, name.c_str());
