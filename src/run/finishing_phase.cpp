@@ -15,6 +15,7 @@
 #include "table/work_areas.h"
 #include "value/file.h"
 #include "value/string_ops.h"
+#include "value/termination.h"
 
 namespace tambrix::run {
 
@@ -46,6 +47,7 @@ class Copy {
     At(runtime_, kLineCreateCopy);
     const int out = plain_files_.Create(output);
     if (out == FileOps::kNoFile) return Fail(kGenCreate, output);
+    EndIfTerminated();
 
     At(runtime_, kLineHeadBuffer);
     std::string buffer(kHeadBlock, ' ');
@@ -68,6 +70,7 @@ class Copy {
     std::string run(kRunOfBlocks, ' ');
     for (;;) {
       At(runtime_, kLineReadBlock);
+      EndIfTerminated();
       const std::int64_t read = plain_files_.Read(in, run, kRunOfBlocks);
       // A read that fails looks like the end of the file to the copy; the document would end there.
       if (plain_files_.LastError() != 0) return Fail(kGenRead, input);
@@ -95,6 +98,7 @@ class Copy {
     // failure of theirs (a full disk at geo.dbf's header) still leaves the earlier map; their close at the
     // end then has nothing to write.
     At(runtime_, kLineCommitTables);
+    EndIfTerminated();
     try {
       CommitAll(runtime_.tables);
     } catch (const ProgramEnd&) {
@@ -105,12 +109,21 @@ class Copy {
     // one step: a run that stops anywhere leaves one map or the other, never none.
     const std::string result(kResultFile);
     At(runtime_, kLineRenameCopy);
+    EndIfTerminated();
     if (plain_files_.Replace(output, result) != 0) return Fail(kGenWrite, result);
     // Without it a power cut could take the new name away again, and with it the document.
     if (plain_files_.CommitFolder(result) != 0) return Fail(kGenWrite, result);
   }
 
  private:
+  // SIGTERM or SIGHUP before the new map has its name ends the run there, as it would at a line output,
+  // and leaves no copy behind: the earlier map stays, and the status says the run failed.
+  void EndIfTerminated() {
+    if (!TerminationPending()) return;
+    plain_files_.Erase(std::string(kCopiedText));
+    CheckTermination(runtime_.faults);
+  }
+
   // STRTRAN(buffer, CHR(26), "") in place.
   static void RemoveEndOfFileBytes(std::string& buffer) {
     const std::size_t first = buffer.find(kEndOfFileMark);  // a search, so that the usual block costs no byte loop

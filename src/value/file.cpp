@@ -91,11 +91,20 @@ bool File::IsRegularOrRefused(FileSystem& files, int fd) {
   return false;
 }
 
+namespace {
+// A socket, or a device without its driver, cannot even be opened: it is refused as anything but a file is.
+bool IsNoFileAtAll(int errno_value) { return errno_value == ENXIO || errno_value == ENODEV; }
+}  // namespace
+
 template <typename Opening>
 File File::OpenLocked(FileSystem& files, const std::string& name, bool opening_existing, Opening open) {
   File file;
   file.files_ = &files;
   const FileResult opened = open(name);
+  if (opened.Failed() && opening_existing && IsNoFileAtAll(opened.error)) {
+    file.error_ = kDosAccessDenied;
+    return file;
+  }
   if (opened.Failed()) {
     file.Fail(opened.error, opening_existing);
     return file;
@@ -116,6 +125,10 @@ File File::OpenShared(const std::string& name, FileSystem& files) {
   File file;
   file.files_ = &files;
   const FileResult opened = files.OpenShared(name);
+  if (opened.Failed() && IsNoFileAtAll(opened.error)) {
+    file.error_ = kDosAccessDenied;
+    return file;
+  }
   if (opened.Failed()) {
     file.Fail(opened.error, true);
     return file;

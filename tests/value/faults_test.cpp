@@ -1,6 +1,10 @@
 #include "value/faults.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/un.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <sys/stat.h>
 
@@ -223,12 +227,17 @@ TEST(DosError, OnlyRegularFilesOpenAndNoneWaits) {
   ASSERT_EQ(::mkdir("folder.txt", 0700), 0);
   testing::WriteFile("plain.dbf", "x");
   ASSERT_EQ(::symlink("/dev/zero", "zero.txt"), 0);
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strcpy(address.sun_path, "socket.txt");
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
   struct Case {
     const char* name;
     int dos;
   };
   for (const Case& c : {Case{"pipe.txt", 5}, Case{"folder.txt", 2}, Case{"zero.txt", 5}, Case{"/dev/null", 5},
-                        Case{"plain.dbf", 0}}) {
+                        Case{"socket.txt", 5}, Case{"plain.dbf", 0}}) {
     EXPECT_EQ(File::OpenShared(c.name, PosixFiles()).LastError(), c.dos) << c.name;
     EXPECT_EQ(File::OpenReadExclusive(c.name, PosixFiles()).LastError(), c.dos) << c.name;
     if (c.dos != 2) {  // a folder cannot be opened for writing at all
@@ -241,6 +250,7 @@ TEST(DosError, OnlyRegularFilesOpenAndNoneWaits) {
   EXPECT_EQ(File::OpenReadExclusive("plain.dbf", PosixFiles()).LastError(), 32);
   EXPECT_EQ(File::OpenExclusive("plain.dbf", PosixFiles()).LastError(), 32);
   EXPECT_EQ(File::CreateExclusive("plain.dbf", PosixFiles()).LastError(), 32);
+  ::close(listening);
 }
 
 }  // namespace
