@@ -173,7 +173,8 @@ class Table {
   // no write of the source can move it, and marks the table written: its read image and slice end
   // (RecordSource::MarkWritten), so that every later read goes to the file.
   void HoldRecordAndEndImage();
-  // Every write of the table: the current record held and the image ended first; "Write error" (Quit only) unless written whole.
+  // Every write of the table: the current record held and the image ended first; "Write error" (Quit only)
+  // unless written whole.
   void Write(std::uint64_t offset, const char* bytes, std::size_t count);
   static constexpr std::size_t kPassBlock = std::size_t{256} << 10;
   // The table's input/output failure `gencode`/`subcode`, with Quit as its only choice, for a step that
