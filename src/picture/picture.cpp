@@ -395,3 +395,11 @@ std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, st
 }
 
 }  // namespace tambrix::picture
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig, which cairo's text goes through, drops some of the patterns it builds and keeps the rest for the
+// life of the process: none of it is this program's to free, so the leak checker of a sanitized build leaves it,
+// without a word on standard error, which the tests compare.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
