@@ -49,6 +49,10 @@ int DosError(int errno_value, bool opening_existing) {
     case EBUSY: dos = kDosInUse; break;
     case ENOSPC:
     case EDQUOT: dos = kDosDiskFull; break;
+    // A socket, or a device without its driver, cannot even be opened: no file at all, refused as anything
+    // but a file is, and never taken for one in use.
+    case ENXIO:
+    case ENODEV: return kDosAccessDenied;
     default:
       if (HasDosMeaning(errno_value)) dos = kDosGeneralFailure;
       break;
@@ -91,51 +95,40 @@ bool File::IsRegularOrRefused(FileSystem& files, int fd) {
   return false;
 }
 
-namespace {
-// A socket, or a device without its driver, cannot even be opened: it is refused as anything but a file is.
-bool IsNoFileAtAll(int errno_value) { return errno_value == ENXIO || errno_value == ENODEV; }
-}  // namespace
-
 template <typename Opening>
-File File::OpenLocked(FileSystem& files, const std::string& name, bool opening_existing, Opening open) {
+File File::OpenChecked(FileSystem& files, const std::string& name, bool opening_existing, Opening open) {
   File file;
   file.files_ = &files;
   const FileResult opened = open(name);
-  if (opened.Failed() && opening_existing && IsNoFileAtAll(opened.error)) {
-    file.error_ = kDosAccessDenied;
-    return file;
-  }
   if (opened.Failed()) {
     file.Fail(opened.error, opening_existing);
     return file;
   }
   const int fd = static_cast<int>(opened.value);
   if (opening_existing && !file.IsRegularOrRefused(files, fd)) return file;
-  const FileResult locked = files.Lock(fd);
-  if (locked.Failed()) {
-    files.Close(fd);
-    // A lock refused because another holder has one is the file in use, however the platform says it.
-    file.Fail(locked.error == EACCES ? EAGAIN : locked.error, opening_existing);
-    return file;
-  }
   return File(files, fd);
 }
 
+template <typename Opening>
+File File::OpenLocked(FileSystem& files, const std::string& name, bool opening_existing, Opening open) {
+  File file = OpenChecked(files, name, opening_existing, open);
+  if (!file.IsOpen()) return file;
+  const FileResult locked = files.Lock(file.fd_);
+  // A lock refused because another holder has one is the file in use, however the platform says it.
+  if (locked.Failed()) return Refused(file, locked.error == EACCES ? EAGAIN : locked.error, opening_existing);
+  return file;
+}
+
+File File::Refused(File& opened, int errno_value, bool opening_existing) {
+  File failed;
+  failed.files_ = opened.files_;
+  opened.Close();
+  failed.Fail(errno_value, opening_existing);
+  return failed;
+}
+
 File File::OpenShared(const std::string& name, FileSystem& files) {
-  File file;
-  file.files_ = &files;
-  const FileResult opened = files.OpenShared(name);
-  if (opened.Failed() && IsNoFileAtAll(opened.error)) {
-    file.error_ = kDosAccessDenied;
-    return file;
-  }
-  if (opened.Failed()) {
-    file.Fail(opened.error, true);
-    return file;
-  }
-  const int fd = static_cast<int>(opened.value);
-  if (!file.IsRegularOrRefused(files, fd)) return file;
-  return File(files, fd);
+  return OpenChecked(files, name, true, [&files](const std::string& n) { return files.OpenShared(n); });
 }
 
 File File::OpenExclusive(const std::string& name, FileSystem& files) {
@@ -155,13 +148,7 @@ File File::CreateExclusive(const std::string& name, FileSystem& files) {
   const bool already_empty = !files.Status(file.fd_, status).Failed() && status.regular && status.size == 0;
   if (already_empty) return file;
   const FileResult cut = files.Cut(file.fd_, 0);
-  if (cut.Failed()) {
-    files.Close(file.fd_);
-    File failed;
-    failed.files_ = &files;
-    failed.Fail(cut.error);
-    return failed;
-  }
+  if (cut.Failed()) return Refused(file, cut.error, false);
   return file;
 }
 

@@ -94,6 +94,11 @@ class File {
   // Opens through `open`, then takes the lock; the failure's number comes from whichever failed.
   template <typename Opening>
   static File OpenLocked(FileSystem& files, const std::string& name, bool opening_existing, Opening open);
+  // `opened` closed, and in its place a closed File that failed with `errno_value`.
+  static File Refused(File& opened, int errno_value, bool opening_existing);
+  // Opens through `open`; an existing file is then refused unless it is a regular file (IsRegularOrRefused).
+  template <typename Opening>
+  static File OpenChecked(FileSystem& files, const std::string& name, bool opening_existing, Opening open);
 
   // None while closed: a closed File asks nothing of any file system, so no default one is needed.
   FileSystem* files_ = nullptr;

@@ -1,17 +1,17 @@
 #include "value/faults.h"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
-#include <sys/un.h>
 #include <sys/socket.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "support/faulty_files.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_alert.h"
 #include "value/file.h"
@@ -197,7 +197,9 @@ TEST(DosError, Mapping) {
       {0, true, 0},
       // Errors whose own numbers mean something else in the DOS numbering: general failure, never 32.
       {EIO, true, 31},     {EIO, false, 31},    {ESRCH, false, 31}, {EINTR, false, 31},
-      {ENXIO, true, 31},   {EPIPE, false, 31},
+      {EPIPE, false, 31},
+      // No file at all (a socket, a device without its driver): access denied, never a file in use.
+      {ENXIO, true, 5},    {ENODEV, true, 5},
       // A full disk or quota is "insufficient disk space"; any other keeps its number.
       {ENOSPC, false, 39}, {EFBIG, false, 27},  {EDQUOT, false, 39},
   };
@@ -251,6 +253,24 @@ TEST(DosError, OnlyRegularFilesOpenAndNoneWaits) {
   EXPECT_EQ(File::OpenExclusive("plain.dbf", PosixFiles()).LastError(), 32);
   EXPECT_EQ(File::CreateExclusive("plain.dbf", PosixFiles()).LastError(), 32);
   ::close(listening);
+}
+
+// An open given up after it succeeded (a refused lock, a failed cut) closes its descriptor once, and only its own.
+TEST(DosError, AnOpenGivenUpClosesItsDescriptorOnce) {
+  for (const testing::FileCall step : {testing::FileCall::kLock, testing::FileCall::kCut}) {
+    testing::ScratchDir dir;
+    testing::WriteFile("geo.dbf", "not empty");
+    testing::FaultyFiles files;
+    files.FailCallOf(step, "geo.dbf", 1, {EIO});
+    EXPECT_EQ(File::CreateExclusive("geo.dbf", files).LastError(), 31) << testing::CallName(step);
+    std::size_t closes = 0;
+    for (const testing::RecordedCall& call : files.Calls()) {
+      EXPECT_NE(call.file, "(not open)") << testing::CallName(call.call) << " after " << testing::CallName(step);
+      closes += call.call == testing::FileCall::kClose;
+    }
+    EXPECT_EQ(closes, 1u) << testing::CallName(step);
+    EXPECT_EQ(files.OpenDescriptors(), 0u);
+  }
 }
 
 }  // namespace
