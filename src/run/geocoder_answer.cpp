@@ -4,7 +4,9 @@
 #include <array>
 
 #include "run/run_constants.h"
+#include "run/map_summary.h"
 #include "value/run_error.h"
+#include "value/string_ops.h"
 #include "value/termination.h"
 
 namespace tambrix::run {
@@ -19,21 +21,14 @@ constexpr int kLongestExponent = 400;
 
 bool IsDigit(char byte) { return byte >= '0' && byte <= '9'; }
 
-std::string Lowered(std::string_view text) {
-  std::string lowered(text);
-  for (char& byte : lowered) {
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
-  }
-  return lowered;
-}
-
-// A header's value as it is compared: no blanks at the ends, no double quotes, lower case.
-std::string HeaderName(std::string_view value) {
-  std::string name;
+// A header's value as it is compared: no blanks at the ends, no double quotes, any case. `unquoted` is the
+// room it is built in, reused for every value of every line.
+std::string HeaderName(std::string_view value, std::string& unquoted) {
+  unquoted.clear();
   for (const char byte : TrimBlanks(value)) {
-    if (byte != '"') name += byte;
+    if (byte != '"') unquoted += byte;
   }
-  return Lowered(TrimBlanks(name));
+  return UpperCase(TrimBlanks(unquoted));
 }
 
 int FirstOf(const std::vector<std::string>& names, std::initializer_list<std::string_view> wanted) {
@@ -53,10 +48,6 @@ std::string_view Description(AnswerProblem problem) {
       return "Places not matching words.dbf";
   }
   return {};
-}
-
-std::string Counted(std::int64_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
 }  // namespace
@@ -181,42 +172,30 @@ std::optional<std::string> AnswerLines::CoordinateAt(int column) const {
   return PlainDecimal(value.text, delimiter_ != ',' || value.quoted);
 }
 
-std::vector<std::string> AnswerLines::Normalized() const {
+std::vector<std::string> AnswerLines::Normalized() {
   std::vector<std::string> names;
-  for (const DelimitedValue& value : values_) names.push_back(HeaderName(value.text));
+  for (const DelimitedValue& value : values_) names.push_back(HeaderName(value.text, unquoted_));
   while (!names.empty() && names.back().empty()) names.pop_back();
   return names;
 }
 
 bool AnswerLines::RepeatsHeader() {
-  // Every line is compared, so the names are built in one buffer and the first difference ends it.
+  // Every line is compared, so the first value that differs ends it: a place's first value is a number.
   for (std::size_t at = 0; at < std::max(values_.size(), header_.size()); ++at) {
-    name_.clear();
-    if (at < values_.size()) {
-      for (const char byte : TrimBlanks(values_[at].text)) {
-        if (byte != '"') name_ += byte;
-      }
-    }
-    const std::string_view trimmed = TrimBlanks(name_);
-    const std::string_view wanted = at < header_.size() ? std::string_view(header_[at]) : std::string_view();
-    if (trimmed.size() != wanted.size()) return false;
-    for (std::size_t k = 0; k < trimmed.size(); ++k) {
-      char byte = trimmed[k];
-      if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
-      if (byte != wanted[k]) return false;
-    }
+    const std::string name = at < values_.size() ? HeaderName(values_[at].text, unquoted_) : std::string();
+    if (name != (at < header_.size() ? header_[at] : std::string())) return false;
   }
   return true;
 }
 
 bool AnswerLines::ReadHeader() {
   const std::vector<std::string> names = Normalized();
-  const int latitude = FirstOf(names, {"latitude", "lat"});
-  const int longitude = FirstOf(names, {"longitude", "lon", "lng", "long"});
+  const int latitude = FirstOf(names, {"LATITUDE", "LAT"});
+  const int longitude = FirstOf(names, {"LONGITUDE", "LON", "LNG", "LONG"});
   if (latitude >= 0 && longitude >= 0) {
     columns_.latitude = latitude;
     columns_.longitude = longitude;
-    columns_.word = FirstOf(names, {"name"});
+    columns_.word = FirstOf(names, {"NAME"});
     for (int column = 0; columns_.word < 0 && static_cast<std::size_t>(column) < names.size(); ++column) {
       if (column != latitude && column != longitude) columns_.word = column;
     }

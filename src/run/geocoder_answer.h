@@ -71,7 +71,7 @@ class AnswerLines {
  private:
   bool ReadHeader();
   bool RepeatsHeader();
-  std::vector<std::string> Normalized() const;
+  std::vector<std::string> Normalized();
 
   bool delimiter_chosen_ = false;
   char delimiter_ = ',';
@@ -80,7 +80,7 @@ class AnswerLines {
   std::vector<std::string> header_;
   AnswerColumns columns_;
   std::vector<table::DelimitedValue> values_;
-  std::string name_;  // RepeatsHeader's buffer
+  std::string unquoted_;  // the room a header name is built in
 };
 
 class GeocoderAnswer : public table::LineReading {

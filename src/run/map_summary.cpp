@@ -5,11 +5,11 @@
 
 namespace tambrix::run {
 
-namespace {
-
 std::string Counted(std::int64_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
+
+namespace {
 
 // Well-formed UTF-8 with every control character, C1 ones (U+0080 to U+009F) included, as "?".
 std::string WithoutControls(const std::string& spelled) {

@@ -58,6 +58,9 @@ class MapSummary {
   std::optional<std::string> picture_;
 };
 
+// "1 place", "43 places": `count` and the word for it.
+std::string Counted(std::int64_t count, std::string_view one, std::string_view many);
+
 // The summary as one line without its line end, e.g. "vorlaxen.kml: 44 places, 2 not located (Atlantis,
 // Xyzzy), 187 lines"; past kNamedPlaces names, "and N more". When places were never mentioned, a last
 // clause names them the same way: "..., 187 lines, 3 never mentioned in cs2.dbf ("  Zürich", ZÜRICH,

@@ -142,6 +142,10 @@ void TextLines::ChooseLineEnd() {
   if (failed_) return;
   line_end_ = !saw_lf && saw_cr ? LineEnd::kCarriageReturn : LineEnd::kLineFeed;
   Restart();
+  Start();
+}
+
+void TextLines::Start() {
   started_ = true;
   Fill();
   if (encoding_ == Encoding::kBytes && std::string_view(text_).starts_with(kUtf8Mark)) pos_ = kUtf8Mark.size();
@@ -149,9 +153,7 @@ void TextLines::ChooseLineEnd() {
 
 bool TextLines::Next() {
   if (!started_) {
-    started_ = true;
-    Fill();
-    if (encoding_ == Encoding::kBytes && std::string_view(text_).starts_with(kUtf8Mark)) pos_ = kUtf8Mark.size();
+    Start();
     if (!line_end_chosen_) ChooseLineEnd();
   }
   if (failed_) return false;

@@ -50,6 +50,8 @@ class TextLines {
   enum class LineEnd { kLineFeed, kCarriageReturn };
 
   void Restart();
+  // Reads the first chunk, which tells the encoding, and steps over a UTF-8 mark.
+  void Start();
   // Reads one more chunk and appends its text; false when the file has ended or failed.
   bool Fill();
   void Decode(const unsigned char* bytes, std::size_t count);
