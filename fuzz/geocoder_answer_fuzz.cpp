@@ -53,17 +53,15 @@ std::vector<std::string> LinesOf(tambrix::value::File& file, std::size_t chunk) 
   return lines;
 }
 
-bool IsNumericField(std::string_view text) {
-  if (text.find_first_not_of('*') == std::string_view::npos) return true;
-  if (text.find_first_not_of(' ') == std::string_view::npos) return true;  // a value the line did not have
-  std::size_t at = text.find_first_not_of(' ');
-  if (text[at] == '-') ++at;
+// An optional sign, then digits with at most one full stop, at least one digit.
+bool IsPlainDecimal(std::string_view text) {
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) text.remove_prefix(1);
   bool point = false;
   bool digit = false;
-  for (; at < text.size(); ++at) {
-    if (text[at] >= '0' && text[at] <= '9') {
+  for (const char byte : text) {
+    if (byte >= '0' && byte <= '9') {
       digit = true;
-    } else if (text[at] == '.' && !point) {
+    } else if (byte == '.' && !point) {
       point = true;
     } else {
       return false;
@@ -72,21 +70,13 @@ bool IsNumericField(std::string_view text) {
   return digit;
 }
 
-bool IsPlainDecimal(std::string_view text) {
-  std::size_t at = 0;
-  if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
-  bool point = false;
-  bool digit = false;
-  for (; at < text.size(); ++at) {
-    if (text[at] >= '0' && text[at] <= '9') {
-      digit = true;
-    } else if (text[at] == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  return digit;
+// A numeric field's text: a right-aligned number (never with a plus sign), asterisks, or spaces for a value
+// the line did not have.
+bool IsNumericField(std::string_view text) {
+  if (text.find_first_not_of('*') == std::string_view::npos) return true;
+  const std::size_t start = text.find_first_not_of(' ');
+  if (start == std::string_view::npos) return true;
+  return text[start] != '+' && IsPlainDecimal(text.substr(start));
 }
 
 std::string ScratchFile() {

@@ -446,6 +446,15 @@ def not_regular(name, make, report):
     return case
 
 
+def signal_promptly(process, number):
+    """Sends `number` to `process`, which must end within 2 s of it: (status, standard output, standard error)."""
+    os.kill(process.pid, number)
+    sent = time.monotonic()
+    status, out, err = finish(process, timeout=5)
+    check(time.monotonic() - sent < 2, "the signal took long to end the program")
+    return status, out, err
+
+
 def signal_at_refusal(number, expected_status, expected_err):
     """A named pipe as the answer, the refusal's alert waiting for a key that never comes (standard input a pipe
     held open): `number` ends the program promptly."""
@@ -457,13 +466,10 @@ def signal_at_refusal(number, expected_status, expected_err):
         try:
             wait_idle(process)
             check(process.poll() is None, f"ended (status {process.returncode}) before the signal came")
-            os.kill(process.pid, number)
-            sent = time.monotonic()
-            status, out, err = finish(process, timeout=5)
+            status, out, err = signal_promptly(process, number)
         finally:
             if process.poll() is None:
                 process.kill()
-        check(time.monotonic() - sent < 2, "the signal took long to end the program")
         check(status == expected_status, f"exit status {status}, expected {expected_status}; stderr {err!r}")
         check(err.startswith(expected_err), f"stderr {err!r}, expected to start {expected_err!r}")
         check(header_counts(scratch.path / "geo.dbf") == (0, 0), "geo.dbf holds records")
@@ -497,13 +503,10 @@ def signal_inside_a_long_line(number):
                 check(process.poll() is None, f"ended (status {process.returncode}) inside the line, unasked")
                 check(time.monotonic() < deadline, "64 MB of the answer not read in time")
                 time.sleep(0.002)
-            os.kill(process.pid, number)
-            sent = time.monotonic()
-            status, out, err = finish(process, timeout=5)
+            status, out, err = signal_promptly(process, number)
         finally:
             if process.poll() is None:
                 process.kill()
-        check(time.monotonic() - sent < 2, "the signal took long to end the program")
         check(status == 128 + number, f"exit status {status}, expected {128 + number}; stderr {err[-300:]!r}")
         check(err == b"\r\nTerminated by signal %d" % number, f"stderr {err[-300:]!r}")
         check((scratch.path / "vorlaxen.kml").read_bytes() == b"<kml>the earlier map</kml>\r\n", "the map changed")

@@ -175,11 +175,11 @@ TEST(GeocoderAnswer, RefusedBeforeAnythingIsAppendedAndAnsweredAsAsked) {
   };
   const std::string missing = "latitude,longitude,name\r\n52.3702157,4.8951679,Amsterdam\r\n"
                               "52.0907374,5.1214201,Utrecht\r\n";
+  const std::string count_refused =
+      "Error TAMBRIX/3  Places not matching words.dbf: geo.txt;(2 places, 3 records) [Quit] [Retry] [Default]";
   const std::vector<Case> cases = {
-      {"a place missing, Quit", missing,
-       "Error TAMBRIX/3  Places not matching words.dbf: geo.txt;(2 places, 3 records) [Quit] [Retry] [Default]",
-       "Quit", 1, {}},
-      {"a place missing, Default: read as it is", missing, "(the same)", "Default", 0, {"Amsterdam", "Utrecht"}},
+      {"a place missing, Quit", missing, count_refused, "Quit", 1, {}},
+      {"a place missing, Default: read as it is", missing, count_refused, "Default", 0, {"Amsterdam", "Utrecht"}},
       {"a word for a coordinate", "latitude,longitude,name\r\n52.37,4.89,A\r\n\r\nnorth,4.48,B\r\n1,2,C\r\n",
        "Error TAMBRIX/1  Not a coordinate: geo.txt;(line 4) [Quit] [Retry] [Default]", "Quit", 1, {}},
       {"out of range before the count", "latitude,longitude,name\r\n91,4.89,A\r\n",
@@ -202,9 +202,7 @@ TEST(GeocoderAnswer, RefusedBeforeAnythingIsAppendedAndAnsweredAsAsked) {
       EXPECT_TRUE(run.alerts.empty()) << test.what << ": " << run.alerts.front();
     } else {
       ASSERT_FALSE(run.alerts.empty()) << test.what;
-      if (test.alert != "(the same)") {
-        EXPECT_EQ(run.alerts.front(), test.alert) << test.what;
-      }
+      EXPECT_EQ(run.alerts.front(), test.alert) << test.what;
       EXPECT_EQ(run.alerts.size(), 1u) << test.what;
     }
     EXPECT_EQ(run.status, test.status) << test.what << ": " << run.errors;
