@@ -2,6 +2,8 @@
 
 #include <csignal>
 
+#include "value/signal_wake.h"
+
 namespace tambrix::console {
 
 namespace {
@@ -9,11 +11,15 @@ namespace {
 // A signal handler can reach nothing but a flag of static storage.
 volatile std::sig_atomic_t cancel_requested = 0;
 
-extern "C" void SetCancelFlag(int) { cancel_requested = 1; }
+extern "C" void SetCancelFlag(int) {
+  cancel_requested = 1;
+  value::WakeWaiters();
+}
 
 }  // namespace
 
 void InstallCancelHandler() {
+  value::OpenSignalWake();
   struct sigaction action {};
   action.sa_handler = SetCancelFlag;
   sigemptyset(&action.sa_mask);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "console/cp437.h"
+#include "value/signal_wake.h"
 #include "value/text_encoding.h"
 
 namespace tambrix::console {
@@ -49,7 +50,10 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQU
 // Set on SIGWINCH; the next present learns the size and draws again.
 volatile std::sig_atomic_t window_resized = 0;
 
-extern "C" void NoteWindowResized(int) { window_resized = 1; }
+extern "C" void NoteWindowResized(int) {
+  window_resized = 1;
+  value::WakeWaiters();
+}
 
 extern "C" void RestoreOnFatalSignal(int signal_number) {
   if (emergency.armed) {
@@ -142,6 +146,7 @@ TerminalBackend::TerminalBackend(int input_fd, int output_fd, int error_fd, Scre
     sigemptyset(&resize.sa_mask);
     resize.sa_flags = SA_RESTART;
     window_resized = 0;
+    value::OpenSignalWake();
     resize_handled_ = sigaction(SIGWINCH, &resize, &saved_resize_) == 0;
     const ScreenSize size = LearnSize();
     model_ = ModelSize(size, needed);
@@ -306,9 +311,15 @@ ReadResult TerminalBackend::Read(int timeout_ms) {
     early_input_.clear();
     return early;
   }
-  pollfd ready{input_fd_, POLLIN, 0};
-  const int polled = poll(&ready, 1, timeout_ms);
-  if (polled < 0) return {errno == EINTR ? ReadStatus::kInterrupted : ReadStatus::kEnd, {}};
+  // The wake pipe beside the input: a signal that came after the caller looked at its flags ends the wait.
+  pollfd ready[2] = {{input_fd_, POLLIN, 0}, {value::SignalWakeDescriptor(), POLLIN, 0}};
+  const int polled = poll(ready, ready[1].fd >= 0 ? 2 : 1, timeout_ms);
+  if (polled < 0 || (ready[1].revents & POLLIN) != 0) {
+    const bool failed = polled < 0 && errno != EINTR;
+    value::DrainSignalWake();
+    if (failed) return {ReadStatus::kEnd, {}};
+    return {ReadStatus::kInterrupted, {}};
+  }
   if (polled == 0) return {ReadStatus::kTimeout, {}};
   char buffer[256];
   const ssize_t got = read(input_fd_, buffer, sizeof buffer);

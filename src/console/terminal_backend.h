@@ -13,8 +13,8 @@
 // UTF-8; a terminal of its own also gets a line break at Restore when its text did not end with one, so the
 // shell's prompt starts a line of its own there too.
 //
-// The terminal's size is learnt again after every resize (SIGWINCH, whose handler only sets a flag; the key
-// wait returns from it and the console presents again). While the terminal is smaller than the screen needs,
+// The terminal's size is learnt again after every resize (SIGWINCH, whose handler only sets a flag and wakes
+// the key wait through value/signal_wake.h; the wait returns and the console presents again). While the terminal is smaller than the screen needs,
 // it shows the size notice of size_notice.h instead, and the whole screen again once it is large enough.
 
 #include <signal.h>

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "value/faults.h"
+#include "value/signal_wake.h"
 
 namespace tambrix::value {
 namespace termination_detail {
@@ -22,15 +23,19 @@ namespace {
 
 using termination_detail::pending_signal;
 
-extern "C" void SetTerminationFlag(int signal_number) { pending_signal = signal_number; }
+extern "C" void SetTerminationFlag(int signal_number) {
+  pending_signal = signal_number;
+  WakeWaiters();
+}
 
 }  // namespace
 
 void InstallTerminationHandlers() {
+  OpenSignalWake();
   struct sigaction action {};
   action.sa_handler = SetTerminationFlag;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a blocked key wait returns with EINTR and looks at the flag
+  action.sa_flags = 0;  // no SA_RESTART: a blocked read returns with EINTR and looks at the flag
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
 }

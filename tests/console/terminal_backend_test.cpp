@@ -370,6 +370,46 @@ TEST_F(PseudoTerminalTest, FatalSignalLeavesTheCursorBelowTheScreen) {
   EXPECT_EQ(picture_.CursorColumn(), 0);
 }
 
+// A signal that comes after the key wait looked at its flags and before it went to sleep still ends the wait:
+// the child raises it between the two, and its wait for a key must end at once rather than at a key. The
+// child's exit status is what the wait returned.
+TEST(TerminalBackendKeyWait, ASignalJustBeforeTheWaitEndsIt) {
+  for (const int signal_number : {SIGWINCH, SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    int master = -1;
+    int slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(master);
+      if (login_tty(slave) != 0) _exit(99);
+      InstallTerminationHandlers();
+      InstallCancelHandler();
+      TerminalBackend backend(0, 1, 2);
+      raise(signal_number);
+      const ReadResult read = backend.Read(10'000);
+      _exit(static_cast<int>(read.status));
+    }
+    close(slave);
+    int status = 0;
+    pid_t ended = 0;
+    // Drains what the child draws, so that no write of its blocks on a full terminal.
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0) {
+      pollfd ready{master, POLLIN, 0};
+      char buffer[4096];
+      if (poll(&ready, 1, 20) > 0 && read(master, buffer, sizeof buffer) <= 0) {
+        ended = waitpid(child, &status, 0);
+        break;
+      }
+    }
+    close(master);
+    ASSERT_EQ(ended, child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(ReadStatus::kInterrupted));
+  }
+}
+
 // Standard error apart from the screen receives code page 437 as UTF-8, so that a name typed beyond ASCII reads
 // as typed; on a terminal of its own it also ends on a line of its own.
 TEST(TerminalBackendStandardError, OnATerminalOfItsOwnTextIsShownAndEndsTheLine) {
