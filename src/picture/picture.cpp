@@ -1,8 +1,5 @@
 #include "picture/picture.h"
 
-#include <cairo-svg.h>
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -10,6 +7,7 @@
 #include <numeric>
 #include <vector>
 
+#include "picture/cairo_calls.h"
 #include "picture/density_layer.h"
 
 namespace tambrix::picture {
@@ -40,11 +38,14 @@ constexpr double kLabelGap = 3;
 constexpr int kDensityCell = 2;
 constexpr double kTurn = 360;
 
+// Only once DrawPicture has found the library loaded.
+const CairoCalls& Cairo() { return *LoadedCairo(); }
+
 struct SurfaceDone {
-  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+  void operator()(cairo_surface_t* surface) const { Cairo().surface_destroy(surface); }
 };
 struct ContextDone {
-  void operator()(cairo_t* context) const { cairo_destroy(context); }
+  void operator()(cairo_t* context) const { Cairo().destroy(context); }
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceDone>;
 using Context = std::unique_ptr<cairo_t, ContextDone>;
@@ -55,7 +56,7 @@ cairo_status_t Append(void* closure, const unsigned char* data, unsigned int len
 }
 
 void SetColour(cairo_t* cr, Colour colour, double alpha = 1) {
-  cairo_set_source_rgba(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, alpha);
+  Cairo().set_source_rgba(cr, colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, alpha);
 }
 
 double LinePixels(double width) { return std::clamp(width, kThinnestLine, kThickestLine); }
@@ -107,11 +108,11 @@ class Painter {
         sx_(frame.width / (frame.east - frame.west)), sy_(frame.height / (frame.north - frame.south)) {}
 
   void Paint(std::string_view figures, LinkDrawing drawing) {
-    cairo_save(cr_);
-    cairo_rectangle(cr_, 0, 0, frame_.width, frame_.height);
-    cairo_clip(cr_);
+    Cairo().save(cr_);
+    Cairo().rectangle(cr_, 0, 0, frame_.width, frame_.height);
+    Cairo().clip(cr_);
     SetColour(cr_, kSeaColour);
-    cairo_paint(cr_);
+    Cairo().paint(cr_);
     Outline();
     if (drawing == LinkDrawing::kStrokes) {
       StrokedLinks();
@@ -120,7 +121,7 @@ class Painter {
     }
     Dots();
     Labels();
-    cairo_restore(cr_);
+    Cairo().restore(cr_);
     Caption(std::string(figures) + (drawing == LinkDrawing::kStrokes ? "; links drawn as lines"
                                                                        : "; links drawn as a density layer"));
   }
@@ -135,27 +136,27 @@ class Painter {
       for (int turns = -2; turns <= 2; ++turns) {
         const double shift = turns * kTurn;
         if (run.east + shift < frame_.west || run.west + shift > frame_.east) continue;
-        cairo_move_to(cr_, X(run.points.front().lon + shift), Y(run.points.front().lat));
+        Cairo().move_to(cr_, X(run.points.front().lon + shift), Y(run.points.front().lat));
         for (std::size_t k = 1; k < run.points.size(); ++k) {
-          cairo_line_to(cr_, X(run.points[k].lon + shift), Y(run.points[k].lat));
+          Cairo().line_to(cr_, X(run.points[k].lon + shift), Y(run.points[k].lat));
         }
-        if (closed) cairo_close_path(cr_);
+        if (closed) Cairo().close_path(cr_);
       }
     }
   }
 
   void Outline() {
     OutlinePath(LandRings(), true);
-    cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    Cairo().set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
     SetColour(cr_, kLandColour);
-    cairo_fill_preserve(cr_);
-    cairo_set_line_width(cr_, 0.6);
+    Cairo().fill_preserve(cr_);
+    Cairo().set_line_width(cr_, 0.6);
     SetColour(cr_, kCoastColour);
-    cairo_stroke(cr_);
+    Cairo().stroke(cr_);
     OutlinePath(BorderLines(), false);
-    cairo_set_line_width(cr_, 0.5);
+    Cairo().set_line_width(cr_, 0.5);
     SetColour(cr_, kBorderColour);
-    cairo_stroke(cr_);
+    Cairo().stroke(cr_);
   }
 
   std::vector<std::size_t> ThinnestFirst() const {
@@ -174,13 +175,13 @@ class Painter {
     }
     SetColour(cr_, map_.line_colour,
               StrokeAlpha(map_.links.size(), covered / (static_cast<double>(frame_.width) * frame_.height)));
-    cairo_set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+    Cairo().set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
     for (const std::size_t k : ThinnestFirst()) {
       const Link& link = map_.links[k];
-      cairo_set_line_width(cr_, LinePixels(link.width));
-      cairo_move_to(cr_, frame_.X(link.from.lon), frame_.Y(link.from.lat));
-      cairo_line_to(cr_, frame_.X(link.to.lon), frame_.Y(link.to.lat));
-      cairo_stroke(cr_);
+      Cairo().set_line_width(cr_, LinePixels(link.width));
+      Cairo().move_to(cr_, frame_.X(link.from.lon), frame_.Y(link.from.lat));
+      Cairo().line_to(cr_, frame_.X(link.to.lon), frame_.Y(link.to.lat));
+      Cairo().stroke(cr_);
     }
   }
 
@@ -195,41 +196,41 @@ class Painter {
                     frame_.X(link.to.lon) * kShrink, frame_.Y(link.to.lat) * kShrink, LinePixels(link.width));
     }
     std::vector<std::uint32_t> pixels = layer.Image(map_.line_colour, kSparseDensityAlpha, kDenseDensityAlpha);
-    Surface image(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
+    Surface image(Cairo().image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
                                                       CAIRO_FORMAT_ARGB32, layer.Width(), layer.Height(),
                                                       layer.Width() * 4));
-    cairo_save(cr_);
-    cairo_scale(cr_, kDensityCell, kDensityCell);
-    cairo_set_source_surface(cr_, image.get(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_BILINEAR);
-    cairo_paint(cr_);
-    cairo_restore(cr_);
+    Cairo().save(cr_);
+    Cairo().scale(cr_, kDensityCell, kDensityCell);
+    Cairo().set_source_surface(cr_, image.get(), 0, 0);
+    Cairo().pattern_set_filter(Cairo().get_source(cr_), CAIRO_FILTER_BILINEAR);
+    Cairo().paint(cr_);
+    Cairo().restore(cr_);
     // The surface that embeds the image (SVG) may keep a reference past this: let it copy the pixels now.
-    cairo_surface_finish(image.get());
+    Cairo().surface_finish(image.get());
   }
 
   // A light ring under every dot first, then the dots, so that no ring covers another place's dot.
   void Dots() {
     for (const Place& place : map_.places) {
-      cairo_new_sub_path(cr_);
-      cairo_arc(cr_, frame_.X(place.at.lon), frame_.Y(place.at.lat), dots_.Radius(place.scale) + 1, 0,
+      Cairo().new_sub_path(cr_);
+      Cairo().arc(cr_, frame_.X(place.at.lon), frame_.Y(place.at.lat), dots_.Radius(place.scale) + 1, 0,
                 2 * std::numbers::pi);
     }
-    cairo_set_source_rgba(cr_, 1, 1, 1, 0.85);
-    cairo_fill(cr_);
+    Cairo().set_source_rgba(cr_, 1, 1, 1, 0.85);
+    Cairo().fill(cr_);
     SetColour(cr_, kDotColour);
     for (const Place& place : map_.places) {
-      cairo_arc(cr_, frame_.X(place.at.lon), frame_.Y(place.at.lat), dots_.Radius(place.scale), 0,
+      Cairo().arc(cr_, frame_.X(place.at.lon), frame_.Y(place.at.lat), dots_.Radius(place.scale), 0,
                 2 * std::numbers::pi);
-      cairo_fill(cr_);  // one shape a place, so that the SVG holds one element a dot
+      Cairo().fill(cr_);  // one shape a place, so that the SVG holds one element a dot
     }
   }
 
   // The most mentioned first, each at the first place beside its dot (right, left, above, below) where it
   // overlaps no dot but its own, no name placed before it, and stays on the map.
   void Labels() {
-    cairo_select_font_face(cr_, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    cairo_set_font_size(cr_, kLabelSize);
+    Cairo().select_font_face(cr_, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    Cairo().set_font_size(cr_, kLabelSize);
     std::vector<Box> dots;
     dots.reserve(map_.places.size());
     for (const Place& place : map_.places) {
@@ -248,7 +249,7 @@ class Painter {
       const std::string name = Drawable(map_.places[k].name);
       if (name.empty()) continue;
       cairo_text_extents_t extents;
-      cairo_text_extents(cr_, name.c_str(), &extents);
+      Cairo().text_extents(cr_, name.c_str(), &extents);
       const double x = frame_.X(map_.places[k].at.lon);
       const double y = frame_.Y(map_.places[k].at.lat);
       const double r = dots_.Radius(map_.places[k].scale) + kLabelGap;
@@ -272,14 +273,14 @@ class Painter {
         for (std::size_t d = 0; clear && d < dots.size(); ++d) clear = d == k || !box.Overlaps(dots[d]);
         if (!clear) continue;
         placed.push_back(box);
-        cairo_move_to(cr_, origin[0], origin[1]);
-        cairo_text_path(cr_, name.c_str());
-        cairo_set_line_width(cr_, 3);
-        cairo_set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
-        cairo_set_source_rgba(cr_, 1, 1, 1, 0.85);
-        cairo_stroke_preserve(cr_);
+        Cairo().move_to(cr_, origin[0], origin[1]);
+        Cairo().text_path(cr_, name.c_str());
+        Cairo().set_line_width(cr_, 3);
+        Cairo().set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+        Cairo().set_source_rgba(cr_, 1, 1, 1, 0.85);
+        Cairo().stroke_preserve(cr_);
         SetColour(cr_, kLabelColour);
-        cairo_fill(cr_);
+        Cairo().fill(cr_);
         break;
       }
     }
@@ -289,21 +290,21 @@ class Painter {
   // the smallest is.
   void Caption(const std::string& text) {
     const double top = frame_.height;
-    cairo_rectangle(cr_, 0, top, frame_.width, kCaptionHeight);
+    Cairo().rectangle(cr_, 0, top, frame_.width, kCaptionHeight);
     SetColour(cr_, kCaptionBackground);
-    cairo_fill(cr_);
-    cairo_rectangle(cr_, 0, top, frame_.width, 1);
+    Cairo().fill(cr_);
+    Cairo().rectangle(cr_, 0, top, frame_.width, 1);
     SetColour(cr_, kCaptionRule);
-    cairo_fill(cr_);
+    Cairo().fill(cr_);
     std::string shown = Drawable(text);
     if (shown.empty()) return;
     const double room = frame_.width - 16.0;
-    cairo_select_font_face(cr_, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    Cairo().select_font_face(cr_, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     double size = kCaptionSize;
     cairo_text_extents_t extents;
     for (;;) {
-      cairo_set_font_size(cr_, size);
-      cairo_text_extents(cr_, shown.c_str(), &extents);
+      Cairo().set_font_size(cr_, size);
+      Cairo().text_extents(cr_, shown.c_str(), &extents);
       if (extents.x_advance <= room || size <= kLeastCaptionSize) break;
       size = std::max(kLeastCaptionSize, size - 1);
     }
@@ -314,11 +315,11 @@ class Painter {
       while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) --end;
       shown.erase(end);
       shown += "\u2026";
-      cairo_text_extents(cr_, shown.c_str(), &extents);
+      Cairo().text_extents(cr_, shown.c_str(), &extents);
     }
     SetColour(cr_, kLabelColour);
-    cairo_move_to(cr_, 8, top + (kCaptionHeight + size * 0.7) / 2);
-    cairo_show_text(cr_, shown.c_str());
+    Cairo().move_to(cr_, 8, top + (kCaptionHeight + size * 0.7) / 2);
+    Cairo().show_text(cr_, shown.c_str());
   }
 
   cairo_t* cr_;
@@ -362,6 +363,7 @@ std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, st
 
 std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, std::string_view figures,
                                  LinkDrawing links) {
+  if (LoadedCairo() == nullptr) return std::nullopt;
   std::vector<GeoPoint> at;
   at.reserve(map.places.size());
   for (const Place& place : map.places) at.push_back(place.at);
@@ -371,26 +373,26 @@ std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, st
   const int height = drawn.frame.height + kCaptionHeight;
   Surface surface;
   if (format == PictureFormat::kPng) {
-    surface.reset(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+    surface.reset(Cairo().image_surface_create(CAIRO_FORMAT_RGB24, width, height));
   } else {
-    surface.reset(cairo_svg_surface_create_for_stream(Append, &drawn.bytes, width, height));
-    cairo_svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
+    surface.reset(Cairo().svg_surface_create_for_stream(Append, &drawn.bytes, width, height));
+    Cairo().svg_surface_set_document_unit(surface.get(), CAIRO_SVG_UNIT_PX);
   }
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  if (Cairo().surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
   {
-    Context cr(cairo_create(surface.get()));
+    Context cr(Cairo().create(surface.get()));
     Painter(cr.get(), drawn.frame, map).Paint(figures, links);
     drawn.links = links;
-    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+    if (Cairo().status(cr.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
   }
   if (format == PictureFormat::kPng) {
-    if (cairo_surface_write_to_png_stream(surface.get(), Append, &drawn.bytes) != CAIRO_STATUS_SUCCESS) {
+    if (Cairo().surface_write_to_png_stream(surface.get(), Append, &drawn.bytes) != CAIRO_STATUS_SUCCESS) {
       return std::nullopt;
     }
   } else {
-    cairo_surface_finish(surface.get());
+    Cairo().surface_finish(surface.get());
   }
-  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  if (Cairo().surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
   return drawn;
 }
 

@@ -5,6 +5,7 @@ A picture never changes the run: every case that draws one also checks the docum
 model, and the closing line is the run's own with "; picture NAME" after it.
 """
 
+import os
 import re
 import struct
 import subprocess
@@ -100,6 +101,17 @@ def dense_svg(scratch):
     check(len(images) == 1, f"{len(images)} images")
 
 
+def starts_without_drawing_library(scratch):
+    """The drawing library and the many it needs are loaded when a picture is drawn, not at every start: the
+    program's start lists the libraries the loader loads before it runs (the loader's own listing)."""
+    environment = dict(os.environ, LD_TRACE_LOADED_OBJECTS="1")
+    listing = subprocess.run([str(harness.tambrix_path())], env=environment, capture_output=True,
+                             timeout=harness.RUN_TIMEOUT, check=True).stdout
+    check(b"libc.so" in listing, f"not the loader's listing: {listing!r}")
+    for library in (b"libcairo", b"libfontconfig", b"libpng"):
+        check(library not in listing, f"{library.decode()} loaded at start: {listing!r}")
+
+
 def create_error(answer, status, stderr_lines):
     """A picture in a folder that does not exist: the alert as for any file that cannot be created, in a terminal."""
     def case(scratch):
@@ -134,6 +146,7 @@ CASES = [
     ("example_svg", example_svg),
     ("example_png", example_png),
     ("dense_svg", dense_svg),
+    ("starts_without_drawing_library", starts_without_drawing_library),
     ("create_error_default", create_error(b"d", 0, [b""])),
     ("create_error_quit", create_error(b"\r", 1, [b"", b"Error BASE/2030  Create error: nowhere/map.png.tmp (DOS Error 3)",
                                                   b"Called from PICTURE(0)  "])),
