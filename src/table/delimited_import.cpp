@@ -32,11 +32,12 @@ SourceName NameOfSource(const std::string& file_name, NameSpelling spelling) {
 }
 
 // Opens the source, asking the handler again after each failure; a closed File when it gave up.
-File OpenSource(Faults& faults, FileSystem& files, const SourceName& name) {
+File OpenSource(Faults& faults, FileSystem& files, const SourceName& name, bool always_shown = false) {
   RunError failure = MakeError("DELIM", kGenOpen, kOpenSubcode);
   failure.filename = name.shown;
   failure.can_retry = true;
   failure.can_default = true;
+  failure.always_shown = always_shown;
   return OpenRetrying(faults, [&] { return File::OpenShared(name.system, files); }, failure);
 }
 
@@ -121,7 +122,9 @@ bool ImportLines(Workspace& workspace, std::string_view name, NameSpelling spell
 
   const SourceName file_name = NameOfSource(DelimitedFileName(name), spelling);
   for (;;) {
-    File source = OpenSource(faults, workspace.Files(), file_name);
+    // A file in use or denied is shown, not passed over: the reading checks the whole text before anything is
+    // appended, and a text it never saw would go on as an empty one without a word.
+    File source = OpenSource(faults, workspace.Files(), file_name, true);
     if (!source.IsOpen()) return false;
     TextLines text(source);
     text.CallBeforeEachRead([&faults] { CheckTermination(faults); });

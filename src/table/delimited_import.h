@@ -47,10 +47,11 @@ enum class NameSpelling { kScreen, kFileSystem };
 bool ImportDelimited(Workspace& workspace, std::string_view name, NameSpelling spelling);
 
 // The same import with the text read as lines (text_lines.h: its encoding and line ends as its maker meant
-// them) and turned into records by `reading`: the same call levels, open failure and its answers, read
-// failure ("Read error", default only: nothing more is appended) and current work area. Before anything is
-// appended, `reading` looks at the whole text and may raise; when it asks, the file is opened and read
-// again from its start.
+// them) and turned into records by `reading`: the same call levels, open failure and its answers (except that
+// a file in use or denied, code 32, is shown and answered like any other open failure rather than passed
+// over), read failure ("Read error", default only: nothing more is appended) and current work area. Before
+// anything is appended, `reading` looks at the whole text and may raise; when it asks, the file is opened and
+// read again from its start.
 bool ImportLines(Workspace& workspace, std::string_view name, NameSpelling spelling, LineReading& reading);
 
 }  // namespace tambrix::table

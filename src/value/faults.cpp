@@ -31,12 +31,14 @@ void Faults::RaiseFatal(RunError error) {
 
 Reply Faults::Handle(const RunError& error) {
   // The silent rules, in order.
-  if (error.gencode == kGenZeroDivisor && error.can_substitute) {
-    return {Answer::kSubstitute, Value(Number::Integer(0))};
+  if (!error.always_shown) {
+    if (error.gencode == kGenZeroDivisor && error.can_substitute) {
+      return {Answer::kSubstitute, Value(Number::Integer(0))};
+    }
+    if (error.gencode == kGenLockFailure && error.can_retry) return {Answer::kRetry, {}};
+    if (error.gencode == kGenOpen && error.oscode == 32 && error.can_default) return {Answer::kDefault, {}};
+    if (error.gencode == kGenAppendLock && error.can_default) return {Answer::kDefault, {}};
   }
-  if (error.gencode == kGenLockFailure && error.can_retry) return {Answer::kRetry, {}};
-  if (error.gencode == kGenOpen && error.oscode == 32 && error.can_default) return {Answer::kDefault, {}};
-  if (error.gencode == kGenAppendLock && error.can_default) return {Answer::kDefault, {}};
 
   std::string text = ErrorMessage(error);
   const std::string note = DosNote(error);

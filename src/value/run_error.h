@@ -49,6 +49,9 @@ struct RunError {
   bool can_retry = false;
   bool can_default = false;
   bool can_substitute = false;
+  // Shown even where the handler would answer by itself: a failure whose silent answer would let the run
+  // go on to a plainly wrong result (an answer file that could not be read taken as an empty one).
+  bool always_shown = false;
   List args;
 };
 

@@ -190,9 +190,9 @@ struct Expected {
   std::string message;  // "Error DELIM/1010  Read error: geo.txt" and the like; empty: the run completes
   int dos = 0;
   std::vector<std::string> buttons;
-  // An open refused as access denied reads as a file in use, which the handler passes over without a word:
-  // the run goes on without the file, and `message` is the later failure its absence leads to (none for
-  // the geocoder file, whose absence leaves a document without places).
+  // An open of a table refused as access denied reads as a file in use, which the handler passes over
+  // without a word: the run goes on without the table, and `message` is the later failure its absence leads
+  // to. The geocoder file's refusal is shown like any other.
   bool silent_partial = false;
 };
 
@@ -260,7 +260,6 @@ Expected Expect(const RecordedCall& call, InjectedFault fault) {
     return completes;  // the close of a table only read
   }
   if (file == "geo.txt") {
-    if (call.call == FileCall::kOpenShared && fault.error == EACCES) return {"", 0, {}, true};
     if (call.call == FileCall::kOpenShared || call.call == FileCall::kStatus) {
       return Failure("DELIM", 1001, kGenOpen, file, dos, kAll);
     }
@@ -302,15 +301,14 @@ std::string Describe(std::size_t number, const RecordedCall& call, InjectedFault
 }
 
 // The things every run must hold, whatever the fault and the answers.
-void CheckEveryRun(const Outcome& outcome, const std::string& complete_document, bool silent_partial,
-                   std::vector<std::string>& wrong, const std::string& what) {
+void CheckEveryRun(const Outcome& outcome, const std::string& complete_document, std::vector<std::string>& wrong,
+                   const std::string& what) {
   if (!outcome.changed_tables.empty()) wrong.push_back(what + ": changed " + outcome.changed_tables.front());
   if (outcome.copy_left) wrong.push_back(what + ": vorlaxen.txt left");
   if (outcome.open_descriptors != 0) wrong.push_back(what + ": a descriptor left open");
   if (outcome.open_mappings != 0) wrong.push_back(what + ": a mapping left");
   const bool told = !outcome.shown.empty();
-  if (outcome.document && *outcome.document != complete_document && !(told && outcome.status == 0) &&
-      !silent_partial) {
+  if (outcome.document && *outcome.document != complete_document && !(told && outcome.status == 0)) {
     wrong.push_back(what + ": a vorlaxen.kml that is not the complete run's");
   }
 }
@@ -356,13 +354,11 @@ std::string Sweep(const Leftovers& leftovers, const Outcome& complete, std::vect
         ++runs;
         ++tally[kind][EndOf(outcome, expected, policy)];
         if (!outcome.injected) wrong.push_back(what + ": the run took another path before the call");
-        CheckEveryRun(outcome, document, expected.silent_partial, wrong, what);
+        CheckEveryRun(outcome, document, wrong, what);
 
         if (expected.silent_partial) {
-          const bool as_expected = expected.message.empty()
-                                       ? outcome.shown.empty() && outcome.status == 0
-                                       : !outcome.shown.empty() && outcome.shown.front() == expected.message &&
-                                             outcome.status == 1;
+          const bool as_expected =
+              !outcome.shown.empty() && outcome.shown.front() == expected.message && outcome.status == 1;
           if (!as_expected) {
             wrong.push_back(what + ": an open refused as in use ended in " +
                             (outcome.shown.empty() ? "nothing shown" : outcome.shown.front()));

@@ -116,6 +116,17 @@ TEST(Handler, RulesNeedTheirFlags) {
     denied.oscode = 5;
     denied.can_default = true;
     errors.push_back(denied);
+    // Every rule's own flags, and the failure asks to be shown all the same.
+    RunError shown = MakeError("DELIM", kGenOpen, 1001);
+    shown.oscode = 32;
+    shown.can_retry = true;
+    shown.can_default = true;
+    shown.always_shown = true;
+    errors.push_back(shown);
+    RunError substitutable = divisor;
+    substitutable.can_substitute = true;
+    substitutable.always_shown = true;
+    errors.push_back(substitutable);
     return errors;
   }();
   for (const RunError& error : loud) {
