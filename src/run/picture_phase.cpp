@@ -56,6 +56,8 @@ class PictureWriter {
     error.oscode = oscode;
     error.can_retry = true;
     error.can_default = true;
+    // A picture asked for and left out is said: no rule of the handler passes it over (a document in use).
+    error.always_shown = true;
     return error;
   }
 

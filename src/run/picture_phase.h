@@ -7,9 +7,10 @@
 //
 // The picture is written under FILE + ".tmp", committed to the disk, renamed over FILE (which keeps an
 // earlier picture until that moment) and the folder committed, as the document is. Every failure is shown
-// as a file failure is, with Quit, Retry and Default: an Open or Read error of vorlaxen.kml, a Create error
-// of the temporary file, a Write error of it (a short write, a failed commit or close), of FILE (a failed
-// rename or commit of the folder), or of FILE when cairo could not draw. Retry starts the step again;
+// as a file failure is, with Quit, Retry and Default, a document in use too: an Open or Read error of
+// vorlaxen.kml, a Create error of the temporary file, a Write error of it (a short write, a failed commit
+// or close), of FILE (a failed rename or commit of the folder), or of FILE when cairo could not be loaded or
+// could not draw. Retry starts the step again;
 // Default leaves the picture out: the temporary file is erased, and an earlier FILE stays as it was unless
 // the failure came after it was replaced (then FILE is erased too, as it may not last). The document is
 // complete and committed before this starts, whatever happens here. Once drawn, the closing summary names

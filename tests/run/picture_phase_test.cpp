@@ -396,6 +396,9 @@ TEST(PicturePhase, FailuresAreFileFailuresAndNeverTouchTheDocument) {
   const std::vector<FailureCase> cases = {
       {"the document cannot be opened", FileCall::kOpenShared, "vorlaxen.kml", {EIO},
        "Error BASE/2030  Open error: vorlaxen.kml"},
+      // Refused as in use: shown all the same, as no rule of the handler passes a picture's failure over.
+      {"the document is denied", FileCall::kOpenShared, "vorlaxen.kml", {EACCES},
+       "Error BASE/2030  Open error: vorlaxen.kml"},
       {"the document cannot be read", FileCall::kRead, "vorlaxen.kml", {EIO},
        "Error BASE/2030  Read error: vorlaxen.kml"},
       {"the picture cannot be created", FileCall::kCreate, tmp, {EACCES}, "Error BASE/2030  Create error: " + tmp},
