@@ -10,11 +10,10 @@
 // as a file failure is, with Quit, Retry and Default, a document in use too: an Open or Read error of
 // vorlaxen.kml, a Create error of the temporary file, a Write error of it (a short write, a failed commit
 // or close), of FILE (a failed rename or commit of the folder), or of FILE when cairo could not be loaded or
-// could not draw. Retry starts the step again;
-// Default leaves the picture out: the temporary file is erased, and an earlier FILE stays as it was unless
-// the failure came after it was replaced (then FILE is erased too, as it may not last). The document is
-// complete and committed before this starts, whatever happens here. Once drawn, the closing summary names
-// the picture.
+// could not draw. Retry starts the step again; Default leaves the picture out: the temporary file is erased,
+// and an earlier FILE stays as it was unless the failure came after it was replaced (then FILE is erased
+// too, as it may not last). The document is complete and committed before this starts, whatever happens
+// here. Once drawn, the closing summary names the picture.
 
 #include "run/runtime.h"
 
