@@ -14,8 +14,9 @@
 // shell's prompt starts a line of its own there too.
 //
 // The terminal's size is learnt again after every resize (SIGWINCH, whose handler only sets a flag and wakes
-// the key wait through value/signal_wake.h; the wait returns and the console presents again). While the terminal is smaller than the screen needs,
-// it shows the size notice of size_notice.h instead, and the whole screen again once it is large enough.
+// the key wait through value/signal_wake.h; the wait returns and the console presents again). While the
+// terminal is smaller than the screen needs, it shows the size notice of size_notice.h instead, and the whole
+// screen again once it is large enough.
 
 #include <signal.h>
 #include <termios.h>

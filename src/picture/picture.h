@@ -60,8 +60,9 @@ struct Drawn {
 };
 
 // The picture of `map` with `figures` and the way its links are drawn as its caption, or none when cairo
-// could not be loaded or failed (out of memory, say). The map is framed on its places (geo_frame.h); the caption's strip lies below.
-// The links are drawn as `links` says: as LinkDrawingFor the map's links unless a measurement asks.
+// could not be loaded or failed (out of memory, say). The map is framed on its places (geo_frame.h); the
+// caption's strip lies below. The links are drawn as `links` says: as LinkDrawingFor the map's links unless a
+// measurement asks.
 std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, std::string_view figures);
 std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, std::string_view figures,
                                  LinkDrawing links);

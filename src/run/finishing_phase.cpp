@@ -1,10 +1,11 @@
 // The finishing phase: temp.txt copied into vorlaxen.txt through a 10-byte head block and 512-byte blocks,
 // without the line break that line output puts before the first line and without end-of-file bytes, then
-// renamed over vorlaxen.kml, which keeps the earlier map until that moment. The copy is committed to the disk before its close and the folder after the
-// rename, so that a power cut after the run finds the whole document under its name. The copy looks at every
-// result it depends on: a file that cannot be opened or created, a read that fails, a short write, a failed
-// commit or close of the copy, a failed rename or a failed commit of the folder raises (Quit only) after
-// vorlaxen.txt is erased, so no partial result is left under either name.
+// renamed over vorlaxen.kml, which keeps the earlier map until that moment. The copy is committed to the disk
+// before its close and the folder after the rename, so that a power cut after the run finds the whole
+// document under its name. The copy looks at every result it depends on: a file that cannot be opened or
+// created, a read that fails, a short write, a failed commit or close of the copy, a failed rename or a
+// failed commit of the folder raises (Quit only) after vorlaxen.txt is erased, so no partial result is left
+// under either name.
 
 #include <algorithm>
 #include <string>
