@@ -120,7 +120,11 @@ std::optional<std::string> PlainDecimal(std::string_view value, bool decimal_com
   }
   if (at != text.size()) return std::nullopt;
   const bool comma = point != std::string_view::npos && text[point] == ',';
-  if (!has_exponent && !comma) return std::string(text);
+  // A plus sign or zeros before the first digit that counts would take the field's first 10 bytes from the
+  // digits that do (-00000009.720154 would be -9): such a number is written out as the others are.
+  const bool padded = (mantissa > 0 && text[0] == '+') ||
+                      (mantissa + 1 < mantissa_end && text[mantissa] == '0' && IsDigit(text[mantissa + 1]));
+  if (!has_exponent && !comma && !padded) return std::string(text);
 
   const std::size_t point_in_mantissa = point == std::string_view::npos ? mantissa_end : point;
   std::string written_digits;
@@ -196,7 +200,9 @@ bool AnswerLines::ReadHeader() {
     columns_.latitude = latitude;
     columns_.longitude = longitude;
     columns_.word = FirstOf(names, {"NAME"});
-    for (int column = 0; columns_.word < 0 && static_cast<std::size_t>(column) < names.size(); ++column) {
+    // The first column that is neither coordinate, headed or not: a header of the coordinates alone leaves
+    // the names in the third column.
+    for (int column = 0; columns_.word < 0; ++column) {
       if (column != latitude && column != longitude) columns_.word = column;
     }
     columns_.varname = columns_.word >= 0 ? columns_.word + 1 : -1;

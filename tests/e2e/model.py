@@ -242,6 +242,8 @@ REPLACEMENT = "\ufffd"
 BLANKS = (b"\xc2\xa0", b" ", b"\t", b"\r", b"\xa0")
 LATITUDE_HEADINGS = (b"latitude", b"lat")
 LONGITUDE_HEADINGS = (b"longitude", b"lon", b"lng", b"long")
+# An exponent beyond this either way is no coordinate anyone wrote.
+LONGEST_EXPONENT = 400
 NUMBER = re.compile(rb"([+-]?)([0-9]*)(?:([.,])([0-9]*))?(?:[eE]([+-]?[0-9]+))?")
 
 
@@ -372,8 +374,12 @@ def number_text(value):
     if match is None or not (match[2] or match[4]):
         return None
     sign, whole, fraction, exponent = match[1], match[2], match[4] or b"", match[5]
-    if exponent is None:
+    if exponent is not None and abs(int(exponent)) > LONGEST_EXPONENT:
+        return None
+    if exponent is None and sign != b"+" and not re.match(rb"0[0-9]", whole):
         return text.replace(b",", b".")
+    # A plus sign or zeros in front are written out, so that the digits that count fill the field's 10 bytes.
+    exponent = exponent or b"0"
     digits, point = whole + fraction, len(whole) + int(exponent)
     if point < 0:
         digits, point = b"0" * -point + digits, 0

@@ -98,6 +98,16 @@ def degrees_minutes_seconds(places):
     return data.replace(b"47.3768866,8.541694,", b"47\xc2\xb022'36.8\"N,8\xc2\xb032'30.1\"E,")
 
 
+def coordinates_headed_alone(places):
+    # The names have no heading: they are still the first column that is neither coordinate.
+    return b"latitude,longitude\r\n" + geocoder_text(places, header=False)
+
+
+def zero_padded(text):
+    """As a fixed-width export writes a number: a sign always, zeros in front."""
+    return (b"-000" + text[1:].encode()) if text.startswith("-") else b"+0000" + text.encode()
+
+
 def without(index):
     return lambda places: geocoder_text(places[:index] + places[index + 1:])
 
@@ -169,6 +179,8 @@ ROWS = [
     Row("exponents", FIVE, shaped(number=exponent), points=FIVE_POINTS),
     Row("quoted_decimal_commas", FIVE, shaped(number=quoted_decimal_comma)),
     Row("no_break_space_before_numbers", FIVE, shaped(number=no_break_space)),
+    Row("zero_padded_numbers", FIVE, shaped(number=zero_padded), points=FIVE_POINTS),
+    Row("coordinates_headed_alone", FIVE, coordinates_headed_alone, points=FIVE_POINTS),
     Row("two_answers_pasted_together", FIVE, pasted_together, points=FIVE_POINTS),
     Row("not_located_left_empty", [AMSTERDAM, ("", "", "Atlantis")] + FIVE[2:], geocoder_text),
     # Not an answer the map can be made of.

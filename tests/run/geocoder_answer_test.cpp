@@ -28,7 +28,15 @@ TEST(GeocoderAnswer, NumberFormsBecomeThePlainDecimalTheyStandFor) {
   const std::vector<Case> cases = {
       {"52.3702157", false, "52.3702157"},  // as the geocoder writes it: unchanged
       {"-.5", false, "-.5"},
-      {"+7", false, "+7"},
+      {"0.5", false, "0.5"},
+      {"-0", false, "-0"},
+      // A plus sign and zeros in front would take the digits that count out of the field's 10 bytes.
+      {"+7", false, "7"},
+      {"-00000009.720154", false, "-9.720154"},
+      {"000000086.3341252", false, "86.3341252"},
+      {"+00052.5", false, "52.5"},
+      {"00.5", false, "0.5"},
+      {"-000", false, "-0"},
       {" \t52.37 ", false, "52.37"},
       {"\xC2\xA0" "47.37", false, "47.37"},  // a no-break space in UTF-8
       {"47.37\xA0", false, "47.37"},        // and in Windows-1252
@@ -79,7 +87,10 @@ TEST(GeocoderAnswer, HeaderSaysWhereTheColumnsAre) {
       {{"name,latitude,longitude", "A,1,2"}, {K::kHeader, K::kPlace}, {1, 2, 0, 1}},
       {{"Longitude;Latitude;Place", "2;1;A"}, {K::kHeader, K::kPlace}, {1, 0, 2, 3}},
       {{"type\t\"LAT\"\t lng \tname", "W\t1\t2\tA"}, {K::kHeader, K::kPlace}, {1, 2, 3, 4}},
-      {{"lat,lon", "1,2"}, {K::kHeader, K::kPlace}, {0, 1, -1, -1}},
+      // Only the coordinates headed: the names are in the first column that is neither, headed or not.
+      {{"lat,lon", "1,2,A"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
+      {{"latitude,longitude,,", "1,2,A,x"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
+      {{"lon,name,lat", "2,A,1"}, {K::kHeader, K::kPlace}, {2, 0, 1, 2}},
       // No coordinate names: the geocoder's order, and the old header rules.
       {{"x,y,name", "1,2,A"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
       {{"x,y,Zurich", "1,2,A"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
