@@ -37,8 +37,8 @@ std::string_view TrimBlanks(std::string_view value);
 // stands for, when, without blanks at its ends, it is a number: an optional sign, digits with at most one
 // full stop (or, when `decimal_comma`, a comma instead) and at least one digit, then optionally `e` or `E`, an
 // optional sign and digits. The point is shifted in the text, so every written digit stays: "4.7376e+01"
-// gives "47.376", "-1.5E-2" gives "-0.015", "47,3769" gives "47.3769". A plain number without exponent or
-// comma is given as written. Nothing for any other value.
+// gives "47.376", "-1.5E-2" gives "-0.015", "47,3769" gives "47.3769", "+0052.5" gives "52.5". A plain number
+// without exponent or comma, plus sign or zeros in front is given as written. Nothing for any other value.
 std::optional<std::string> PlainDecimal(std::string_view value, bool decimal_comma);
 
 // Whether the plain decimal `number` (as PlainDecimal gives it) lies within -limit..limit, exactly.
