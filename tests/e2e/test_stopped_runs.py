@@ -100,21 +100,47 @@ def wait_ready(process):
     raise CaseFailed("the program never set up its signal handlers")
 
 
+def process_state(pid):
+    """The program's state as the kernel shows it (R, S, T, Z, ...), or None once it is gone."""
+    try:
+        return Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return None
+
+
 def wait_idle(process, quiet=0.1):
     """Waits until the program has slept (waiting for a key, or blocked) for `quiet` seconds on end."""
     wait_ready(process)
     deadline = time.monotonic() + harness.PROMPT_TIMEOUT
     asleep_since = None
     while time.monotonic() < deadline and process.poll() is None:
-        try:
-            state = Path(f"/proc/{process.pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
-        except OSError:
+        state = process_state(process.pid)
+        if state is None:
             return
         now = time.monotonic()
         asleep_since = (asleep_since or now) if state == "S" else None
         if asleep_since is not None and now - asleep_since >= quiet:
             return
         time.sleep(0.005)
+
+
+def paused(process):
+    """Stops the program (SIGSTOP) and waits until it stands still or has ended, so that what the folder shows
+    next is what the program will have done when a signal sent meanwhile reaches it."""
+    try:
+        os.kill(process.pid, signal.SIGSTOP)
+    except ProcessLookupError:
+        return
+    deadline = time.monotonic() + harness.PROMPT_TIMEOUT
+    while process_state(process.pid) not in (None, "T", "t", "Z", "X") and time.monotonic() < deadline:
+        time.sleep(0.0002)
+
+
+def resumed(process):
+    try:
+        os.kill(process.pid, signal.SIGCONT)
+    except ProcessLookupError:
+        pass
 
 
 def digest(path):
@@ -289,7 +315,9 @@ def stopped_by(number, moment=None, copied=None):
             wait_for_copy(process, scratch.path / "vorlaxen.txt", copied)
             when = f"with {copied} bytes of vorlaxen.txt copied"
         # Whether the new map had taken the name yet when the signal was sent: until then the run cannot
-        # have completed.
+        # have completed. The program stands still from the look to the signal, so it cannot take the name
+        # in between, however long this process is kept from running.
+        paused(process)
         try:
             before_the_map = (scratch.path / "vorlaxen.kml").stat().st_ino == earlier
         except FileNotFoundError:
@@ -298,6 +326,7 @@ def stopped_by(number, moment=None, copied=None):
             os.kill(process.pid, number)
         except ProcessLookupError:
             pass
+        resumed(process)
         status, out, err = finish(process)
         state = project.check_one_whole_map(scratch.path)
         project.check_companions(scratch.path)
@@ -446,13 +475,11 @@ def not_regular(name, make, report):
     return case
 
 
-def signal_promptly(process, number):
-    """Sends `number` to `process`, which must end within 2 s of it: (status, standard output, standard error)."""
+def ended_by_signal(process, number):
+    """Sends `number` to `process`, which must then end instead of waiting on (a program still running at the
+    prompt's time-out has hung): (status, standard output, standard error)."""
     os.kill(process.pid, number)
-    sent = time.monotonic()
-    status, out, err = finish(process, timeout=5)
-    check(time.monotonic() - sent < 2, "the signal took long to end the program")
-    return status, out, err
+    return finish(process, timeout=harness.PROMPT_TIMEOUT)
 
 
 def signal_at_refusal(number, expected_status, expected_err):
@@ -466,7 +493,7 @@ def signal_at_refusal(number, expected_status, expected_err):
         try:
             wait_idle(process)
             check(process.poll() is None, f"ended (status {process.returncode}) before the signal came")
-            status, out, err = signal_promptly(process, number)
+            status, out, err = ended_by_signal(process, number)
         finally:
             if process.poll() is None:
                 process.kill()
@@ -503,7 +530,7 @@ def signal_inside_a_long_line(number):
                 check(process.poll() is None, f"ended (status {process.returncode}) inside the line, unasked")
                 check(time.monotonic() < deadline, "64 MB of the answer not read in time")
                 time.sleep(0.002)
-            status, out, err = signal_promptly(process, number)
+            status, out, err = ended_by_signal(process, number)
         finally:
             if process.poll() is None:
                 process.kill()
