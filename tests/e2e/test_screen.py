@@ -4,9 +4,11 @@ until the window grows back."""
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import time
+from pathlib import Path
 
 import harness
 import model
@@ -32,6 +34,21 @@ def wait_screen(predicate, what, timeout=harness.PROMPT_TIMEOUT):
             return rows
         time.sleep(0.1)
     raise harness.CaseFailed(f"timed out waiting for {what}; screen:\n" + "\n".join(screen()))
+
+
+def stop():
+    """Ends the case's window. The program still running in it is killed first rather than hung up on with the
+    window: a sanitized build's leak check at the end of a run can meet the hangup's SIGCONT and then wait for
+    itself for ever, a program left spinning after the tests."""
+    shell = tmux("display-message", "-p", "-t", "run", "#{pane_pid}").stdout.strip()
+    for stat in Path("/proc").glob("[0-9]*/stat"):
+        try:
+            parent = stat.read_text().rsplit(")", 1)[1].split()[1]
+            if parent == shell:
+                os.kill(int(stat.parent.name), signal.SIGKILL)
+        except (OSError, IndexError):
+            pass
+    tmux("kill-server")
 
 
 def start(scratch, columns=80, rows=25):
@@ -88,7 +105,7 @@ def intro_and_entry_field(scratch):
         rows = wait_screen(lambda rows: "geo.txt" in rows[16], "the typed name")
         check(rows[16][63:70] == "geo.txt", f"typed name not at column 63: {rows[16]!r}")
     finally:
-        tmux("kill-server")
+        stop()
 
 
 def missing_table_alert(scratch):
@@ -104,7 +121,7 @@ def missing_table_alert(scratch):
               f"button columns on row 13: {rows[13]!r}")
         check(rows[9][18] != " " and rows[14][61] != " " and rows[9][17] == " ", "frame not at rows 9-14, cols 18-61")
     finally:
-        tmux("kill-server")
+        stop()
 
 
 def too_small_then_grown(scratch):
@@ -127,7 +144,7 @@ def too_small_then_grown(scratch):
         check((scratch.path / "stderr").read_bytes() == b"", "standard error not empty")
         check((scratch.path / "vorlaxen.kml").is_file(), "vorlaxen.kml missing")
     finally:
-        tmux("kill-server")
+        stop()
 
 
 def alert_through_a_small_window(scratch):
@@ -148,7 +165,7 @@ def alert_through_a_small_window(scratch):
         stderr = scratch.path / "stderr"
         wait_screen(lambda rows: b"Open error: coocc.dbf" in stderr.read_bytes(), "the report of Quit")
     finally:
-        tmux("kill-server")
+        stop()
 
 
 CASES = [
