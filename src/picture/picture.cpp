@@ -197,8 +197,8 @@ class Painter {
     }
     std::vector<std::uint32_t> pixels = layer.Image(map_.line_colour, kSparseDensityAlpha, kDenseDensityAlpha);
     Surface image(Cairo().image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
-                                                      CAIRO_FORMAT_ARGB32, layer.Width(), layer.Height(),
-                                                      layer.Width() * 4));
+                                                        CAIRO_FORMAT_ARGB32, layer.Width(), layer.Height(),
+                                                        layer.Width() * 4));
     Cairo().save(cr_);
     Cairo().scale(cr_, kDensityCell, kDensityCell);
     Cairo().set_source_surface(cr_, image.get(), 0, 0);
@@ -214,14 +214,14 @@ class Painter {
     for (const Place& place : map_.places) {
       Cairo().new_sub_path(cr_);
       Cairo().arc(cr_, frame_.X(place.at.lon), frame_.Y(place.at.lat), dots_.Radius(place.scale) + 1, 0,
-                2 * std::numbers::pi);
+                  2 * std::numbers::pi);
     }
     Cairo().set_source_rgba(cr_, 1, 1, 1, 0.85);
     Cairo().fill(cr_);
     SetColour(cr_, kDotColour);
     for (const Place& place : map_.places) {
       Cairo().arc(cr_, frame_.X(place.at.lon), frame_.Y(place.at.lat), dots_.Radius(place.scale), 0,
-                2 * std::numbers::pi);
+                  2 * std::numbers::pi);
       Cairo().fill(cr_);  // one shape a place, so that the SVG holds one element a dot
     }
   }

@@ -205,7 +205,7 @@ bool AnswerLines::ReadHeader() {
     for (int column = 0; columns_.word < 0; ++column) {
       if (column != latitude && column != longitude) columns_.word = column;
     }
-    columns_.varname = columns_.word >= 0 ? columns_.word + 1 : -1;
+    columns_.varname = columns_.word + 1;
   } else {
     // The geocoder's own header names its name column "name"; another one's words read as no coordinate.
     std::string_view name = ValueAt(columns_.word);
@@ -292,7 +292,7 @@ bool GeocoderAnswer::ImageOf(std::string_view line, std::string& image) {
   const std::size_t fields = std::min(sources.size(), layout_.fields.size());
   for (std::size_t k = 0; k < fields; ++k) {
     const int column = sources[k];
-    if (column < 0 || static_cast<std::size_t>(column) >= lines_.Values().size()) continue;
+    if (static_cast<std::size_t>(column) >= lines_.Values().size()) continue;
     const table::DelimitedField& field = layout_.fields[k];
     const std::string_view value = lines_.ValueAt(column);
     if (field.kind == table::DelimitedFieldKind::kNumeric) {

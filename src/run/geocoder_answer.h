@@ -44,7 +44,8 @@ std::optional<std::string> PlainDecimal(std::string_view value, bool decimal_com
 // Whether the plain decimal `number` (as PlainDecimal gives it) lies within -limit..limit, exactly.
 bool WithinDegrees(std::string_view number, int limit);
 
-// The columns of the answer that the geocode table's first four fields take; -1 for none.
+// The columns of the answer that the geocode table's first four fields take; a line too short for one leaves
+// its field blank.
 struct AnswerColumns {
   int latitude = 0;
   int longitude = 1;
