@@ -1,5 +1,6 @@
 #include "run/conversion_run.h"
 
+#include "run/folder_hold.h"
 #include "run/statement_lines.h"
 #include "run/statements.h"
 #include "table/work_areas.h"
@@ -13,6 +14,8 @@ using namespace tambrix::console;
 void RunTambrix(Runtime& runtime) {
   CallGuard procedure(runtime.faults.Calls(), kProcedureName);
   Workspace& tables = runtime.tables;
+  // Before anything is opened: a second run in this folder touches nothing.
+  HoldFolder(runtime);
 
   Select(runtime, kLineSelectMatrix, kMatrixArea);
   At(runtime, kLineUseMatrix);

@@ -39,6 +39,8 @@ struct Runtime {
   // (picture_phase.h).
   std::optional<std::string> picture_file = std::nullopt;
   MapSummary summary = {};
+  // The current folder held for this run alone (folder_hold.h), from before the first open to the end.
+  value::File folder_hold = {};
   // How often a shortcut of the KML phase stood for its statements: for tests that compare both paths.
   std::int64_t shortcuts_taken = 0;
 };

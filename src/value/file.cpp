@@ -14,6 +14,10 @@ constexpr int kDosGeneralFailure = 31;
 constexpr int kDosInUse = 32;
 constexpr int kDosDiskFull = 39;
 
+// How often the name may change under a create between its look and its open before the create gives up: only
+// another program racing it for the name makes it go round at all.
+constexpr int kCreateAttempts = 4;
+
 bool HasDosMeaning(int number) {
   switch (number) {
     case kDosFileNotFound:
@@ -139,17 +143,63 @@ File File::OpenReadExclusive(const std::string& name, FileSystem& files) {
   return OpenLocked(files, name, true, [&files](const std::string& n) { return files.OpenShared(n); });
 }
 
-File File::CreateExclusive(const std::string& name, FileSystem& files) {
-  File file = OpenLocked(files, name, false, [&files](const std::string& n) { return files.Create(n); });
-  if (!file.IsOpen()) return file;
+std::optional<File> File::CreateOwnFile(const std::string& name, FileSystem& files) {
+  File file;
+  file.files_ = &files;
+  FileStatus found;
+  const FileResult looked = files.LookAt(name, Links::kNotFollowed, found);
+  const bool own_file = !looked.Failed() && found.regular && found.links == 1;
+  if (!looked.Failed() && !own_file) {
+    // A link or anything but a file of its own: its name goes, never what it leads to.
+    const FileResult erased = files.Erase(name);
+    if (erased.Failed() && erased.error != ENOENT) {
+      file.Fail(erased.error);
+      return file;
+    }
+  }
+  // A look that failed (the name is missing, or cannot be looked at) leaves it to the create to say why.
+  const FileResult opened = own_file ? files.Create(name) : files.CreateNew(name);
+  if (opened.Failed()) {
+    // Made a link, made or erased since the look: looked at again.
+    if (opened.error == ELOOP || opened.error == EEXIST || (own_file && opened.error == ENOENT)) return std::nullopt;
+    file.Fail(opened.error);
+    return file;
+  }
+  file.fd_ = static_cast<int>(opened.value);
+  const FileResult locked = files.Lock(file.fd_);
+  // A lock refused because another holder has one is the file in use, however the platform says it.
+  if (locked.Failed()) return Refused(file, locked.error == EACCES ? EAGAIN : locked.error, false);
+  FileStatus status;
+  const FileResult opened_status = files.Status(file.fd_, status);
+  if (opened_status.Failed()) return Refused(file, opened_status.error, false);
+  // Given a second name, or replaced by something else, since the look.
+  if (!status.regular || status.links != 1) {
+    file.Close();
+    return std::nullopt;
+  }
   // A new, empty file is not cut: cutting a file to nothing makes some file systems write all its pages out
   // when it is closed, which a document of a hundred megabytes then waits for.
-  FileStatus status;
-  const bool already_empty = !files.Status(file.fd_, status).Failed() && status.regular && status.size == 0;
-  if (already_empty) return file;
+  if (status.size == 0) return file;
   const FileResult cut = files.Cut(file.fd_, 0);
   if (cut.Failed()) return Refused(file, cut.error, false);
   return file;
+}
+
+File File::CreateExclusive(const std::string& name, FileSystem& files) {
+  for (int attempt = 1;; ++attempt) {
+    std::optional<File> file = CreateOwnFile(name, files);
+    if (file) return std::move(*file);
+    if (attempt == kCreateAttempts) {
+      File failed;
+      failed.files_ = &files;
+      failed.Fail(EEXIST, false);
+      return failed;
+    }
+  }
+}
+
+File File::HoldFolder(const std::string& name, FileSystem& files) {
+  return OpenLocked(files, name, false, [&files](const std::string& n) { return files.OpenFolder(n); });
 }
 
 bool File::RefuseWhenClosed() {

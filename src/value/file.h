@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "value/faults.h"
@@ -54,7 +55,15 @@ class File {
 
   // Creates the file, or takes an existing one, for reading and writing under the same lock, and only then
   // cuts it to length 0, so a file that someone else holds is never destroyed. Errors keep 5 as 5.
+  // The file written is always one of its own: an existing regular file of one link is taken (never through
+  // a symbolic link); any other name (a symbolic link, a second name of a file, a folder, a pipe) is erased
+  // first, never what it leads to, and the file then created new.
   static File CreateExclusive(const std::string& name, FileSystem& files);
+
+  // The folder `name` held for this run alone for as long as the result is open: a second hold of the same
+  // folder, from this process or another, is refused with 32 until the first is closed or its process ends.
+  // Nothing is created in the folder. Other failures keep their DOS numbers (5 as 5).
+  static File HoldFolder(const std::string& name, FileSystem& files);
 
   bool IsOpen() const { return fd_ >= 0; }
   int Descriptor() const { return fd_; }
@@ -99,6 +108,8 @@ class File {
   // Opens through `open`; an existing file is then refused unless it is a regular file (IsRegularOrRefused).
   template <typename Opening>
   static File OpenChecked(FileSystem& files, const std::string& name, bool opening_existing, Opening open);
+  // One attempt of CreateExclusive; nothing when the name changed between the look and the open.
+  static std::optional<File> CreateOwnFile(const std::string& name, FileSystem& files);
 
   // None while closed: a closed File asks nothing of any file system, so no default one is needed.
   FileSystem* files_ = nullptr;

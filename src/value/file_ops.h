@@ -74,6 +74,9 @@ class FileOps {
   // name after a power cut: 0 when it was, -1 otherwise.
   int CommitFolder(const std::string& name);
 
+  // The file system every operation goes through.
+  FileSystem& System() const { return system_; }
+
   // The DOS number of the last failure of any of these operations, 0 after a success.
   int LastError() const { return last_error_; }
 

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include "value/mapped_pages.h"
 
@@ -40,6 +42,18 @@ int RefinedErrno(int errno_value, const std::string& name) {
   return errno_value;
 }
 
+FileStatus StatusOf(const struct stat& info) {
+  FileStatus status;
+  status.size = info.st_size;
+  status.regular = S_ISREG(info.st_mode);
+  status.folder = S_ISDIR(info.st_mode);
+  status.link = S_ISLNK(info.st_mode);
+  status.links = info.st_nlink;
+  status.device = info.st_dev;
+  status.number = info.st_ino;
+  return status;
+}
+
 FileResult Opened(const std::string& name, int flags) {
   const int fd = Retrying([&] { return ::open(name.c_str(), flags | O_CLOEXEC, 0644); });
   if (fd < 0) return {0, RefinedErrno(errno, name)};
@@ -50,7 +64,11 @@ class Posix final : public FileSystem {
  public:
   FileResult OpenShared(const std::string& name) override { return Opened(name, O_RDONLY | O_NONBLOCK); }
   FileResult OpenExclusive(const std::string& name) override { return Opened(name, O_RDWR | O_NONBLOCK); }
-  FileResult Create(const std::string& name) override { return Opened(name, O_RDWR | O_CREAT); }
+  FileResult Create(const std::string& name) override { return Opened(name, O_RDWR | O_CREAT | O_NOFOLLOW); }
+  FileResult CreateNew(const std::string& name) override {
+    return Opened(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+  }
+  FileResult OpenFolder(const std::string& name) override { return Opened(name, O_RDONLY | O_DIRECTORY); }
 
   FileResult ReadAt(int fd, void* buffer, std::size_t count, std::uint64_t offset) override {
     return Outcome(Retrying([&] { return ::pread(fd, buffer, count, static_cast<off_t>(offset)); }));
@@ -63,8 +81,23 @@ class Posix final : public FileSystem {
   FileResult Status(int fd, FileStatus& status) override {
     struct stat info {};
     if (::fstat(fd, &info) != 0) return {0, errno};
-    status = {info.st_size, S_ISREG(info.st_mode), S_ISDIR(info.st_mode)};
+    status = StatusOf(info);
     return {info.st_size, 0};
+  }
+
+  FileResult LookAt(const std::string& name, Links links, FileStatus& status) override {
+    struct stat info {};
+    const int looked = links == Links::kFollowed ? ::stat(name.c_str(), &info) : ::lstat(name.c_str(), &info);
+    if (looked != 0) return {0, RefinedErrno(errno, name)};
+    status = StatusOf(info);
+    return {info.st_size, 0};
+  }
+
+  FileResult Resolve(const std::string& name, std::string& resolved) override {
+    char path[PATH_MAX];
+    if (::realpath(name.c_str(), path) == nullptr) return {0, RefinedErrno(errno, name)};
+    resolved = path;
+    return {};
   }
 
   FileResult Cut(int fd, std::uint64_t length) override {

@@ -25,7 +25,17 @@ struct FileStatus {
   std::int64_t size = 0;
   bool regular = false;
   bool folder = false;
+  // The name itself is a symbolic link (only from LookAt with Links::kNotFollowed).
+  bool link = false;
+  // The number of names the file has: a regular file of one link is nobody else's under another name.
+  std::uint64_t links = 0;
+  // The device and the file's number on it: two names with the same pair are one file.
+  std::uint64_t device = 0;
+  std::uint64_t number = 0;
 };
+
+// Whether a look at a name that is a symbolic link looks at the link or at the file it leads to.
+enum class Links { kFollowed, kNotFollowed };
 
 class FileSystem {
  public:
@@ -37,8 +47,14 @@ class FileSystem {
   virtual FileResult OpenShared(const std::string& name) = 0;
   // An existing file for reading and writing, not locked yet; it does not wait either.
   virtual FileResult OpenExclusive(const std::string& name) = 0;
-  // The file created, or an existing one taken as it is (not cut), for reading and writing, not locked.
+  // The file created, or an existing one taken as it is (not cut), for reading and writing, not locked; a
+  // name that is a symbolic link is refused (ELOOP), never followed.
   virtual FileResult Create(const std::string& name) = 0;
+  // A new file, for reading and writing, not locked: refused (EEXIST) when the name exists in any form, a
+  // symbolic link too, which is never followed.
+  virtual FileResult CreateNew(const std::string& name) = 0;
+  // The folder `name` for reading, as a descriptor to lock (Lock) and close; ENOTDIR for anything else.
+  virtual FileResult OpenFolder(const std::string& name) = 0;
 
   // One read or write at `offset`; the count transferred in `value`, which may be short (0 at end of file).
   virtual FileResult ReadAt(int descriptor, void* buffer, std::size_t count, std::uint64_t offset) = 0;
@@ -46,6 +62,10 @@ class FileSystem {
 
   // The size and kind of an open file; `value` is the size.
   virtual FileResult Status(int descriptor, FileStatus& status) = 0;
+  // The size and kind of the file `name`, without opening it: of the link itself or of the file it leads to.
+  virtual FileResult LookAt(const std::string& name, Links links, FileStatus& status) = 0;
+  // The absolute path of `name` with every symbolic link, "." and ".." resolved; the file must exist.
+  virtual FileResult Resolve(const std::string& name, std::string& resolved) = 0;
   // Cuts (or extends) the file to `length` bytes.
   virtual FileResult Cut(int descriptor, std::uint64_t length) = 0;
   // Commits the file's bytes, and its length, to the disk: once it answers without error they survive a
@@ -70,7 +90,8 @@ class FileSystem {
   // A whole-file lock for exclusive use held for as long as the descriptor is open: a write lock on a
   // descriptor open for writing, a read lock (which still keeps every writer out) on one open for reading
   // only, and with either a lock that no other open, even in this process, can share. EAGAIN (or EACCES)
-  // when another holder has one.
+  // when another holder has one. On a folder's descriptor (OpenFolder) it holds off every other such lock
+  // of the folder, and nothing else.
   virtual FileResult Lock(int descriptor) = 0;
 
   // The first `size` bytes of an open file mapped for reading, or nullptr when that is not possible (the

@@ -113,21 +113,22 @@ def sighup_during_import(scratch):
 
 
 def second_program_in_same_folder(scratch):
-    # The first run holds its tables; the second is refused them: the companions silently, geo.dbf with an alert.
+    # The first run holds the folder from its start; the second is refused it before it opens anything.
     scratch.copy_example()
     before = scratch.checksums()
     expected = model.Expected(scratch.path, "geo.txt", harness.constants())
     first = Program(scratch.path)
     first.wait_prompt()
+    held = harness.folder_files(scratch.path)
     second = Program(scratch.path)
-    second.wait_for(b"Create error: geo.dbf", what="the create error of the second program")
-    check(b"Open error" not in second.text(), "the held companion tables were reported")
+    second.wait_for(b"Folder in use by another run: .", what="the second program's alert")
+    check(b"Create error" not in second.text() and b"Open error" not in second.text(), "a file error was shown")
     second.send(b"\r")
     status = second.finish()
     check(status == 1, f"second program: exit status {status}")
-    check(second.stderr() == b"\r\nError DBFNTX/1004  Create error: geo.dbf (DOS Error 32)" +
-          b"\r\nCalled from DBCREATE(0)  \r\nCalled from __DBCREATE(0)  \r\nCalled from TAMBRIX(31)  ",
+    check(second.stderr() == b"\r\nError TAMBRIX/10  Folder in use by another run: .\r\nCalled from TAMBRIX(0)  ",
           f"second program: stderr {second.stderr()!r}")
+    check(harness.folder_files(scratch.path) == held, "the second program touched a file")
     first.send(b"geo.txt\r")
     check_complete_run(scratch, first, first.finish(), expected, before)
 

@@ -133,6 +133,12 @@ class MapWatcher final : public FileSystem {
   FileResult Create(const std::string& name) override {
     return Opened(FileCall::kCreate, name, [&] { return inner_.Create(name); });
   }
+  FileResult CreateNew(const std::string& name) override {
+    return Opened(FileCall::kCreateNew, name, [&] { return inner_.CreateNew(name); });
+  }
+  FileResult OpenFolder(const std::string& name) override {
+    return Opened(FileCall::kOpenFolder, name, [&] { return inner_.OpenFolder(name); });
+  }
   FileResult ReadAt(int fd, void* buffer, std::size_t count, std::uint64_t offset) override {
     return Around(FileCall::kRead, NameOf(fd), [&] { return inner_.ReadAt(fd, buffer, count, offset); });
   }
@@ -142,6 +148,12 @@ class MapWatcher final : public FileSystem {
   }
   FileResult Status(int fd, FileStatus& status) override {
     return Around(FileCall::kStatus, NameOf(fd), [&] { return inner_.Status(fd, status); });
+  }
+  FileResult LookAt(const std::string& name, Links links, FileStatus& status) override {
+    return Around(FileCall::kLook, name, [&] { return inner_.LookAt(name, links, status); });
+  }
+  FileResult Resolve(const std::string& name, std::string& resolved) override {
+    return Around(FileCall::kResolve, name, [&] { return inner_.Resolve(name, resolved); });
   }
   FileResult Cut(int fd, std::uint64_t length) override {
     return Around(FileCall::kCut, NameOf(fd), [&] { return inner_.Cut(fd, length); });
@@ -345,7 +357,8 @@ TEST(CrashSweep, ARunFailingAtAnyCallKeepsTheEarlierMap) {
   for (std::size_t number = 1; number <= runs.calls.size(); ++number) {
     const testing::RecordedCall& call = runs.calls[number - 1];
     std::vector<int> errors = {EIO};
-    if (call.call == FileCall::kWrite || call.call == FileCall::kCreate || call.call == FileCall::kCommit) {
+    if (call.call == FileCall::kWrite || call.call == FileCall::kCreate || call.call == FileCall::kCreateNew ||
+        call.call == FileCall::kCommit) {
       errors.push_back(ENOSPC);
     }
     for (const int error : errors) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <iostream>
@@ -165,7 +166,8 @@ std::string ErrnoName(int error) {
 }
 
 bool IsOpen(FileCall call) {
-  return call == FileCall::kOpenShared || call == FileCall::kOpenExclusive || call == FileCall::kCreate;
+  return call == FileCall::kOpenShared || call == FileCall::kOpenExclusive || call == FileCall::kCreate ||
+         call == FileCall::kCreateNew || call == FileCall::kOpenFolder;
 }
 
 // The faults a call of this kind can meet.
@@ -173,7 +175,9 @@ std::vector<InjectedFault> FaultsFor(FileCall call) {
   switch (call) {
     case FileCall::kOpenShared:
     case FileCall::kOpenExclusive: return {{EIO}, {EACCES}};
-    case FileCall::kCreate: return {{EIO}, {EACCES}, {ENOSPC}};
+    case FileCall::kCreate:
+    case FileCall::kCreateNew: return {{EIO}, {EACCES}, {ENOSPC}};
+    case FileCall::kOpenFolder: return {{EIO}, {EACCES}};
     case FileCall::kRead: return {{EIO}, {0}};
     case FileCall::kWrite: return {{EIO}, {ENOSPC}, {0}};
     case FileCall::kCommit:
@@ -207,6 +211,7 @@ std::string LaterFailure(const std::string& file) {
 const std::vector<std::string> kQuitOnly = {"Quit"};
 const std::vector<std::string> kAll = {"Quit", "Retry", "Default"};
 const std::vector<std::string> kQuitDefault = {"Quit", "Default"};
+const std::vector<std::string> kQuitRetry = {"Quit", "Retry"};
 
 Expected Failure(std::string subsystem, int subcode, int gencode, const std::string& file, int dos,
                  std::vector<std::string> buttons) {
@@ -232,12 +237,22 @@ Expected Expect(const RecordedCall& call, InjectedFault fault) {
   const int dos = DosOf(fault.error, call.call == FileCall::kOpenShared || call.call == FileCall::kOpenExclusive);
   const std::string& file = call.file;
   const bool table = file.ends_with(".dbf");
-  const bool created = call.opened_by == FileCall::kCreate || call.call == FileCall::kCreate;
-  // An existing file is looked at right after its open, to refuse anything but a regular file.
-  const bool kind_looked_at = call.call == FileCall::kStatus && call.calls_before == 0 && !created;
+  const bool created = call.opened_by == FileCall::kCreate || call.opened_by == FileCall::kCreateNew ||
+                       call.call == FileCall::kCreate || call.call == FileCall::kCreateNew;
+  // An existing file is looked at right after its open, to refuse anything but a regular file; a created one
+  // right after its lock, to refuse a name that became another's since the look before it.
+  const bool kind_looked_at =
+      call.call == FileCall::kStatus && call.calls_before == (created ? 1 : 0);
   const bool opening = IsOpen(call.call) || call.call == FileCall::kLock || kind_looked_at ||
                        (call.call == FileCall::kCut && created && !call.written_before);
-  if (fault.Short() || call.call == FileCall::kMap || call.call == FileCall::kErase) return completes;
+  // A look before a create that fails leaves it to the create, which finds out for itself.
+  if (fault.Short() || call.call == FileCall::kMap || call.call == FileCall::kErase || call.call == FileCall::kLook) {
+    return completes;
+  }
+  if (file == ".") {  // the folder the run holds for itself
+    if (opening) return {"Error TAMBRIX/11  Folder cannot be locked: .", dos, kQuitRetry};
+    return completes;  // its close, at the end
+  }
 
   if (table) {
     if (opening && created) return Failure("DBFNTX", 1004, kGenCreate, file, dos, kAll);
@@ -417,6 +432,15 @@ TEST(FileFaultSweep, EveryFileCallFailingOnceEndsAsItsFailureSays) {
   const Outcome again = RunProgram(first.outputs, 0, {}, Policy::kQuit);
   ASSERT_EQ(again.status, 0) << again.errors;
   ASSERT_EQ(again.document, first.document);
+
+  // The sweep reaches the hold of the folder and both ways of a create: a new file, and one taken over.
+  const auto makes = [](const Outcome& run, FileCall call, const std::string& file) {
+    return std::any_of(run.calls.begin(), run.calls.end(),
+                       [&](const RecordedCall& made) { return made.call == call && made.file == file; });
+  };
+  EXPECT_TRUE(makes(first, FileCall::kOpenFolder, ".") && makes(first, FileCall::kLock, "."));
+  EXPECT_TRUE(makes(first, FileCall::kLook, "geo.dbf") && makes(first, FileCall::kCreateNew, "geo.dbf"));
+  EXPECT_TRUE(makes(again, FileCall::kLook, "geo.dbf") && makes(again, FileCall::kCreate, "geo.dbf"));
 
   std::vector<std::string> wrong;
   std::cout << "First run:\n" << Sweep({}, first, wrong);

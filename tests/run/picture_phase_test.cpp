@@ -401,7 +401,7 @@ TEST(PicturePhase, FailuresAreFileFailuresAndNeverTouchTheDocument) {
        "Error BASE/2030  Open error: vorlaxen.kml"},
       {"the document cannot be read", FileCall::kRead, "vorlaxen.kml", {EIO},
        "Error BASE/2030  Read error: vorlaxen.kml"},
-      {"the picture cannot be created", FileCall::kCreate, tmp, {EACCES}, "Error BASE/2030  Create error: " + tmp},
+      {"the picture cannot be created", FileCall::kCreateNew, tmp, {EACCES}, "Error BASE/2030  Create error: " + tmp},
       {"a full disk", FileCall::kWrite, tmp, {ENOSPC}, "Error BASE/2030  Write error: " + tmp},
       {"the commit fails", FileCall::kCommit, tmp, {EIO}, "Error BASE/2030  Write error: " + tmp},
       {"the close fails", FileCall::kClose, tmp, {EIO}, "Error BASE/2030  Write error: " + tmp},

@@ -15,17 +15,21 @@ namespace tambrix::testing {
 
 using namespace tambrix::value;
 
-enum class FileCall { kOpenShared, kOpenExclusive, kCreate, kRead, kWrite, kStatus, kCut, kCommit, kClose, kErase,
-                      kRename, kReplace, kCommitFolder, kLock, kMap };
+enum class FileCall { kOpenShared, kOpenExclusive, kCreate, kCreateNew, kOpenFolder, kRead, kWrite, kStatus, kLook,
+                      kResolve, kCut, kCommit, kClose, kErase, kRename, kReplace, kCommitFolder, kLock, kMap };
 
 inline const char* CallName(FileCall call) {
   switch (call) {
     case FileCall::kOpenShared: return "open shared";
     case FileCall::kOpenExclusive: return "open exclusive";
     case FileCall::kCreate: return "create";
+    case FileCall::kCreateNew: return "create new";
+    case FileCall::kOpenFolder: return "open folder";
     case FileCall::kRead: return "read";
     case FileCall::kWrite: return "write";
     case FileCall::kStatus: return "size";
+    case FileCall::kLook: return "look";
+    case FileCall::kResolve: return "resolve";
     case FileCall::kCut: return "cut";
     case FileCall::kCommit: return "commit";
     case FileCall::kClose: return "close";
@@ -97,6 +101,12 @@ class FaultyFiles final : public FileSystem {
   FileResult Create(const std::string& name) override {
     return Opened(name, FileCall::kCreate, [&] { return real_.Create(name); });
   }
+  FileResult CreateNew(const std::string& name) override {
+    return Opened(name, FileCall::kCreateNew, [&] { return real_.CreateNew(name); });
+  }
+  FileResult OpenFolder(const std::string& name) override {
+    return Opened(name, FileCall::kOpenFolder, [&] { return real_.OpenFolder(name); });
+  }
 
   FileResult ReadAt(int fd, void* buffer, std::size_t count, std::uint64_t offset) override {
     if (const Fault* fault = Take(FileCall::kRead, fd)) {
@@ -127,6 +137,14 @@ class FaultyFiles final : public FileSystem {
   FileResult Status(int fd, FileStatus& status) override {
     if (const Fault* fault = Take(FileCall::kStatus, fd)) return {0, fault->error};
     return real_.Status(fd, status);
+  }
+  FileResult LookAt(const std::string& name, Links links, FileStatus& status) override {
+    if (const Fault* fault = Take(FileCall::kLook, name)) return {0, fault->error};
+    return real_.LookAt(name, links, status);
+  }
+  FileResult Resolve(const std::string& name, std::string& resolved) override {
+    if (const Fault* fault = Take(FileCall::kResolve, name)) return {0, fault->error};
+    return real_.Resolve(name, resolved);
   }
   FileResult Cut(int fd, std::uint64_t length) override {
     if (const Fault* fault = Take(FileCall::kCut, fd)) return {0, fault->error};
