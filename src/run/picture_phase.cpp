@@ -7,6 +7,7 @@
 
 #include "picture/map_document.h"
 #include "picture/picture.h"
+#include "run/committed_output.h"
 #include "run/run_constants.h"
 #include "value/termination.h"
 
@@ -25,8 +26,7 @@ constexpr std::int64_t kReadBlock = 1 << 20;
 class PictureWriter {
  public:
   PictureWriter(Runtime& runtime, std::string file)
-      : runtime_(runtime), files_(runtime.plain_files), file_(std::move(file)),
-        temporary_(PictureTemporaryName(file_)), format_(FormatOfName(file_).value_or(PictureFormat::kPng)) {}
+      : runtime_(runtime), files_(runtime.plain_files), file_(std::move(file)), format_(FormatOfName(file_).value_or(PictureFormat::kPng)) {}
 
   void Run() {
     CallGuard level(runtime_.faults.Calls(), kPictureLevel);
@@ -87,45 +87,18 @@ class PictureWriter {
   }
 
   bool Write(const std::string& bytes, RunError& error) {
-    const int out = files_.Create(temporary_);
-    if (out == FileOps::kNoFile) return Fail(kGenCreate, temporary_, error);
-    if (files_.Write(out, bytes) != static_cast<std::int64_t>(bytes.size())) {
-      const int oscode = files_.LastError();
-      files_.Close(out);
-      return Fail(kGenWrite, temporary_, error, oscode);
-    }
-    const bool committed = files_.Commit(out);
-    int oscode = files_.LastError();
-    const bool closed = files_.Close(out);  // closed whether or not the commit failed
-    if (committed && !closed) oscode = files_.LastError();
-    if (!committed || !closed) return Fail(kGenWrite, temporary_, error, oscode);
-    if (files_.Replace(temporary_, file_) != 0) return Fail(kGenWrite, file_, error);
-    if (files_.CommitFolder(file_) != 0) {
-      // Renamed but perhaps not lasting: no picture rather than one a power cut may take away.
-      const int oscode = files_.LastError();
-      files_.Erase(file_);
-      return Fail(kGenWrite, file_, error, oscode);
-    }
-    return true;
-  }
-
-  // The failure of a step of the writing, the temporary file erased; `oscode` -1 for the last failure's.
-  bool Fail(int gencode, const std::string& name, RunError& error, int oscode = -1) {
-    error = Failure(gencode, name, oscode < 0 ? files_.LastError() : oscode);
-    files_.Erase(temporary_);
-    return false;
+    const std::optional<OutputFailure> failed = WriteCommittedOutput(files_, file_, bytes);
+    if (failed) error = Failure(failed->gencode, failed->file, failed->oscode);
+    return !failed;
   }
 
   Runtime& runtime_;
   FileOps& files_;
   const std::string file_;
-  const std::string temporary_;
   const PictureFormat format_;
 };
 
 }  // namespace
-
-std::string PictureTemporaryName(const std::string& file) { return file + ".tmp"; }
 
 void PicturePhase(Runtime& runtime) {
   if (runtime.picture_file) PictureWriter(runtime, *runtime.picture_file).Run();

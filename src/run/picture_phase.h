@@ -5,8 +5,9 @@
 // caption. Reading the committed document, the picture cannot disagree with it, and the run itself is
 // untouched: without the option nothing of this happens.
 //
-// The picture is written under FILE + ".tmp", committed to the disk, renamed over FILE (which keeps an
-// earlier picture until that moment) and the folder committed, as the document is. Every failure is shown
+// The picture is written as a committed output (committed_output.h): under FILE + ".tmp", created as a file
+// of its own, committed to the disk, renamed over FILE (which keeps an earlier picture until that moment) and
+// the folder committed, as the document is. Every failure is shown
 // as a file failure is, with Quit, Retry and Default, a document in use too: an Open or Read error of
 // vorlaxen.kml, a Create error of the temporary file, a Write error of it (a short write, a failed commit
 // or close), of FILE (a failed rename or commit of the folder), or of FILE when cairo could not be loaded or
@@ -18,9 +19,6 @@
 #include "run/runtime.h"
 
 namespace tambrix::run {
-
-// The temporary name the picture `file` is written under.
-std::string PictureTemporaryName(const std::string& file);
 
 void PicturePhase(Runtime& runtime);
 

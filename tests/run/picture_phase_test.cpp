@@ -21,6 +21,7 @@
 #include "console/memory_backend.h"
 #include "picture/geo_frame.h"
 #include "picture/picture.h"
+#include "run/committed_output.h"
 #include "run/map_summary.h"
 #include "run/picture_phase.h"
 #include "run/program.h"
@@ -135,7 +136,7 @@ Outcome RunProject(const Project& project, const std::optional<std::string>& pic
   outcome.buttons = alert.offered;
   if (std::filesystem::exists("vorlaxen.kml")) outcome.document = ReadFile("vorlaxen.kml");
   if (picture && std::filesystem::exists(*picture)) outcome.picture = ReadFile(*picture);
-  outcome.temporary_left = picture && std::filesystem::exists(PictureTemporaryName(*picture));
+  outcome.temporary_left = picture && std::filesystem::exists(TemporaryOutputName(*picture));
   return outcome;
 }
 
@@ -392,7 +393,7 @@ struct FailureCase {
 // temporary file, Retry draws it, Quit ends the run with status 1; the committed document is the same in
 // every one, and an earlier picture stays where the step failed before the rename.
 TEST(PicturePhase, FailuresAreFileFailuresAndNeverTouchTheDocument) {
-  const std::string tmp = PictureTemporaryName("map.png");
+  const std::string tmp = TemporaryOutputName("map.png");
   const std::vector<FailureCase> cases = {
       {"the document cannot be opened", FileCall::kOpenShared, "vorlaxen.kml", {EIO},
        "Error BASE/2030  Open error: vorlaxen.kml"},
