@@ -3,12 +3,15 @@
 // after it closed the tables and the alternate file once. After a complete run, one line tells what went onto
 // the map.
 
+#include <optional>
+#include <string>
 #include <system_error>
 
 #include "console/cancel_request.h"
 #include "console/terminal_backend.h"
 #include "main/command_line.h"
 #include "run/map_summary.h"
+#include "run/output_check.h"
 #include "run/program.h"
 #include "value/clock.h"
 #include "value/file_system.h"
@@ -24,6 +27,15 @@ int main(int argc, char** argv) {
   }
   const tambrix::command_line::CommandLine command_line = tambrix::command_line::ReadCommandLine(argc, argv);
   if (command_line.request != tambrix::command_line::Request::kRun) return tambrix::command_line::Answer(command_line);
+  // An output over an input or a file of the run's own is refused before anything is touched.
+  const std::optional<std::string> answer =
+      command_line.geocoder_file ? std::optional(tambrix::run::CommandLineAnswerFile(*command_line.geocoder_file))
+                                 : std::nullopt;
+  if (const std::optional<tambrix::run::OutputClash> clash = tambrix::run::FindOutputClash(
+          tambrix::value::PosixFiles(), tambrix::run::NamedOutputs(command_line.picture_file), answer, true)) {
+    return tambrix::command_line::Answer(
+        {tambrix::command_line::Request::kMisuse, std::nullopt, tambrix::run::ClashProblem(*clash)});
+  }
   tambrix::value::InstallTerminationHandlers();
   tambrix::console::InstallCancelHandler();
   // The prompt stands on row 16 and its 12-character field ends at column 74: a smaller terminal shows

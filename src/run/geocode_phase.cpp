@@ -9,6 +9,7 @@
 #include "console/entry_field.h"
 #include "run/conversion_run.h"
 #include "run/geocoder_answer.h"
+#include "run/output_check.h"
 #include "run/statement_lines.h"
 #include "run/statements.h"
 #include "table/delimited_import.h"
@@ -189,10 +190,28 @@ std::optional<std::int64_t> PlacesExpected(Workspace& tables) {
   return words->RecordCount();
 }
 
+// A typed answer that an output of the command line would write over is refused as an answer that cannot be
+// opened, with Quit and Retry; the command line's own FILE was refused before the run began.
+void RefuseOutputsOverTheAnswer(Runtime& runtime, const GeocoderFileName& name) {
+  const std::vector<NamedOutput> outputs = NamedOutputs(runtime.picture_file);
+  if (outputs.empty()) return;
+  const SourceName source = ImportSourceName(name.text, name.spelling);
+  RetryWhileAsked(runtime.faults, [&](RunError& error) {
+    const std::optional<OutputClash> clash =
+        FindOutputClash(runtime.plain_files.System(), outputs, source.system, false);
+    if (!clash) return true;
+    error = SourceOpenFailure(source);
+    error.can_default = false;
+    error.note = ClashNote(*clash);
+    return false;
+  });
+}
+
 void ImportAndClean(Runtime& runtime) {
   Workspace& tables = runtime.tables;
   At(runtime, kLineImport);
   const GeocoderFileName name = NameToImport(runtime);
+  if (!runtime.geocoder_file) RefuseOutputsOverTheAnswer(runtime, name);
   // The answer's header and blank lines become no record as it is read, so the clean-up has nothing to
   // remove but what a Default let through; every place keeps its position.
   GeocoderAnswer answer(runtime.faults, PlacesExpected(tables));

@@ -19,24 +19,9 @@ namespace {
 constexpr int kOpenSubcode = 1001;
 constexpr int kReadSubcode = 1010;
 
-// The name failures show, and the one the file system is given. A typed name is held in the screen's code
-// page; the file system knows the file by its UTF-8 spelling, the one the user's other programs gave it.
-struct SourceName {
-  std::string shown;
-  std::string system;
-};
-
-SourceName NameOfSource(const std::string& file_name, NameSpelling spelling) {
-  if (spelling == NameSpelling::kScreen) return {file_name, Utf8FromCodePage437(file_name)};
-  return {CodePage437FromUtf8(file_name).value_or(file_name), file_name};
-}
-
 // Opens the source, asking the handler again after each failure; a closed File when it gave up.
 File OpenSource(Faults& faults, FileSystem& files, const SourceName& name, bool always_shown = false) {
-  RunError failure = MakeError("DELIM", kGenOpen, kOpenSubcode);
-  failure.filename = name.shown;
-  failure.can_retry = true;
-  failure.can_default = true;
+  RunError failure = SourceOpenFailure(name);
   failure.always_shown = always_shown;
   return OpenRetrying(faults, [&] { return File::OpenShared(name.system, files); }, failure);
 }
@@ -75,6 +60,22 @@ void RaiseReadError(Faults& faults, const SourceName& name, int oscode) {
 
 std::string DelimitedFileName(std::string_view name) { return WithDefaultExtension(name, ".txt"); }
 
+// A typed name is held in the screen's code page; the file system knows the file by its UTF-8 spelling, the
+// one the user's other programs gave it.
+SourceName ImportSourceName(std::string_view name, NameSpelling spelling) {
+  const std::string file_name = DelimitedFileName(name);
+  if (spelling == NameSpelling::kScreen) return {file_name, Utf8FromCodePage437(file_name)};
+  return {CodePage437FromUtf8(file_name).value_or(file_name), file_name};
+}
+
+RunError SourceOpenFailure(const SourceName& source) {
+  RunError failure = MakeError("DELIM", kGenOpen, kOpenSubcode);
+  failure.filename = source.shown;
+  failure.can_retry = true;
+  failure.can_default = true;
+  return failure;
+}
+
 DelimitedLayout ImportLayout(const Table& table) {
   DelimitedLayout layout;
   layout.record_length = table.RecordLength();
@@ -96,7 +97,7 @@ bool ImportDelimited(Workspace& workspace, std::string_view name, NameSpelling s
   Table* target = TargetOf(workspace);
   if (target == nullptr) return false;
 
-  const SourceName file_name = NameOfSource(DelimitedFileName(name), spelling);
+  const SourceName file_name = ImportSourceName(name, spelling);
   File source = OpenSource(faults, workspace.Files(), file_name);
   if (!source.IsOpen()) return false;
 
@@ -120,7 +121,7 @@ bool ImportLines(Workspace& workspace, std::string_view name, NameSpelling spell
   if (target == nullptr) return false;
   const DelimitedLayout layout = ImportLayout(*target);
 
-  const SourceName file_name = NameOfSource(DelimitedFileName(name), spelling);
+  const SourceName file_name = ImportSourceName(name, spelling);
   for (;;) {
     // A file in use or denied is shown, not passed over: the reading checks the whole text before anything is
     // appended, and a text it never saw would go on as an empty one without a word.

@@ -10,6 +10,7 @@
 #include "table/line_reading.h"
 #include "table/table_file.h"
 #include "table/work_areas.h"
+#include "value/run_error.h"
 
 namespace tambrix::table {
 
@@ -45,6 +46,18 @@ bool ImportDelimited(Workspace& workspace, std::string_view name);
 // code page when that holds every character of it, as it would show had it been typed.
 enum class NameSpelling { kScreen, kFileSystem };
 bool ImportDelimited(Workspace& workspace, std::string_view name, NameSpelling spelling);
+
+// The source an import of `name` opens: DelimitedFileName(name), as failures show it and as the file system
+// is given it.
+struct SourceName {
+  std::string shown;
+  std::string system;
+};
+SourceName ImportSourceName(std::string_view name, NameSpelling spelling);
+
+// The failure a source that cannot be opened raises: "Open error" (DELIM 21/1001) for `source`, with retry and
+// default, no DOS code yet.
+value::RunError SourceOpenFailure(const SourceName& source);
 
 // The same import with the text read as lines (text_lines.h: its encoding and line ends as its maker meant
 // them) and turned into records by `reading`: the same call levels, open failure and its answers (except that

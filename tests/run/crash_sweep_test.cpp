@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <iostream>
@@ -292,6 +293,12 @@ void CheckTheRuns(const Runs& runs) {
   ASSERT_NE(runs.earlier.find("<coordinates>5.20000, 52.10000</coordinates>"), std::string::npos)
       << "the earlier map lacks its own Utrecht";
   ASSERT_GT(runs.replace, 0u) << "no call gives vorlaxen.txt the name vorlaxen.kml";
+  // The hold of the folder and the look before each create are among the calls swept.
+  for (const FileCall call : {FileCall::kOpenFolder, FileCall::kLook}) {
+    ASSERT_TRUE(std::any_of(runs.calls.begin(), runs.calls.end(),
+                            [call](const testing::RecordedCall& made) { return made.call == call; }))
+        << "no " << CallName(call) << " among the calls";
+  }
 }
 
 // A complete run, looked at around every call: the earlier map until the copy is renamed over it, the

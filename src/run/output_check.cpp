@@ -1,0 +1,114 @@
+#include "run/output_check.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+#include "run/committed_output.h"
+#include "run/run_constants.h"
+#include "table/delimited_import.h"
+#include "table/table_file.h"
+
+namespace tambrix::run {
+
+using namespace tambrix::value;
+
+namespace {
+
+// Where a name stands and what it is on the disk.
+struct Place {
+  std::string entry;     // its folder resolved, then its last component as written
+  std::string resolved;  // every link followed; the entry when the file does not exist
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> file;  // device and file number, when it exists
+};
+
+Place PlaceOf(FileSystem& files, const std::string& name) {
+  Place place;
+  const std::size_t slash = name.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+  const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+  std::string folder_path;
+  // A folder that does not exist holds no file of the run's: the name as written is as good as any.
+  if (files.Resolve(folder, folder_path).Failed()) folder_path = folder;
+  place.entry = (folder_path.ends_with('/') ? folder_path : folder_path + "/") + last;
+  if (files.Resolve(name, place.resolved).Failed()) place.resolved = place.entry;
+  FileStatus status;
+  if (!files.LookAt(name, Links::kFollowed, status).Failed()) place.file = std::pair{status.device, status.number};
+  return place;
+}
+
+struct Other {
+  std::string name;
+  std::string role;
+  Place place;
+};
+
+bool OutputMatches(const Place& output, const Other& other) {
+  const Place& place = other.place;
+  if (output.entry == place.entry || output.entry == place.resolved) return true;
+  if (output.resolved == place.entry || output.resolved == place.resolved) return true;
+  return output.file && place.file && *output.file == *place.file;
+}
+
+bool TemporaryMatches(const Place& temporary, const Other& other) {
+  return temporary.entry == other.place.entry || temporary.entry == other.place.resolved;
+}
+
+}  // namespace
+
+std::vector<NamedOutput> NamedOutputs(const std::optional<std::string>& picture_file) {
+  std::vector<NamedOutput> outputs;
+  if (picture_file) outputs.push_back({"--picture", *picture_file});
+  return outputs;
+}
+
+std::optional<OutputClash> FindOutputClash(FileSystem& files, const std::vector<NamedOutput>& outputs,
+                                           const std::optional<std::string>& answer,
+                                           bool with_tables_and_fixed_files) {
+  if (outputs.empty()) return std::nullopt;
+  std::vector<Other> others;
+  if (answer) others.push_back({*answer, "the answer", PlaceOf(files, *answer)});
+  if (with_tables_and_fixed_files) {
+    for (const std::string_view table : {kCooccurrenceTable, kWordTable, kMentionTable}) {
+      const std::string name = table::TableFileName(table);
+      others.push_back({name, "the table", PlaceOf(files, name)});
+    }
+    const std::array<std::string, 5> fixed = {std::string(kResultFile), std::string(kCapturedText),
+                                              std::string(kCopiedText), std::string(kStructureFile),
+                                              table::TableFileName(kGeocodeTable)};
+    for (const std::string& name : fixed) others.push_back({name, "the run's own", PlaceOf(files, name)});
+  }
+  for (const NamedOutput& output : outputs) {
+    const Place own = PlaceOf(files, output.file);
+    for (const Other& other : others) {
+      if (OutputMatches(own, other)) return OutputClash{output, output.file, other.name, other.role};
+    }
+    const std::string temporary_name = TemporaryOutputName(output.file);
+    const Place temporary = PlaceOf(files, temporary_name);
+    for (const Other& other : others) {
+      if (TemporaryMatches(temporary, other)) return OutputClash{output, temporary_name, other.name, other.role};
+    }
+  }
+  return std::nullopt;
+}
+
+std::string ClashProblem(const OutputClash& clash) {
+  const bool temporary = clash.name != clash.output.file;
+  return clash.output.option + " " + clash.output.file + ": " + (temporary ? "its temporary file " : "") +
+         clash.name + " would write over " + clash.role + " " + clash.other;
+}
+
+std::string ClashNote(const OutputClash& clash) {
+  const bool temporary = clash.name != clash.output.file;
+  return "(the same file as " + (temporary ? clash.name + " of " : std::string()) + clash.output.option + " " +
+         clash.output.file + ")";
+}
+
+std::string CommandLineAnswerFile(const std::string& given) {
+  const std::size_t first = given.find_first_not_of(' ');
+  const std::string trimmed = first == std::string::npos ? std::string() : given.substr(first, given.find_last_not_of(' ') - first + 1);
+  return table::DelimitedFileName(trimmed);
+}
+
+}  // namespace tambrix::run
