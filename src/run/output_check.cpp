@@ -107,8 +107,8 @@ std::string ClashNote(const OutputClash& clash) {
 
 std::string CommandLineAnswerFile(const std::string& given) {
   const std::size_t first = given.find_first_not_of(' ');
-  const std::string trimmed = first == std::string::npos ? std::string() : given.substr(first, given.find_last_not_of(' ') - first + 1);
-  return table::DelimitedFileName(trimmed);
+  if (first == std::string::npos) return table::DelimitedFileName("");
+  return table::DelimitedFileName(given.substr(first, given.find_last_not_of(' ') - first + 1));
 }
 
 }  // namespace tambrix::run

@@ -26,7 +26,8 @@ constexpr std::int64_t kReadBlock = 1 << 20;
 class PictureWriter {
  public:
   PictureWriter(Runtime& runtime, std::string file)
-      : runtime_(runtime), files_(runtime.plain_files), file_(std::move(file)), format_(FormatOfName(file_).value_or(PictureFormat::kPng)) {}
+      : runtime_(runtime), files_(runtime.plain_files), file_(std::move(file)),
+        format_(FormatOfName(file_).value_or(PictureFormat::kPng)) {}
 
   void Run() {
     CallGuard level(runtime_.faults.Calls(), kPictureLevel);

@@ -1,0 +1,95 @@
+#include "run/output_check.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/scratch_dir.h"
+
+namespace tambrix::run {
+namespace {
+
+using testing::ScratchDir;
+using testing::WriteFile;
+
+// A folder with the companion tables, an earlier map, the answer geo.txt and a subfolder.
+void WriteFolder() {
+  for (const char* name : {"coocc.dbf", "words.dbf", "cs2.dbf", "vorlaxen.kml", "geo.txt"}) WriteFile(name, name);
+  ::mkdir("sub", 0755);
+}
+
+TEST(OutputCheck, NamesAreComparedAsTheFilesTheyAre) {
+  struct Case {
+    std::string what;
+    std::function<void()> make;
+    std::optional<std::string> picture;
+    std::optional<std::string> answer;
+    bool with_tables_and_fixed_files;
+    std::string clash;  // the clash's name and other file, or empty for none
+  };
+  const std::vector<Case> cases = {
+      {"no output", [] {}, std::nullopt, "geo.txt", true, ""},
+      {"an output of its own", [] {}, "map.png", "geo.txt", true, ""},
+      {"the answer by name", [] { WriteFile("geo.png", "answer"); }, "geo.png", "geo.png", true, "geo.png = geo.png"},
+      {"the answer spelt otherwise", [] { WriteFile("geo.png", "answer"); }, "./geo.png", "sub/../geo.png", true,
+       "./geo.png = sub/../geo.png"},
+      {"an answer not there yet", [] {}, "geo.png", "geo.png", true, "geo.png = geo.png"},
+      {"a link to a table", [] { ::symlink("coocc.dbf", "map.png"); }, "map.png", "geo.txt", true,
+       "map.png = coocc.dbf"},
+      {"a second name of the map", [] { ::link("vorlaxen.kml", "map.png"); }, "map.png", "geo.txt", true,
+       "map.png = vorlaxen.kml"},
+      {"a link to a table, tables not compared", [] { ::symlink("coocc.dbf", "map.png"); }, "map.png", "geo.txt",
+       false, ""},
+      {"a fixed file through a link", [] { ::symlink("temp.txt", "map.png"); WriteFile("temp.txt", ""); }, "map.png",
+       "geo.txt", true, "map.png = temp.txt"},
+      {"the temporary name is the answer", [] { WriteFile("map.png.tmp", "answer"); }, "map.png", "map.png.tmp",
+       true, "map.png.tmp = map.png.tmp"},
+      {"the answer leads to the temporary name",
+       [] {
+         WriteFile("map.png.tmp", "answer");
+         ::symlink("map.png.tmp", "answer.txt");
+       },
+       "map.png", "answer.txt", true, "map.png.tmp = answer.txt"},
+      // A link or a second name at the temporary name is erased, not written through.
+      {"the temporary name links to a table", [] { ::symlink("coocc.dbf", "map.png.tmp"); }, "map.png", "geo.txt",
+       true, ""},
+      {"the temporary name is a second name of the answer", [] { ::link("geo.txt", "map.png.tmp"); }, "map.png",
+       "geo.txt", true, ""},
+      {"an output in a folder that is not there", [] {}, "nowhere/map.png", "geo.txt", true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteFolder();
+    c.make();
+    const std::optional<OutputClash> clash =
+        FindOutputClash(value::PosixFiles(), NamedOutputs(c.picture), c.answer, c.with_tables_and_fixed_files);
+    EXPECT_EQ(clash ? clash->name + " = " + clash->other : "", c.clash);
+  }
+}
+
+TEST(OutputCheck, TheProblemAndTheNoteNameBoth) {
+  const OutputClash own{{"--picture", "geo.png"}, "geo.png", "geo.png", "the answer"};
+  const OutputClash temporary{{"--picture", "map.png"}, "map.png.tmp", "geo.dbf", "the run's own"};
+  EXPECT_EQ(ClashProblem(own), "--picture geo.png: geo.png would write over the answer geo.png");
+  EXPECT_EQ(ClashProblem(temporary),
+            "--picture map.png: its temporary file map.png.tmp would write over the run's own geo.dbf");
+  EXPECT_EQ(ClashNote(own), "(the same file as --picture geo.png)");
+  EXPECT_EQ(ClashNote(temporary), "(the same file as map.png.tmp of --picture map.png)");
+}
+
+TEST(OutputCheck, TheCommandLineAnswerIsTheFileTheImportOpens) {
+  EXPECT_EQ(CommandLineAnswerFile("  geo  "), "geo.txt");
+  EXPECT_EQ(CommandLineAnswerFile("map.png.tmp"), "map.png.tmp");
+  EXPECT_EQ(CommandLineAnswerFile("dir.d/answer"), "dir.d/answer.txt");
+  EXPECT_EQ(CommandLineAnswerFile("   "), ".txt");
+}
+
+}  // namespace
+}  // namespace tambrix::run
