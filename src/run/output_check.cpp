@@ -1,6 +1,5 @@
 #include "run/output_check.h"
 
-#include <array>
 #include <cstdint>
 #include <string_view>
 #include <utility>
@@ -63,6 +62,16 @@ std::vector<NamedOutput> NamedOutputs(const std::optional<std::string>& picture_
   return outputs;
 }
 
+std::vector<std::string> CompanionTableFiles() {
+  return {table::TableFileName(kCooccurrenceTable), table::TableFileName(kWordTable),
+          table::TableFileName(kMentionTable)};
+}
+
+std::vector<std::string> FixedFiles() {
+  return {std::string(kResultFile), std::string(kCapturedText), std::string(kCopiedText),
+          std::string(kStructureFile), table::TableFileName(kGeocodeTable)};
+}
+
 std::optional<OutputClash> FindOutputClash(FileSystem& files, const std::vector<NamedOutput>& outputs,
                                            const std::optional<std::string>& answer,
                                            bool with_tables_and_fixed_files) {
@@ -70,14 +79,8 @@ std::optional<OutputClash> FindOutputClash(FileSystem& files, const std::vector<
   std::vector<Other> others;
   if (answer) others.push_back({*answer, "the answer", PlaceOf(files, *answer)});
   if (with_tables_and_fixed_files) {
-    for (const std::string_view table : {kCooccurrenceTable, kWordTable, kMentionTable}) {
-      const std::string name = table::TableFileName(table);
-      others.push_back({name, "the table", PlaceOf(files, name)});
-    }
-    const std::array<std::string, 5> fixed = {std::string(kResultFile), std::string(kCapturedText),
-                                              std::string(kCopiedText), std::string(kStructureFile),
-                                              table::TableFileName(kGeocodeTable)};
-    for (const std::string& name : fixed) others.push_back({name, "the run's own", PlaceOf(files, name)});
+    for (const std::string& name : CompanionTableFiles()) others.push_back({name, "the table", PlaceOf(files, name)});
+    for (const std::string& name : FixedFiles()) others.push_back({name, "the run's own", PlaceOf(files, name)});
   }
   for (const NamedOutput& output : outputs) {
     const Place own = PlaceOf(files, output.file);

@@ -35,6 +35,10 @@ struct OutputClash {
   std::string role;   // what the other file is to the run: "the answer", "the table", "the run's own"
 };
 
+// The companion tables the run reads, and the files it writes under fixed names, as the check knows them.
+std::vector<std::string> CompanionTableFiles();
+std::vector<std::string> FixedFiles();
+
 // The first match of `outputs` (each under its name, then its temporary one) with `answer` (the name the
 // import opens, in the file system's spelling, when there is one), then, when `with_tables_and_fixed_files`,
 // the companion tables and the fixed files, in that order. Only looks at names: nothing is opened.

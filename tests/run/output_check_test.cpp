@@ -7,10 +7,14 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "support/faulty_files.h"
 #include "support/scratch_dir.h"
+#include "support/whole_run.h"
+#include "table/dbf_fixture.h"
 
 namespace tambrix::run {
 namespace {
@@ -72,6 +76,36 @@ TEST(OutputCheck, NamesAreComparedAsTheFilesTheyAre) {
         FindOutputClash(value::PosixFiles(), NamedOutputs(c.picture), c.answer, c.with_tables_and_fixed_files);
     EXPECT_EQ(clash ? clash->name + " = " + clash->other : "", c.clash);
   }
+}
+
+// The files the check compares outputs with are the ones a complete run reads and writes: a file the run comes to
+// write under a new name must join them, or an output could be named over it.
+TEST(OutputCheck, ItKnowsEveryFileARunReadsAndWrites) {
+  testing::ProjectFiles project;
+  project["coocc.dbf"] = testing::DbfBytes({{"V1", 'N', 5, 0}}, {"     0"});
+  project["words.dbf"] = testing::DbfBytes({{"WORD", 'C', 10, 0}, {"VARNAME", 'C', 10, 0}},
+                                           {" Amsterdam V1        "});
+  project["cs2.dbf"] = testing::DbfBytes({{"COUNTRY", 'C', 10, 0}}, {" Amsterdam "});
+  project["geo.txt"] = "latitude,longitude,name\r\n52.37,4.89,Amsterdam\r\n";
+  testing::FaultyFiles files;
+  const testing::WholeRun run = testing::RunWholeConversion(project, Shortcuts::kTaken, files, {"Quit"});
+  ASSERT_EQ(run.status, 0) << run.errors;
+  std::set<std::string> written;
+  std::set<std::string> read;
+  for (const testing::RecordedCall& call : files.Calls()) {
+    using testing::FileCall;
+    if (call.call == FileCall::kCreate || call.call == FileCall::kCreateNew) written.insert(call.file);
+    if (call.call == FileCall::kReplace) written.insert(call.file.substr(call.file.find(" -> ") + 4));
+    if (call.call == FileCall::kOpenShared && call.file != "geo.txt") read.insert(call.file);
+  }
+  const std::vector<std::string> fixed = FixedFiles();
+  const std::vector<std::string> tables = CompanionTableFiles();
+  EXPECT_EQ(written, std::set<std::string>(fixed.begin(), fixed.end()));
+  // What the run reads apart from the answer: the tables, and temp.txt, which it wrote itself.
+  std::set<std::string> known(tables.begin(), tables.end());
+  known.insert(fixed.begin(), fixed.end());
+  for (const std::string& name : read) EXPECT_TRUE(known.contains(name)) << name;
+  for (const std::string& table : tables) EXPECT_TRUE(read.contains(table)) << table;
 }
 
 TEST(OutputCheck, TheProblemAndTheNoteNameBoth) {
