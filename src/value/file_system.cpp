@@ -47,7 +47,6 @@ FileStatus StatusOf(const struct stat& info) {
   status.size = info.st_size;
   status.regular = S_ISREG(info.st_mode);
   status.folder = S_ISDIR(info.st_mode);
-  status.link = S_ISLNK(info.st_mode);
   status.links = info.st_nlink;
   status.device = info.st_dev;
   status.number = info.st_ino;

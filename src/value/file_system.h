@@ -25,8 +25,6 @@ struct FileStatus {
   std::int64_t size = 0;
   bool regular = false;
   bool folder = false;
-  // The name itself is a symbolic link (only from LookAt with Links::kNotFollowed).
-  bool link = false;
   // The number of names the file has: a regular file of one link is nobody else's under another name.
   std::uint64_t links = 0;
   // The device and the file's number on it: two names with the same pair are one file.
