@@ -36,7 +36,8 @@ class FileOps {
   int Open(const std::string& name);
 
   // FCREATE: the file created, or an existing one taken and cut to length 0, for reading and writing and
-  // for this process alone. A file another holder has locked is refused and left as it was.
+  // for this process alone. A file another holder has locked is refused and left as it was. Always a file of
+  // its own (File::CreateExclusive): a link at the name is replaced, never written through.
   int Create(const std::string& name);
 
   // FREAD: up to `count` bytes from the current position into the front of `buffer`, whose other bytes and

@@ -82,6 +82,25 @@ def geocode_table_link(kind, target):
     return case
 
 
+def renames_replace_links(scratch):
+    """vorlaxen.kml and the picture as symbolic links to files elsewhere: the renames replace the links, and the
+    files they led to keep their bytes."""
+    outside = project(scratch)
+    scratch.path.joinpath("vorlaxen.kml").unlink()
+    second = outside.with_name(outside.name + "-second")
+    second.write_bytes(OUTSIDE_BYTES)
+    os.symlink(outside, scratch.path / "vorlaxen.kml")
+    os.symlink(second, scratch.path / "map.svg")
+    expected = model.Expected(scratch.path, "geo.txt", harness.constants())
+    status, out, err = harness.run_piped(scratch.path, ["--picture", "map.svg", "geo.txt"])
+    check(status == 0, f"exit status {status}; stderr {err!r}")
+    harness.check_bytes(scratch.path / "vorlaxen.kml", expected.kml())
+    for name in ("vorlaxen.kml", "map.svg"):
+        check(own_file(scratch.path / name), f"{name} is not a file of its own")
+    harness.check_bytes(outside, OUTSIDE_BYTES)
+    harness.check_bytes(second, OUTSIDE_BYTES)
+
+
 def output_over_input(arguments, problem, prepare):
     """An output named over an input: status 2, the problem and the usage, no file touched. `arguments` may be a
     function of the folder; `prepare` makes what the names stand for."""
@@ -215,6 +234,7 @@ CASES = [
       for kind in ("symbolic", "hard") for target in ("coocc.dbf", "geo.txt", "vorlaxen.kml", "outside")],
     *[(f"geo_dbf_{kind}_link_to_{target.replace('.', '_')}", geocode_table_link(kind, target))
       for kind in ("symbolic", "hard") for target in ("geo.txt", "outside")],
+    ("renames_replace_links", renames_replace_links),
     ("picture_is_the_answer", output_over_input(["--picture", "geo.png", "geo.png"],
                                                 b"--picture geo.png: geo.png would write over the answer geo.png",
                                                 copy_answer_to("geo.png"))),
