@@ -199,7 +199,11 @@ File File::CreateExclusive(const std::string& name, FileSystem& files) {
 }
 
 File File::HoldFolder(const std::string& name, FileSystem& files) {
-  return OpenLocked(files, name, false, [&files](const std::string& n) { return files.OpenFolder(n); });
+  File held = OpenChecked(files, name, false, [&files](const std::string& n) { return files.OpenFolder(n); });
+  if (!held.IsOpen()) return held;
+  const FileResult locked = files.LockFolder(held.fd_);
+  if (locked.Failed()) return Refused(held, locked.error == EACCES ? EAGAIN : locked.error, false);
+  return held;
 }
 
 bool File::RefuseWhenClosed() {

@@ -156,6 +156,10 @@ class Posix final : public FileSystem {
     return Outcome(Retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }));
   }
 
+  // flock alone: a folder takes no record lock everywhere (a network file system may refuse one), and the
+  // whole-file lock is all that is asked.
+  FileResult LockFolder(int fd) override { return Outcome(Retrying([&] { return ::flock(fd, LOCK_EX | LOCK_NB); })); }
+
   const char* Map(int fd, std::uint64_t size) override {
     void* base = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
     if (base == MAP_FAILED) return nullptr;

@@ -51,7 +51,7 @@ class FileSystem {
   // A new file, for reading and writing, not locked: refused (EEXIST) when the name exists in any form, a
   // symbolic link too, which is never followed.
   virtual FileResult CreateNew(const std::string& name) = 0;
-  // The folder `name` for reading, as a descriptor to lock (Lock) and close; ENOTDIR for anything else.
+  // The folder `name` for reading, as a descriptor to lock (LockFolder) and close; ENOTDIR for anything else.
   virtual FileResult OpenFolder(const std::string& name) = 0;
 
   // One read or write at `offset`; the count transferred in `value`, which may be short (0 at end of file).
@@ -88,9 +88,12 @@ class FileSystem {
   // A whole-file lock for exclusive use held for as long as the descriptor is open: a write lock on a
   // descriptor open for writing, a read lock (which still keeps every writer out) on one open for reading
   // only, and with either a lock that no other open, even in this process, can share. EAGAIN (or EACCES)
-  // when another holder has one. On a folder's descriptor (OpenFolder) it holds off every other such lock
-  // of the folder, and nothing else.
+  // when another holder has one.
   virtual FileResult Lock(int descriptor) = 0;
+  // An exclusive lock of the folder open as `descriptor` (OpenFolder), held for as long as the descriptor is
+  // open and gone with the process, whatever ends it; it holds off every other such lock of the folder, from
+  // this process or another, and nothing else. EAGAIN when another holder has one; it does not wait.
+  virtual FileResult LockFolder(int descriptor) = 0;
 
   // The first `size` bytes of an open file mapped for reading, or nullptr when that is not possible (the
   // caller then reads through the descriptor). The mapping outlives the descriptor; Unmap ends it. Pages

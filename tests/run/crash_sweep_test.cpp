@@ -185,6 +185,9 @@ class MapWatcher final : public FileSystem {
   FileResult Lock(int fd) override {
     return Around(FileCall::kLock, NameOf(fd), [&] { return inner_.Lock(fd); });
   }
+  FileResult LockFolder(int fd) override {
+    return Around(FileCall::kLockFolder, NameOf(fd), [&] { return inner_.LockFolder(fd); });
+  }
   const char* Map(int fd, std::uint64_t size) override {
     return Around(FileCall::kMap, NameOf(fd), [&] { return inner_.Map(fd, size); });
   }

@@ -241,10 +241,9 @@ Expected Expect(const RecordedCall& call, InjectedFault fault) {
                        call.call == FileCall::kCreate || call.call == FileCall::kCreateNew;
   // An existing file is looked at right after its open, to refuse anything but a regular file; a created one
   // right after its lock, to refuse a name that became another's since the look before it.
-  const bool kind_looked_at =
-      call.call == FileCall::kStatus && call.calls_before == (created ? 1 : 0);
-  const bool opening = IsOpen(call.call) || call.call == FileCall::kLock || kind_looked_at ||
-                       (call.call == FileCall::kCut && created && !call.written_before);
+  const bool kind_looked_at = call.call == FileCall::kStatus && call.calls_before == (created ? 1 : 0);
+  const bool opening = IsOpen(call.call) || call.call == FileCall::kLock || call.call == FileCall::kLockFolder ||
+                       kind_looked_at || (call.call == FileCall::kCut && created && !call.written_before);
   // A look before a create that fails leaves it to the create, which finds out for itself.
   if (fault.Short() || call.call == FileCall::kMap || call.call == FileCall::kErase || call.call == FileCall::kLook) {
     return completes;
@@ -438,7 +437,7 @@ TEST(FileFaultSweep, EveryFileCallFailingOnceEndsAsItsFailureSays) {
     return std::any_of(run.calls.begin(), run.calls.end(),
                        [&](const RecordedCall& made) { return made.call == call && made.file == file; });
   };
-  EXPECT_TRUE(makes(first, FileCall::kOpenFolder, ".") && makes(first, FileCall::kLock, "."));
+  EXPECT_TRUE(makes(first, FileCall::kOpenFolder, ".") && makes(first, FileCall::kLockFolder, "."));
   EXPECT_TRUE(makes(first, FileCall::kLook, "geo.dbf") && makes(first, FileCall::kCreateNew, "geo.dbf"));
   EXPECT_TRUE(makes(again, FileCall::kLook, "geo.dbf") && makes(again, FileCall::kCreate, "geo.dbf"));
 

@@ -16,7 +16,8 @@ namespace tambrix::testing {
 using namespace tambrix::value;
 
 enum class FileCall { kOpenShared, kOpenExclusive, kCreate, kCreateNew, kOpenFolder, kRead, kWrite, kStatus, kLook,
-                      kResolve, kCut, kCommit, kClose, kErase, kRename, kReplace, kCommitFolder, kLock, kMap };
+                      kResolve, kCut, kCommit, kClose, kErase, kRename, kReplace, kCommitFolder, kLock, kLockFolder,
+                      kMap };
 
 inline const char* CallName(FileCall call) {
   switch (call) {
@@ -38,6 +39,7 @@ inline const char* CallName(FileCall call) {
     case FileCall::kReplace: return "rename over";
     case FileCall::kCommitFolder: return "commit folder";
     case FileCall::kLock: return "lock";
+    case FileCall::kLockFolder: return "lock folder";
     case FileCall::kMap: return "map";
   }
   return "?";
@@ -182,6 +184,10 @@ class FaultyFiles final : public FileSystem {
   FileResult Lock(int fd) override {
     if (const Fault* fault = Take(FileCall::kLock, fd)) return {0, fault->error};
     return real_.Lock(fd);
+  }
+  FileResult LockFolder(int fd) override {
+    if (const Fault* fault = Take(FileCall::kLockFolder, fd)) return {0, fault->error};
+    return real_.LockFolder(fd);
   }
   const char* Map(int fd, std::uint64_t size) override {
     if (Take(FileCall::kMap, fd) != nullptr) return nullptr;
