@@ -13,8 +13,44 @@ constexpr char kCr = 0x0D;
 constexpr char kLf = 0x0A;
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr char32_t kReplacement = 0xFFFD;
+// How much of the text's start is looked at for a first line in UTF-16 without a mark.
+constexpr std::size_t kProbe = 4096;
 
 bool Holds(std::string_view text, char byte) { return std::memchr(text.data(), byte, text.size()) != nullptr; }
+
+// Whether the first line of `bytes`, taken as units of two bytes, has a NUL in the byte of each unit at
+// `nul_at` (0 or 1) and some other byte in the rest: text of that byte order. The line ends at its first
+// line feed or carriage return, or where `bytes` end.
+bool NulsEveryOtherByte(const unsigned char* bytes, std::size_t count, std::size_t nul_at) {
+  bool characters = false;
+  for (std::size_t at = 0; at + 1 < count; at += 2) {
+    const unsigned char other = bytes[at + 1 - nul_at];
+    if (bytes[at + nul_at] != 0 || other == 0) return false;
+    if (other == kLf || other == kCr) break;
+    characters = true;
+  }
+  return characters;
+}
+
+}  // namespace
+
+TextLines::Encoding TextLines::EncodingWithoutMark(const unsigned char* bytes, std::size_t count) {
+  // An ordinary text has no NUL in its first two bytes: nothing more is read for it.
+  if (count < 2 || (bytes[0] != 0 && bytes[1] != 0)) return Encoding::kBytes;
+  std::string probe(kProbe, '\0');
+  const ssize_t got = file_.ReadAt(probe.data(), probe.size(), 0);
+  if (got < 0) {
+    failed_ = true;
+    return Encoding::kBytes;
+  }
+  const auto* start = reinterpret_cast<const unsigned char*>(probe.data());
+  const auto size = static_cast<std::size_t>(got);
+  if (NulsEveryOtherByte(start, size, 1)) return Encoding::kUtf16Little;
+  if (NulsEveryOtherByte(start, size, 0)) return Encoding::kUtf16Big;
+  return Encoding::kBytes;
+}
+
+namespace {
 
 }  // namespace
 
@@ -56,6 +92,9 @@ bool TextLines::Fill() {
     if (encoding_ != Encoding::kBytes) {
       bytes += 2;
       count -= 2;
+    } else {
+      encoding_ = EncodingWithoutMark(bytes, count);
+      if (failed_) return false;
     }
   }
   offset_ += static_cast<std::uint64_t>(got);
@@ -66,9 +105,13 @@ bool TextLines::Fill() {
   if (static_cast<std::size_t>(got) < chunk_) {
     exhausted_ = true;
     FinishDecoding();
-    // The end-of-file byte is left out only when it is the text's very last byte: the bytes of a line cut at
-    // kLongestLine that were dropped may have been the last.
-    if (!tail_dropped_ && text_.size() > pos_ && text_.back() == value::kEndOfFileMark) text_.pop_back();
+    // NUL bytes that end the text (what a crash leaves of a block the file system had given it), and then the
+    // end-of-file byte, are left out only when they are the text's very last bytes: the bytes of a line cut
+    // at kLongestLine that were dropped may have been the last.
+    if (!tail_dropped_) {
+      while (text_.size() > pos_ && text_.back() == '\0') text_.pop_back();
+      if (text_.size() > pos_ && text_.back() == value::kEndOfFileMark) text_.pop_back();
+    }
   }
   return text_.size() > before || got > 0;
 }
@@ -171,6 +214,8 @@ bool TextLines::Next() {
         while (last > pos_ && text_[last - 1] == kCr) --last;
       }
       line_ = std::string_view(text_).substr(pos_, last - pos_);
+      // Two texts joined: the second one's mark starts a line.
+      if (line_.starts_with(kUtf8Mark)) line_.remove_prefix(kUtf8Mark.size());
       pos_ = found != nullptr ? at + 1 : at;
       scanned_ = 0;
       cut_ = false;

@@ -2,7 +2,11 @@
 // The lines of a text file as its maker meant them, whatever editor or program wrote it:
 // - a text that starts with FF FE or FE FF is UTF-16 (little- or big-endian) and is read as the same
 //   characters in UTF-8, without the mark; an unpaired surrogate or a last odd byte reads as U+FFFD;
-// - a UTF-8 byte-order mark at the start is not part of the text, nor is a 0x1A that is its very last byte;
+// - a text without such a mark whose first line has a NUL at every other byte (the second of each pair, or
+//   the first) is UTF-16 of that byte order, as a program that leaves the mark out writes it;
+// - a UTF-8 byte-order mark at the start is not part of the text, nor are the NUL bytes that end it, nor a
+//   0x1A that is its very last byte after them; a mark at the start of a later line (two texts joined) is
+//   not part of the line;
 // - when the text holds a line feed, a line feed ends a line together with every carriage return right
 //   before it (CR LF, LF and CR CR LF each end one line), and a carriage return elsewhere is an ordinary byte;
 //   a text with carriage returns and no line feed at all has a line end at every carriage return;
@@ -50,6 +54,9 @@ class TextLines {
   enum class LineEnd { kLineFeed, kCarriageReturn };
 
   void Restart();
+  // The encoding of a text without a mark that starts with `bytes`, its first chunk; the first line may be
+  // read again for it.
+  Encoding EncodingWithoutMark(const unsigned char* bytes, std::size_t count);
   // Reads the first chunk, which tells the encoding, and steps over a UTF-8 mark.
   void Start();
   // Reads one more chunk and appends its text; false when the file has ended or failed.

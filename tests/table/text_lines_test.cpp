@@ -30,8 +30,8 @@ std::vector<std::string> LinesOf(const std::string& bytes, std::size_t chunk) {
   return lines;
 }
 
-std::string Utf16(const std::u16string& text, bool little) {
-  std::string bytes = little ? "\xFF\xFE" : "\xFE\xFF";
+std::string Utf16(const std::u16string& text, bool little, bool mark = true) {
+  std::string bytes = !mark ? "" : little ? "\xFF\xFE" : "\xFE\xFF";
   for (const char16_t unit : text) {
     const char low = static_cast<char>(unit & 0xFF);
     const char high = static_cast<char>(unit >> 8);
@@ -68,6 +68,18 @@ TEST(TextLines, LineEndsEncodingsAndMarksReadAsMeantAtEveryChunkSize) {
        {"\xEF\xBF\xBDx\xEF\xBF\xBD\xEF\xBF\xBD"}},
       {"UTF-16 carriage returns only", Utf16(u"a\rb", true), {"a", "b"}},
       {"UTF-16 end-of-file character", Utf16(u"a\r\n\x1A", true), {"a"}},
+      {"UTF-16 little-endian without its mark", Utf16(u"lat,lon\r\n1,Z\u00FCrich\r\n", true, false),
+       {"lat,lon", "1,Z\xC3\xBCrich"}},
+      {"UTF-16 big-endian without its mark", Utf16(u"lat\r\n\u0141\r\n", false, false), {"lat", "\xC5\x81"}},
+      {"a NUL in a first line that is not UTF-16", std::string("a\0b\0cd\r\ne", 10), {std::string("a\0b\0cd", 6), "e"}},
+      {"a NUL first, then bytes", std::string("\0abc\r\n", 6), {std::string("\0abc", 4)}},
+      {"two UTF-16 texts joined", Utf16(u"a\r\n", true) + Utf16(u"b\r\n", true), {"a", "b"}},
+      {"a UTF-8 mark starting a later line", "a\r\n\xEF\xBB\xBF" "b\r\n", {"a", "b"}},
+      {"NUL bytes ending the text", std::string("a\r\nb\r\n\0\0\0\0\0", 11), {"a", "b"}},
+      {"NUL bytes ending the last line", std::string("a\r\nb\0\0\0", 7), {"a", "b"}},
+      {"NUL bytes after the end-of-file byte", std::string("a\r\n\x1A\0\0", 6), {"a"}},
+      {"inner NUL bytes are bytes", std::string("a\0\0\r\nb", 6), {std::string("a\0\0", 3), "b"}},
+      {"UTF-16 NUL characters ending the text", Utf16(std::u16string(u"a\r\n\0\0", 5), true), {"a"}},
   };
   for (const std::size_t chunk : {std::size_t{4}, std::size_t{5}, std::size_t{7}, TextLines::kChunk}) {
     ScratchDir dir;
