@@ -5,6 +5,7 @@
 
 #include "run/run_constants.h"
 #include "run/map_summary.h"
+#include "run/written_coordinate.h"
 #include "value/run_error.h"
 #include "value/string_ops.h"
 #include "value/termination.h"
@@ -48,6 +49,19 @@ std::string_view Description(AnswerProblem problem) {
       return "Places not matching words.dbf";
   }
   return {};
+}
+
+// The delimiter a first line "sep=X" (any case) names, as a spreadsheet writes it so that the file reopens
+// in columns. Only a delimiter that cannot be part of a number, a quoted value or a coordinate's marks.
+std::optional<char> NamedDelimiter(std::string_view line) {
+  if (line.size() != 5 || UpperCase(line.substr(0, 4)) != "SEP=") return std::nullopt;
+  const char delimiter = line[4];
+  const bool punctuation = delimiter > ' ' && delimiter < 0x7F && !IsDigit(delimiter) &&
+                           !(delimiter >= 'A' && delimiter <= 'Z') && !(delimiter >= 'a' && delimiter <= 'z');
+  if (delimiter != '\t' && (!punctuation || std::string_view("\"'.+-").find(delimiter) != std::string_view::npos)) {
+    return std::nullopt;
+  }
+  return delimiter;
 }
 
 }  // namespace
@@ -173,7 +187,8 @@ std::optional<std::string> AnswerLines::CoordinateAt(int column) const {
   if (column < 0 || static_cast<std::size_t>(column) >= values_.size()) return std::nullopt;
   const DelimitedValue& value = values_[static_cast<std::size_t>(column)];
   // In a comma-delimited answer a decimal comma splits the number, unless the value is quoted.
-  return PlainDecimal(value.text, delimiter_ != ',' || value.quoted);
+  return WrittenCoordinate(value.text, delimiter_ != ',' || value.quoted,
+                           column == columns_.longitude ? Axis::kLongitude : Axis::kLatitude);
 }
 
 std::vector<std::string> AnswerLines::Normalized() {
@@ -221,6 +236,15 @@ bool AnswerLines::ReadHeader() {
 }
 
 AnswerLines::Kind AnswerLines::Read(std::string_view line) {
+  if (!first_line_read_) {
+    first_line_read_ = true;
+    if (const std::optional<char> delimiter = NamedDelimiter(line)) {
+      delimiter_ = *delimiter;
+      delimiter_chosen_ = true;
+      values_.clear();
+      return Kind::kDelimiterLine;
+    }
+  }
   if (!delimiter_chosen_) {
     if (!table::HasContent(line)) {
       values_.clear();

@@ -4,10 +4,11 @@
 // clear alert, never turned into a wrong map.
 //
 // Reading (docs/formats.md has the whole of it): the encoding and line ends as text_lines.h reads them; the
-// delimiter chosen from the first line with content; a header line that names a latitude and a longitude
+// delimiter a first line "sep=X" names, else the one chosen from the first line with content; a header line that names a latitude and a longitude
 // column says which column holds what (latitude, longitude, name, then the next), and lines identical to it
 // later are headers too; header and blank lines become no record; a coordinate written with a decimal comma
-// or an exponent is read as the plain decimal it stands for.
+// or an exponent, a hemisphere letter, or in degrees, minutes and seconds (written_coordinate.h) is read as
+// the plain decimal it stands for.
 //
 // Checking: every place line has both coordinates empty (not located) or both numbers within -90..90 and
 // -180..180, and there are as many place lines as the word table has records. The first problem in line
@@ -56,7 +57,7 @@ struct AnswerColumns {
 // The lines of one reading of the answer, from its first, each told apart as it comes.
 class AnswerLines {
  public:
-  enum class Kind { kBlank, kHeader, kPlace };
+  enum class Kind { kBlank, kDelimiterLine, kHeader, kPlace };
 
   Kind Read(std::string_view line);
   // The values of the line just read, and where the fields find theirs.
@@ -74,6 +75,7 @@ class AnswerLines {
   bool RepeatsHeader();
   std::vector<std::string> Normalized();
 
+  bool first_line_read_ = false;
   bool delimiter_chosen_ = false;
   char delimiter_ = ',';
   bool first_seen_ = false;

@@ -1,4 +1,5 @@
 #include "run/geocoder_answer.h"
+#include "run/written_coordinate.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +64,68 @@ TEST(GeocoderAnswer, NumberFormsBecomeThePlainDecimalTheyStandFor) {
   }
 }
 
+TEST(GeocoderAnswer, WrittenCoordinatesBecomeThePlainDecimalTheyStandFor) {
+  struct Case {
+    std::string value;
+    Axis axis;
+    std::optional<std::string> plain;
+    bool decimal_comma = false;
+  };
+  const Axis lat = Axis::kLatitude;
+  const Axis lon = Axis::kLongitude;
+  const std::vector<Case> cases = {
+      {"52.3702157", lat, "52.3702157"},  // a plain number as PlainDecimal gives it
+      {"1e1", lon, "10"},                 // an exponent before a letter E
+      // Hemisphere letters, before or after, with or without blanks, any case.
+      {"6.6885 N", lat, "6.6885"},
+      {"1.6244 W", lon, "-1.6244"},
+      {"N 6.6885", lat, "6.6885"},
+      {"s6.6885", lat, "-6.6885"},
+      {"005.5e", lon, "5.5"},
+      {"4,5\xC2\xA0" "E", lon, "4.5", true},
+      {"N 6.6885", lon, std::nullopt},  // a letter of the other axis
+      {"6.6885 E", lat, std::nullopt},
+      {"-6.6885 S", lat, std::nullopt},  // a sign and a letter
+      {"N 6.6885 N", lat, std::nullopt},
+      {"N", lat, std::nullopt},
+      {"5 E-3", lon, std::nullopt},
+      // Degrees and decimal minutes, as a receiver writes them.
+      {"N60 23.478", lat, "60.3913000"},
+      {"E005 19.326", lon, "5.3221000"},
+      {"W122\xC2\xB0" "25.1649'", lon, "-122.4194150"},
+      {"47 22", lat, "47.3666667"},
+      // Degrees, minutes and seconds, with any of the marks or blanks.
+      {"47\xC2\xB0" "22'36.8\"N", lat, "47.3768889"},
+      {"47 22 36.8 N", lat, "47.3768889"},
+      {"8\xC2\xB0" "32\xE2\x80\xB2" "30.1\xE2\x80\xB3" "E", lon, "8.5416944"},
+      {"-33\xC2\xB0" "52'07.75\"", lat, "-33.8688194"},
+      {"8\xB0" "32'30\"", lon, "8.5416667"},  // the degree sign in Windows-1252
+      {"47 22 36,8", lat, "47.3768889", true},
+      {"0 0 0.18 S", lat, "-0.0000500"},  // half a unit of the last decimal rounds away from zero
+      {"0 0 0.17999999 N", lat, "0.0000500"},
+      {"0 0 0.1799 N", lat, "0.0000500"},
+      {"0 0 0.1798 N", lat, "0.0000499"},
+      {"59 59 59.99999999", lat, "60.0000000"},
+      {"47.3769\xC2\xB0" "N", lat, "47.3769"},  // decimal degrees with the degree sign
+      {"47\xC2\xB0", lat, "47"},
+      // Minutes or seconds of 60 or more, and forms with more than one reading.
+      {"47 60", lat, std::nullopt},
+      {"47 22 60", lat, std::nullopt},
+      {"47 059.5", lat, "47.9916667"},
+      {"47 22.5 36", lat, std::nullopt},
+      {"47.5 22", lat, std::nullopt},
+      {"47 22 36.8 18", lat, std::nullopt},
+      {"47 22 36 N", lon, std::nullopt},
+      {"47 22 36.0000000000001", lat, std::nullopt},  // more decimals than are read exactly
+      {"47 22 36.100000000000000", lat, "47.3766944"},  // zeros after them are none
+      {"47''22", lat, std::nullopt},
+      {"47 22,5", lat, std::nullopt},  // a comma without decimal commas
+  };
+  for (const Case& test : cases) {
+    EXPECT_EQ(WrittenCoordinate(test.value, test.decimal_comma, test.axis), test.plain) << test.value;
+  }
+}
+
 TEST(GeocoderAnswer, DegreesWithinTheirRangeExactly) {
   const std::vector<std::tuple<std::string, int, bool>> cases = {
       {"90", 90, true},           {"-90.000", 90, true},  {"90.0000001", 90, false}, {"-90.5", 90, false},
@@ -100,6 +163,13 @@ TEST(GeocoderAnswer, HeaderSaysWhereTheColumnsAre) {
       {{"", "  \t ", ",,,", "lat,lon,name", "1,2,A", "", "LAT, \"lon\" ,name,", "3,4,B"},
        {K::kBlank, K::kBlank, K::kBlank, K::kHeader, K::kPlace, K::kBlank, K::kHeader, K::kPlace},
        {0, 1, 2, 3}},
+      // A first line naming the delimiter is no place; only the first line does.
+      {{"sep=;", "latitude;longitude;name", "52,37;4,89;A"}, {K::kDelimiterLine, K::kHeader, K::kPlace}, {0, 1, 2, 3}},
+      {{"SEP=|", "1|2|A"}, {K::kDelimiterLine, K::kPlace}, {0, 1, 2, 3}},
+      {{"sep=\t", "1\t2\tA"}, {K::kDelimiterLine, K::kPlace}, {0, 1, 2, 3}},
+      {{"lat,lon,name", "sep=;"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
+      {{"sep=.", "1,2,A"}, {K::kPlace, K::kPlace}, {0, 1, 2, 3}},  // a delimiter that numbers use
+      {{"sep=;;", "1,2,A"}, {K::kPlace, K::kPlace}, {0, 1, 2, 3}},
       // Only a line identical to the header is one.
       {{"lat,lon,name", "lat,lon,place"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
   };
@@ -131,6 +201,11 @@ TEST(GeocoderAnswer, PlaceLinesChecked) {
       {"52,37,4,89", std::nullopt},  // a decimal comma unquoted splits: 52 and 37 are numbers
       {"95,4.89,A", P::kOutOfRange},
       {"52.37,-180.5,A", P::kOutOfRange},
+      {"52.37 N,4.89 E,A", std::nullopt},
+      {"52.37 N,4.89 N,A", P::kNotCoordinate},  // a letter contradicts its column
+      {"N60 23.478,E005 19.326,A", std::nullopt},
+      {"95 N,4.89 E,A", P::kOutOfRange},
+      {"47 60 N,4.89,A", P::kNotCoordinate},
   };
   for (const auto& [line, problem] : cases) {
     AnswerLines lines;
