@@ -13,6 +13,7 @@
 #include "run/kml_text.h"
 #include "run/line_output.h"
 #include "run/link_placemark.h"
+#include "run/mention_keys.h"
 #include "run/statement_lines.h"
 #include "run/statements.h"
 #include "table/memory_variables.h"
@@ -22,6 +23,7 @@
 #include "table/table_file.h"
 #include "value/compare.h"
 #include "value/string_ops.h"
+#include "value/text_match.h"
 
 namespace tambrix::run {
 
@@ -149,20 +151,34 @@ class KmlWriter {
                                                       static_cast<std::size_t>(field.width)));
   }
 
-  // COUNT TO VCOUNT FOR TRIM(COUNTRY) == VWORD over the mention table.
+  // COUNT TO VCOUNT FOR TRIM(COUNTRY) == VWORD over the mention table, where == of two strings is also true
+  // when they are equal as text (MentionMatches).
   void CountMentions() {
     At(runtime_, kLineCountMentions);
     Assign("VCOUNT", Whole(0));
     if (shortcuts_.CountMentions()) return;  // shortcut: KmlShortcuts::CountMentions
+    const Table* mentions = tables_.CurrentTable();
+    mention_keys_.UseCodePage(mentions != nullptr ? mentions->CodePageMark() : value::kNoCodePage);
+    matched_as_text_ = 0;
     Eval(tables_, Stored(kLineCountMentions, "vcount := vcount + 1", [this] {
            // COUNT adds to the memory variable itself, even where the table has a field of that name.
            const Value* count = tables_.Variables().Find("VCOUNT");
            Assign("VCOUNT", Plus(faults_, count != nullptr ? *count : Whole(0), Whole(1)));
            return Value();
          }),
-         Stored(kLineCountMentions, "trim(country) == vword", [this] {
-           return ExactlyEqual(faults_, Trim(faults_, Read("COUNTRY")), Read("VWORD"));
-         }));
+         Stored(kLineCountMentions, "trim(country) == vword",
+                [this] { return MentionMatches(Trim(faults_, Read("COUNTRY")), Read("VWORD")); }));
+    // Counted once the count is whole, as the shortcut counts.
+    runtime_.summary.AddMatchedAsText(matched_as_text_);
+  }
+
+  // mention == word, or two strings that differ as bytes but are equal as text.
+  Value MentionMatches(const Value& mention, const Value& word) {
+    Value same = ExactlyEqual(faults_, mention, word);
+    if (!same.IsLogical() || same.Logical() || !mention.IsString() || !word.IsString()) return same;
+    if (!mention_keys_.EqualAsText(mention.Str(), word.Str())) return same;
+    ++matched_as_text_;
+    return Value(true);
   }
 
   // Looked at here, where the shortcut and the statements meet, so that both report the same: the count left
@@ -289,6 +305,8 @@ class KmlWriter {
   LineOutput out_;
   const LinkPlacemarkLines link_lines_;
   KmlShortcuts shortcuts_;
+  MentionKeys mention_keys_;
+  std::int64_t matched_as_text_ = 0;  // by the count under way, as text alone
 };
 
 }  // namespace

@@ -10,13 +10,6 @@ namespace tambrix::run {
 
 namespace {
 
-// Windows-1252's characters for 0x80 to 0x9F; from 0xA0 on its bytes are their own code points. The five
-// bytes it leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the code points of the same number.
-constexpr std::array<char32_t, 32> kWindows1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
 bool AllowedControl(unsigned char byte) { return byte == '\t' || byte == '\n' || byte == '\r'; }
 
 // The bytes of `name` that stay when it is valid UTF-8; false when it is not.
@@ -42,7 +35,7 @@ std::string FromWindows1252(std::string_view name) {
   for (const char c : name) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 0x20 && !AllowedControl(byte)) continue;
-    value::AppendUtf8(text, byte >= 0x80 && byte < 0xA0 ? kWindows1252High[byte - 0x80] : static_cast<char32_t>(byte));
+    value::AppendUtf8(text, value::Windows1252Character(byte));
   }
   return text;
 }

@@ -67,6 +67,9 @@ std::string SummaryLine(const MapSummary& summary) {
     line += ", " + std::to_string(summary.NeverMentioned()) + " never mentioned in " + std::string(kMentionTable) +
             ".dbf" + NameList(summary.NeverMentioned(), summary.NeverMentionedNames(), true);
   }
+  if (summary.MatchedAsText() > 0) {
+    line += ", " + Counted(summary.MatchedAsText(), "mention", "mentions") + " matched by case or spacing";
+  }
   if (summary.Picture()) {
     line += "; picture " + WithoutControls(WellFormedName(*summary.Picture(), summary.Picture()->size() + 1));
   }

@@ -27,6 +27,9 @@ class MapSummary {
   bool KeepsNotLocatedNames() const { return not_located_.KeepsNames(); }
   // A place on the map whose mention count gave 0; `name` is kept as AddNotLocated keeps it.
   void AddNeverMentioned(std::string_view name) { never_mentioned_.Add(name); }
+  // Mentions a count found equal to their place's name as text alone (value/text_match.h), their bytes
+  // differing.
+  void AddMatchedAsText(std::int64_t mentions) { matched_as_text_ += mentions; }
   // The run reached its end: the document is complete and closed.
   void MarkComplete() { complete_ = true; }
   // The picture `file` was drawn after it (picture_phase.h).
@@ -39,6 +42,7 @@ class MapSummary {
   const std::vector<std::string>& NotLocatedNames() const { return not_located_.names; }
   std::int64_t NeverMentioned() const { return never_mentioned_.count; }
   const std::vector<std::string>& NeverMentionedNames() const { return never_mentioned_.names; }
+  std::int64_t MatchedAsText() const { return matched_as_text_; }
   const std::optional<std::string>& Picture() const { return picture_; }
 
  private:
@@ -55,6 +59,7 @@ class MapSummary {
   std::int64_t links_ = 0;
   NamedCount not_located_;
   NamedCount never_mentioned_;
+  std::int64_t matched_as_text_ = 0;
   std::optional<std::string> picture_;
 };
 
@@ -68,7 +73,8 @@ std::string Counted(std::int64_t count, std::string_view one, std::string_view m
 // control character of a name shows as "?", so that the line cannot move a terminal's cursor or change its
 // colours. A never-mentioned name that starts or ends with a space, or is empty (a WORD of spaces), stands
 // in double quotes, so that a padded name, the one that was not matched, can be told from the plain one.
-// After a picture was drawn the line ends "; picture map.png", its name spelled as the names are.
+// When mentions matched their place only as text, a clause says how many: ", 37 mentions matched by case or
+// spacing". After a picture was drawn the line ends "; picture map.png", its name spelled as the names are.
 std::string SummaryLine(const MapSummary& summary);
 
 }  // namespace tambrix::run

@@ -43,7 +43,7 @@ std::string EncodeHeader(const value::LocalDate& date, std::int64_t count, std::
 
 // The record count is not read: it comes from the file's size, which a crash cannot leave behind the header.
 HeaderFacts DecodeHeader(const unsigned char* header) {
-  return {header[kVersionAt], Little16(header + kHeaderLengthAt)};
+  return {header[kVersionAt], Little16(header + kHeaderLengthAt), header[kCodePageAt]};
 }
 
 bool AcceptedVersion(unsigned char version) {

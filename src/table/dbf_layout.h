@@ -27,6 +27,7 @@ inline constexpr std::size_t kDateAt = 1;           // 3 bytes: year - 1900, mon
 inline constexpr std::size_t kCountAt = 4;          // 4 bytes, little-endian
 inline constexpr std::size_t kHeaderLengthAt = 8;   // 2 bytes
 inline constexpr std::size_t kRecordLengthAt = 10;  // 2 bytes
+inline constexpr std::size_t kCodePageAt = 29;      // 1 byte: the code page of the texts, when marked
 // A descriptor's bytes.
 inline constexpr std::size_t kNameBytes = 10;   // from 0; byte 10 is always a terminator
 inline constexpr std::size_t kTypeAt = 11;      // the type letter
@@ -36,10 +37,11 @@ inline constexpr std::size_t kDecimalsAt = 17;  // the decimals; of a character 
 // The version byte of the tables written here.
 inline constexpr unsigned char kWrittenVersion = 0x03;
 
-// What a header read tells: its version and the header length it gives.
+// What a header read tells: its version, the header length it gives and its code-page mark.
 struct HeaderFacts {
   unsigned char version = 0;
   std::size_t header_length = 0;
+  unsigned char code_page_mark = 0;
 };
 
 // A header for `count` records, dated `date` (the day of the write: Table asks its clock).

@@ -63,6 +63,7 @@ std::optional<unsigned char> Table::ReadHeader(File& file) {
   if (!read) return std::nullopt;
   const HeaderFacts facts = DecodeHeader(header);
   header_length_ = facts.header_length;
+  code_page_mark_ = facts.code_page_mark;
   return facts.version;
 }
 

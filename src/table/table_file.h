@@ -85,6 +85,8 @@ class Table {
   std::optional<FieldIndex> FindField(std::string_view upper_name, std::size_t hash) const;
   const Field& FieldAt(FieldIndex index) const { return fields_.at(index.Position()); }
   std::size_t HeaderLength() const { return header_length_; }
+  // The header's code-page mark (byte 29), which names the code page of the texts: 0 when none is marked.
+  std::uint8_t CodePageMark() const { return code_page_mark_; }
   std::size_t RecordLength() const { return record_length_; }
   std::int64_t RecordCount() const { return records_.RecordCount(); }
 
@@ -202,6 +204,7 @@ class Table {
   static std::size_t FieldOfSlot(std::uint32_t slot) { return (slot & ~kSlotTagMask) - 1; }
   void IndexFields();
   std::size_t header_length_ = 0;
+  std::uint8_t code_page_mark_ = 0;
   std::size_t record_length_ = 1;
 
   std::int64_t record_number_ = 1;

@@ -1,6 +1,7 @@
 #pragma once
-// The two encodings the program's text meets: code page 437, the screen's, in which typed text is held, and
-// UTF-8, in which the file system takes names and the KML document takes place names.
+// The encodings the program's text meets: code page 437, the screen's, in which typed text is held; UTF-8, in
+// which the file system takes names and the KML document takes place names; Windows-1252, the usual
+// spreadsheet encoding, in which a name that is not UTF-8 was saved.
 
 #include <cstdint>
 #include <optional>
@@ -15,6 +16,10 @@ char32_t CodePage437Character(std::uint8_t byte);
 
 // The byte from 128 on that code page 437 gives `code_point`, or -1 when it has none there.
 int CodePage437Byte(char32_t code_point);
+
+// The character Windows-1252 gives `byte`; the five bytes it leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D)
+// stand for the code points of the same number.
+char32_t Windows1252Character(std::uint8_t byte);
 
 // Appends the UTF-8 bytes of `code_point` (at most U+10FFFF).
 void AppendUtf8(std::string& out, char32_t code_point);

@@ -1,0 +1,105 @@
+#include "value/text_match.h"
+
+#include <iconv.h>
+#include <utf8proc.h>
+
+#include <cstdlib>
+#include <optional>
+
+#include "value/text_encoding.h"
+
+namespace tambrix::value {
+
+namespace {
+
+bool ValidUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const int length = DecodeUtf8At(text, at).length;
+    if (length <= 0) return false;
+    at += static_cast<std::size_t>(length);
+  }
+  return true;
+}
+
+// The name of the code page a table's mark names, as iconv knows it, for the pages read through it.
+const char* IconvPage(std::uint8_t mark) {
+  switch (mark) {
+    case 0x02: return "IBM850";
+    case 0x64: return "IBM852";
+    case 0x26:
+    case 0x65: return "IBM866";
+    case 0xC8: return "CP1250";
+    case 0xC9: return "CP1251";
+    default: return nullptr;
+  }
+}
+
+// `name` in UTF-8 from the code page `page`; nothing when the page has no character for a byte of it.
+std::optional<std::string> ThroughIconv(std::string_view name, const char* page) {
+  const iconv_t converter = iconv_open("UTF-8", page);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string text(name.size() * 4, '\0');
+  char* in = const_cast<char*>(name.data());
+  std::size_t in_left = name.size();
+  char* out = text.data();
+  std::size_t out_left = text.size();
+  const std::size_t done = iconv(converter, &in, &in_left, &out, &out_left);
+  iconv_close(converter);
+  if (done == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
+  text.resize(text.size() - out_left);
+  return text;
+}
+
+std::string Decoded(std::string_view name, std::uint8_t mark) {
+  if (ValidUtf8(name)) return std::string(name);
+  std::string text;
+  if (mark == 0x01) {
+    for (const char byte : name) AppendUtf8(text, CodePage437Character(static_cast<std::uint8_t>(byte)));
+    return text;
+  }
+  if (const char* page = IconvPage(mark)) {
+    if (std::optional<std::string> converted = ThroughIconv(name, page)) return *converted;
+  }
+  for (const char byte : name) AppendUtf8(text, Windows1252Character(static_cast<std::uint8_t>(byte)));
+  return text;
+}
+
+// The UTF-8 text without the blanks at its ends: space, tab, CR, LF and the no-break space (C2 A0).
+std::string_view Trimmed(std::string_view text) {
+  for (;;) {
+    if (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r' || text.front() == '\n')) {
+      text.remove_prefix(1);
+    } else if (text.starts_with("\xC2\xA0")) {
+      text.remove_prefix(2);
+    } else {
+      break;
+    }
+  }
+  for (;;) {
+    if (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+      text.remove_suffix(1);
+    } else if (text.ends_with("\xC2\xA0")) {
+      text.remove_suffix(2);
+    } else {
+      break;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string MatchKey(std::string_view name, std::uint8_t code_page_mark) {
+  const std::string decoded = Decoded(name, code_page_mark);
+  const std::string_view text = Trimmed(decoded);
+  utf8proc_uint8_t* mapped = nullptr;
+  const utf8proc_ssize_t length =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(text.data()), static_cast<utf8proc_ssize_t>(text.size()),
+                   &mapped, static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE | UTF8PROC_CASEFOLD));
+  if (length < 0) return std::string(text);  // valid UTF-8 always maps: only memory can run out
+  std::string key(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(length));
+  std::free(mapped);
+  return key;
+}
+
+}  // namespace tambrix::value

@@ -1,0 +1,23 @@
+#pragma once
+// Two names equal as text, as a reader means them, though their bytes differ: one written in upper case, one
+// padded with a tab or a no-break space from a pasted cell, one with its accents as combining marks, one in
+// another encoding. Both are compared in the form MatchKey gives, made with utf8proc (Unicode normal form C
+// and full case folding).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tambrix::value {
+
+// The code-page mark of a table that has none (and of a name that comes from no table).
+inline constexpr std::uint8_t kNoCodePage = 0;
+
+// `name` as the text it is compared as: decoded (as UTF-8 where its bytes are valid UTF-8; else in the code
+// page that `code_page_mark`, a table header's byte 29, names when it is one of 437, 850, 852, 866, 1250,
+// 1251 and 1252 and holds every byte; else in Windows-1252), without spaces, tabs, carriage returns, line
+// feeds and no-break spaces at either end, in normal form C and case folded. Two names are equal as text
+// exactly when their keys are the same bytes.
+std::string MatchKey(std::string_view name, std::uint8_t code_page_mark);
+
+}  // namespace tambrix::value
