@@ -281,12 +281,13 @@ def document_summary(folder):
     geo = model.read_dbf(Path(folder) / "geo.dbf")
     words = [(record[:1] == b"*", geo.raw(k, "WORD").rstrip(b" ")) for k, record in enumerate(geo.records)]
     missing = [word for deleted, word in words if deleted]
-    # A place's mentions are the records whose COUNTRY, trailing spaces taken off, has exactly its bytes (a
-    # record marked for deletion counts too); a name padded at either end, or empty, is quoted.
+    # A place's mentions are the records whose COUNTRY has its bytes or is equal to it as text (the model's
+    # mentions_of); a name padded at either end, or empty, is quoted.
     cs2 = model.read_dbf(Path(folder) / "cs2.dbf")
-    mentioned = {cs2.raw(k, "COUNTRY").rstrip(b" ") for k in range(len(cs2.records))}
+    counted = {word: model.mentions_of(cs2, word) for deleted, word in words if not deleted}
     unmentioned = [word if word and word.strip(b" ") == word else b'"' + word + b'"'
-                   for deleted, word in words if not deleted and word not in mentioned]
+                   for deleted, word in words if not deleted and counted[word][0] == 0]
+    as_text_only = sum(counted[word][1] for deleted, word in words if not deleted)
 
     def named(names):
         more = b" and %d more" % (len(names) - 5) if len(names) > 5 else b""
@@ -296,6 +297,8 @@ def document_summary(folder):
     line += named(missing) + b", %d line%s" % (links, b"" if links == 1 else b"s")
     if unmentioned:
         line += b", %d never mentioned in cs2.dbf" % len(unmentioned) + named(unmentioned)
+    if as_text_only:
+        line += b", %d mention%s matched by case or spacing" % (as_text_only, b"" if as_text_only == 1 else b"s")
     return line
 
 

@@ -8,9 +8,11 @@ compare the program's files with what this module computes, byte for byte.
 
 import datetime
 import decimal
+import fractions
 import math
 import re
 import struct
+import unicodedata
 from pathlib import Path
 
 CRLF = b"\r\n"
@@ -26,9 +28,10 @@ class Field:
 
 
 class Table:
-    def __init__(self, fields, records):
+    def __init__(self, fields, records, code_page_mark=0):
         self.fields = fields          # list of Field
         self.records = records        # list of bytes, each a whole record with its deletion flag
+        self.code_page_mark = code_page_mark  # the header's byte 29
 
     def field(self, name):
         for index, field in enumerate(self.fields):
@@ -58,7 +61,7 @@ def read_dbf(path):
     length = 1 + sum(f.width for f in fields)
     count = (len(data) - header_length) // length if len(data) > header_length else 0
     records = [data[header_length + k * length:header_length + (k + 1) * length] for k in range(count)]
-    return Table(fields, records)
+    return Table(fields, records, data[29] if len(data) > 29 else 0)
 
 
 def dbf_bytes(fields, rows, date=(2024, 5, 1), deleted=()):
@@ -265,17 +268,43 @@ def from_utf16(data, byte_order):
     return "".join(characters).encode("utf-8")
 
 
+# How much of a text without a mark is looked at to tell UTF-16 by its NULs.
+UTF16_PROBE = 4096
+
+
+def unmarked_utf16(data):
+    """The byte order of a text without a mark whose first line (up to its LF or CR) is UTF-16 with a NUL in the
+    same half of every unit and some other byte in the other, or None."""
+    probe = data[:UTF16_PROBE]
+    for byte_order, nul in (("little", 1), ("big", 0)):
+        characters = 0
+        for k in range(0, len(probe) - 1, 2):
+            unit = probe[k:k + 2]
+            if unit[nul] != 0 or unit[1 - nul] == 0:
+                characters = 0
+                break
+            if unit[1 - nul] in (0x0A, 0x0D):
+                break
+            characters += 1
+        if characters:
+            return byte_order
+    return None
+
+
 def answer_text(data):
-    """The answer's bytes as the text its maker meant: UTF-16 with its mark as UTF-8, a UTF-8 mark skipped, a last
-    end-of-file byte dropped."""
+    """The answer's bytes as the text its maker meant: UTF-16 with its mark, or known by the NULs of its first line,
+    as UTF-8, a UTF-8 mark skipped, the NUL bytes ending it and then a last end-of-file byte dropped."""
     if data.startswith(b"\xff\xfe"):
         text = from_utf16(data[2:], "little")
     elif data.startswith(b"\xfe\xff"):
         text = from_utf16(data[2:], "big")
     elif data.startswith(UTF8_MARK):
         text = data[len(UTF8_MARK):]
+    elif unmarked_utf16(data):
+        text = from_utf16(data, unmarked_utf16(data))
     else:
         text = data
+    text = text.rstrip(b"\0")
     return text[:-1] if text.endswith(EOF_BYTE) else text
 
 
@@ -289,7 +318,8 @@ def answer_lines(text):
         lines = text.split(b"\r")
     if lines[-1] == b"":
         lines.pop()
-    return lines
+    # Two texts joined: the mark of the second starts a line.
+    return [line[len(UTF8_MARK):] if line.startswith(UTF8_MARK) else line for line in lines]
 
 
 def outside_quotes(line, byte):
@@ -388,12 +418,80 @@ def number_text(value):
     return (b"-" if sign == b"-" else b"") + whole + (b"." + fraction if fraction else b"")
 
 
-def coordinate_field(value):
+# The hemisphere letters: the axis each belongs to and the sign it gives.
+HEMISPHERES = {b"N": ("latitude", b""), b"S": ("latitude", b"-"), b"E": ("longitude", b""), b"W": ("longitude", b"-")}
+DEGREE = rb"(?:\xc2\xb0|\xb0)"
+MINUTE = rb"(?:'|\xe2\x80\xb2)"
+SECOND = rb'(?:"|\xe2\x80\xb3)'
+DECIMAL = rb"[0-9]+(?:[.,][0-9]+)?"
+DEGREES_ALONE = re.compile(rb"(" + DECIMAL + rb")" + DEGREE)
+DEGREES_MINUTES = re.compile(rb"([0-9]+)(?:" + DEGREE + rb"[ \t]*|[ \t]+)(" + DECIMAL + rb")" + MINUTE + rb"?")
+DEGREES_MINUTES_SECONDS = re.compile(rb"([0-9]+)(?:" + DEGREE + rb"[ \t]*|[ \t]+)([0-9]+)(?:" + MINUTE +
+                                     rb"[ \t]*|[ \t]+)(" + DECIMAL + rb")" + SECOND + rb"?")
+# Minutes and seconds are read exactly up to this many decimals; degrees have at most this many digits.
+MOST_SIXTIETH_DECIMALS = 12
+MOST_DEGREE_DIGITS = 9
+
+
+def sixtieths(text):
+    """Minutes or seconds as an exact fraction, or None when 60 or more, or with too many decimals."""
+    number = fractions.Fraction(text.replace(b",", b".").decode())
+    decimals = text.replace(b",", b".").partition(b".")[2].rstrip(b"0")
+    return number if number < 60 and len(decimals) <= MOST_SIXTIETH_DECIMALS else None
+
+
+def decimal_degrees(text):
+    """Degrees with minutes, or minutes and seconds (or the degree sign alone), as decimal degrees rounded half away
+    from zero to 7 decimals; None for any other text."""
+    alone = DEGREES_ALONE.fullmatch(text)
+    if alone:
+        return number_text(alone[1])
+    for pattern in (DEGREES_MINUTES, DEGREES_MINUTES_SECONDS):
+        match = pattern.fullmatch(text)
+        if not match:
+            continue
+        parts = [sixtieths(part) for part in match.groups()[1:]]
+        if None in parts or len(match[1].lstrip(b"0")) > MOST_DEGREE_DIGITS:
+            return None
+        value = int(match[1]) + sum(part / 60 ** (k + 1) for k, part in enumerate(parts))
+        units = math.floor(value * 10 ** 7 + fractions.Fraction(1, 2))
+        return b"%d.%07d" % (units // 10 ** 7, units % 10 ** 7)
+    return None
+
+
+def coordinate_text(value, axis):
+    """The plain decimal of a coordinate value of the `axis` column in any of the forms people write, or None: a
+    number as number_text reads it; a hemisphere letter of the axis at either end of a number without a sign; degrees
+    and minutes or degrees, minutes and seconds after a sign or with such a letter."""
+    plain = number_text(value)
+    if plain is not None:
+        return plain
+    text = without_blanks(value)
+    ends = [text[:1].upper(), text[-1:].upper()]
+    letters = [end in HEMISPHERES for end in ends]
+    if len(text) < 2 or all(letters):
+        return None
+    sign = b""
+    if any(letters):
+        letter = ends[0] if letters[0] else ends[1]
+        text = without_blanks(text[1:] if letters[0] else text[:-1])
+        letter_axis, sign = HEMISPHERES[letter]
+        if letter_axis != axis or not text[:1].isdigit():
+            return None
+        plain = number_text(text)
+    elif text[:1] in (b"-", b"+"):
+        sign, text = (b"-" if text[:1] == b"-" else b""), text[1:]
+    if plain is None:
+        plain = decimal_degrees(text)
+    return None if plain is None else sign + plain
+
+
+def coordinate_field(value, axis):
     """A coordinate value as LATIT or LONGIT hold it: a number as its plain decimal, anything else as it stands,
     cut to the field's 10 bytes and read as a number; no value at all leaves the field blank."""
     if value is None:
         return b" " * 10
-    plain = number_text(value)
+    plain = coordinate_text(value, axis)
     return fixed_width(numeric_text((plain if plain is not None else value)[:10]), 10, 5)
 
 
@@ -405,16 +503,24 @@ def in_range(text, limit):
     return abs(decimal.Decimal(text.decode("ascii"))) <= limit
 
 
+# A first line that names the delimiter, as a spreadsheet writes it: any tab or ASCII punctuation that is neither a
+# double quote nor part of a number or of degrees and minutes.
+NAMED_DELIMITER = re.compile(rb"(?i)sep=([\t!#$%&()*,/:;<=>?@\[\\\]^_`{|}~])")
+
+
 class Answer:
     """The answer read: its place lines, each with its line number and the values of the four columns (None where
     the line has no such value)."""
 
     def __init__(self, data):
         lines = answer_lines(answer_text(data))
-        delimiter = delimiter_of(lines)
+        named = NAMED_DELIMITER.fullmatch(lines[0]) if lines else None
+        delimiter = named[1] if named else delimiter_of(lines)
         self.places = []
         columns, header, looked_at = (0, 1, 2, 3), None, False
         for number, line in enumerate(lines, start=1):
+            if named and number == 1:
+                continue
             values = split_values(line, delimiter)
             if is_blank(values):
                 continue
@@ -433,7 +539,8 @@ class Answer:
 
     @staticmethod
     def is_word(values, k):
-        return k < len(values) and without_blanks(values[k]) != b"" and number_text(values[k]) is None
+        axis = ("latitude", "longitude")[k]
+        return k < len(values) and without_blanks(values[k]) != b"" and coordinate_text(values[k], axis) is None
 
     @staticmethod
     def columns_named(key):
@@ -451,7 +558,8 @@ class Answer:
             empty = [value is None or without_blanks(value) == b"" for value in (latitude, longitude)]
             if all(empty):
                 continue
-            plain = [None if e else number_text(v) for e, v in zip(empty, (latitude, longitude))]
+            plain = [None if e else coordinate_text(v, axis)
+                     for e, v, axis in zip(empty, (latitude, longitude), ("latitude", "longitude"))]
             if None in plain:
                 return answer_failure(b"Error TAMBRIX/1  Not a coordinate: " + name, b"(line %d)" % number)
             if not (in_range(plain[0], 90) and in_range(plain[1], 180)):
@@ -466,7 +574,8 @@ class Answer:
 
     def images(self):
         """One record image of the geocode table per place line, its deletion flag a space."""
-        return [b" " + coordinate_field(latitude) + coordinate_field(longitude) + character_field(word, 50) +
+        return [b" " + coordinate_field(latitude, "latitude") + coordinate_field(longitude, "longitude") +
+                character_field(word, 50) +
                 character_field(varname, 10) for _, (latitude, longitude, word, varname) in self.places]
 
 
@@ -542,6 +651,40 @@ def well_formed(name):
     return text.encode("utf-8")
 
 
+# The code pages a table's mark (header byte 29) names, read where a name is not UTF-8.
+MARKED_CODE_PAGES = {0x01: "cp437", 0x02: "cp850", 0x64: "cp852", 0x26: "cp866", 0x65: "cp866", 0xC8: "cp1250",
+                     0xC9: "cp1251", 0x03: "cp1252", 0x57: "cp1252"}
+
+
+def as_text(name, code_page_mark=0):
+    """A name as it is compared as text: decoded (UTF-8, else the marked code page, else Windows-1252), blanks off
+    both ends, caseless in the canonical way (decomposed, case folded, composed again)."""
+    try:
+        text = name.decode("utf-8")
+    except UnicodeDecodeError:
+        try:
+            text = name.decode(MARKED_CODE_PAGES.get(code_page_mark, "none"))
+        except (UnicodeDecodeError, LookupError):
+            text = from_windows_1252(name)
+    text = text.strip(" \t\r\n\u00a0")
+    return unicodedata.normalize("NFC", unicodedata.normalize("NFD", text).casefold()).encode("utf-8")
+
+
+def mentions_of(cs2, name):
+    """(mentions, of them matched only as text) of the place `name`: the records of cs2.dbf whose COUNTRY, trailing
+    spaces off, has its bytes, or is equal to it as text (a record marked for deletion counts too)."""
+    if not hasattr(cs2, "countries"):
+        cs2.countries = {}
+        for k in range(len(cs2.records)):
+            country = cs2.raw(k, "COUNTRY").rstrip(b" ")
+            cs2.countries[country] = cs2.countries.get(country, 0) + 1
+        cs2.texts = {country: as_text(country, cs2.code_page_mark) for country in cs2.countries}
+    key = as_text(name)
+    as_text_only = sum(count for country, count in cs2.countries.items()
+                       if country != name and cs2.texts[country] == key)
+    return cs2.countries.get(name, 0) + as_text_only, as_text_only
+
+
 def escape_name(name):
     return well_formed(name).replace(b"&", b"&amp;").replace(b"<", b"&lt;").replace(b">", b"&gt;")
 
@@ -585,14 +728,6 @@ def kml_lines(records, coocc, cs2, constants):
     lines = [b'<?xml version="1.0" standalone="yes"?>',
              b'<kml xmlns="' + constants["kKmlNamespace"] + b'">',
              b"  <Document>", b"   <Folder>"]
-    counts = {}
-    if cs2 is not None:
-        index, field = cs2.field("COUNTRY")
-        for k in range(len(cs2.records)):
-            if field is None or field.kind != "C":
-                break
-            key = cs2.raw(k, "COUNTRY").rstrip(b" ")
-            counts[key] = counts.get(key, 0) + 1
 
     def coordinates(image):
         return str_of_field(image[11:21], 10, 5) if image else b"0.00000", str_of_field(image[1:11], 10, 5) if image else b"0.00000"
@@ -614,7 +749,7 @@ def kml_lines(records, coocc, cs2, constants):
         if field is not None and field.kind != "C" and cs2.records:
             raise Failure(b"Error BASE/1100  Argument error: TRIM",
                           [b"TRIM(0)", b"(b)TAMBRIX(84)", b"DBEVAL(0)", b"TAMBRIX(84)"], lines)
-        vcount = counts.get(name, 0) + 1
+        vcount = (mentions_of(cs2, name)[0] if field is not None and field.kind == "C" else 0) + 1
         lines += [b"       <Style>", b"         <IconStyle>", b"         <scale>" + log_text(vcount) + b"</scale>",
                   b"         <Icon>", b"         <href>" + constants["kIconAddress"] + b"</href>",
                   b"         </Icon></IconStyle>", b"       </Style>", b"     </Placemark>"]

@@ -10,6 +10,7 @@ Quit; the rows answering Retry and Default run in a terminal. The companion tabl
 """
 
 import datetime
+import decimal
 import math
 import re
 import sys
@@ -31,6 +32,8 @@ ZURICH = ("47.3768866", "8.541694", "Zürich")
 SAN_FRANCISCO = ("37.7749295", "-122.4194155", "San Francisco")
 FIVE = [AMSTERDAM, BRUSSEL, PARIS, ZURICH, SAN_FRANCISCO]
 # The points of FIVE as the document writes them: longitude, latitude, each with five decimals.
+# Every place of FIVE mentioned once, as the answer writes it.
+MENTIONED_ONCE = [name for _, _, name in FIVE]
 FIVE_POINTS = [(b"4.89517, 52.37022", "Amsterdam"), (b"4.35171, 50.85034", "Brussel"), (b"2.35222, 48.85661", "Paris"),
                (b"8.54169, 47.37689", "Zürich"), (b"-122.41941, 37.77493", "San Francisco")]
 
@@ -98,6 +101,65 @@ def degrees_minutes_seconds(places):
     return data.replace(b"47.3768866,8.541694,", b"47\xc2\xb022'36.8\"N,8\xc2\xb032'30.1\"E,")
 
 
+def sexagesimal(text, seconds):
+    """A decimal coordinate's magnitude in degrees and minutes (or minutes and seconds), to a receiver's precision."""
+    value = abs(decimal.Decimal(text.decode()))
+    degrees = int(value)
+    minutes = (value - degrees) * 60
+    if not seconds:
+        return b"%d %06.3f" % (degrees, minutes)
+    return b"%d\xc2\xb0%02d'%04.1f\"" % (degrees, int(minutes), (minutes - int(minutes)) * 60)
+
+
+def hemispheres(form):
+    """Every coordinate with its hemisphere letter instead of a sign, written by `form(magnitude, letter)`."""
+    def coordinate(text, letters):
+        magnitude = text.lstrip("-")
+        return form(magnitude.encode(), letters[1:] if text.startswith("-") else letters[:1])
+
+    return lambda places: geocoder_text([(coordinate(lat, b"NS"), coordinate(lon, b"EW"), name)
+                                         for lat, lon, name in places])
+
+
+def receiver(places):
+    # As a GPS receiver writes its waypoints: the letter first, degrees and decimal minutes.
+    return hemispheres(lambda magnitude, letter: letter + sexagesimal(magnitude, False))(places)
+
+
+def atlas(places):
+    # Degrees, minutes and seconds with their signs, the letter after.
+    return hemispheres(lambda magnitude, letter: sexagesimal(magnitude, True) + letter)(places)
+
+
+def seconds_with_spaces(places):
+    return geocoder_text(places).replace(b"47.3768866,8.541694,", b"47 22 36.8 N,8 32 30.1 E,")
+
+
+def named_delimiter(places):
+    return b"sep=;\r\n" + shaped(delimiter=b";", number=decimal_comma)(places)
+
+
+def utf16_unmarked(byte_order):
+    return lambda places: geocoder_text(places).decode("utf-8").encode("utf-16-le" if byte_order == "little"
+                                                                       else "utf-16-be")
+
+
+def utf16_answers_joined(places):
+    return utf16("little")(places[:2]) + utf16("little")(places[2:])
+
+
+def nul_block_after_a_crash(places):
+    return geocoder_text(places) + b"\0" * 4096
+
+
+def longitude_with_north(places):
+    return geocoder_text(places).replace(b"50.8503396,4.3517103,", b"50.8503396 N,4.3517103 N,")
+
+
+def minutes_of_sixty(places):
+    return geocoder_text(places).replace(b"48.856614,", b"48 60.000 N,")
+
+
 def coordinates_headed_alone(places):
     # The names have no heading: they are still the first column that is neither coordinate.
     return b"latitude,longitude\r\n" + geocoder_text(places, header=False)
@@ -147,11 +209,14 @@ def longitude_left_empty(places):
 # ---------------------------------------------------------------------------------------------------------------
 # The table
 
-Row = namedtuple("Row", "name places answer alert reply points", defaults=(None, None, None))
+Row = namedtuple("Row", "name places answer alert reply points mentions code_page summary",
+                 defaults=(None,) * 6)
 # places: the project (one record each in words.dbf and coocc.dbf); answer(places): the bytes of geo.txt;
 # alert: the first line of the alert, which without a reply is what standard error must hold after Quit;
 # reply: "retry" (after the answer of the whole project is put in place) or "default", in a terminal;
-# points: (coordinates, name) of every point of the map, in order, with the links between all of them.
+# points: (coordinates, name) of every point of the map, in order, with the links between all of them;
+# mentions: the COUNTRY of each record of cs2.dbf (else place k is mentioned k % 4 times), and code_page the mark
+# its header's byte 29 holds; summary: what the closing line on standard output must end with.
 
 ROWS = [
     # The project does not match the answer.
@@ -184,17 +249,53 @@ ROWS = [
     Row("two_answers_pasted_together", FIVE, pasted_together, points=FIVE_POINTS),
     Row("not_located_left_empty", [AMSTERDAM, ("", "", "Atlantis")] + FIVE[2:], geocoder_text),
     # Not an answer the map can be made of.
-    Row("degrees_minutes_seconds", FIVE, degrees_minutes_seconds,
-        b"Error TAMBRIX/1  Not a coordinate: geo.txt (line 5)", "default",
-        FIVE_POINTS[:3] + [(b"8.00000, 47.00000", "Zürich")] + FIVE_POINTS[4:]),
+    # Exported the ways people export them.
+    Row("named_delimiter", FIVE, named_delimiter, points=FIVE_POINTS),
+    Row("hemisphere_letters_after", FIVE, hemispheres(lambda magnitude, letter: magnitude + b" " + letter),
+        points=FIVE_POINTS),
+    Row("hemisphere_letters_before", FIVE, hemispheres(lambda magnitude, letter: letter + b" " + magnitude)),
+    Row("hemisphere_letters_without_space_in_lower_case",
+        FIVE, hemispheres(lambda magnitude, letter: magnitude + letter.lower())),
+    Row("degrees_and_decimal_minutes", FIVE, receiver),
+    Row("degrees_minutes_seconds", FIVE, degrees_minutes_seconds, points=FIVE_POINTS),
+    Row("degrees_minutes_seconds_everywhere", FIVE, atlas),
+    Row("seconds_with_spaces", FIVE, seconds_with_spaces, points=FIVE_POINTS),
+    Row("utf16_little_endian_without_mark", FIVE, utf16_unmarked("little"), points=FIVE_POINTS),
+    Row("utf16_big_endian_without_mark", FIVE, utf16_unmarked("big")),
+    Row("two_utf16_answers_joined", FIVE, utf16_answers_joined, points=FIVE_POINTS),
+    Row("nul_block_after_a_crash", FIVE, nul_block_after_a_crash),
+    # Mentions of a place written otherwise in cs2.dbf: each place mentioned once as written, Zürich twice more.
+    Row("mentions_in_upper_case", FIVE, geocoder_text, mentions=MENTIONED_ONCE + ["ZÜRICH", "zürich"],
+        summary=b", 2 mentions matched by case or spacing"),
+    Row("mentions_padded", FIVE, geocoder_text, mentions=MENTIONED_ONCE + ["  Zürich", " Zürich"],
+        summary=b", 2 mentions matched by case or spacing"),
+    Row("mentions_with_a_tab_or_no_break_space", FIVE, geocoder_text,
+        mentions=MENTIONED_ONCE + ["Zürich\t", "Zürich\u00a0", "\u00a0Zürich\r\n"],
+        summary=b", 3 mentions matched by case or spacing"),
+    Row("mentions_with_decomposed_accents", FIVE, geocoder_text, mentions=MENTIONED_ONCE + ["Zu\u0308rich"] * 2,
+        summary=b", 2 mentions matched by case or spacing"),
+    Row("mentions_in_windows_1252", FIVE, geocoder_text, mentions=MENTIONED_ONCE + [b"Z\xfcrich", b"Z\xdcRICH"],
+        summary=b", 2 mentions matched by case or spacing"),
+    Row("mentions_in_the_marked_code_page", FIVE, geocoder_text, mentions=MENTIONED_ONCE + [b"Z\x81rich"],
+        code_page=0x02, summary=b", 1 mention matched by case or spacing"),
+    Row("mentions_of_another_name", FIVE, geocoder_text, mentions=MENTIONED_ONCE + ["Zurich", "Zuerich"],
+        summary=b", 10 lines"),  # other names stay other names
     Row("saved_error_page", FIVE, error_page, b"Error TAMBRIX/1  Not a coordinate: geo.txt (line 1)"),
     Row("latitude_of_95", FIVE, latitude(2, "95"), b"Error TAMBRIX/2  Coordinate out of range: geo.txt (line 4)"),
     Row("longitude_left_empty", FIVE, longitude_left_empty, b"Error TAMBRIX/1  Not a coordinate: geo.txt (line 2)"),
+    Row("longitude_with_north", FIVE, longitude_with_north, b"Error TAMBRIX/1  Not a coordinate: geo.txt (line 3)"),
+    Row("minutes_of_sixty", FIVE, minutes_of_sixty, b"Error TAMBRIX/1  Not a coordinate: geo.txt (line 4)"),
+    Row("sixty_minutes_let_through", FIVE, minutes_of_sixty, b"Error TAMBRIX/1  Not a coordinate: geo.txt (line 4)",
+        "default", FIVE_POINTS[:2] + [(b"2.35222, 48.00000", "Paris")] + FIVE_POINTS[3:]),
 ]
 
 
 def set_up(scratch, row):
-    write_project(scratch, row.places, values)
+    write_project(scratch, row.places, values, mentions=row.mentions)
+    if row.code_page is not None:
+        table = bytearray((scratch.path / "cs2.dbf").read_bytes())
+        table[29] = row.code_page
+        scratch.write("cs2.dbf", bytes(table))
     scratch.write("geo.txt", row.answer(row.places))
     scratch.write("vorlaxen.kml", PREVIOUS_MAP)
 
@@ -244,10 +345,14 @@ def piped(scratch, row):
     expected = modelled(scratch, row)
     before = scratch.checksums()
     started = datetime.date.today()
-    status, _, stderr = harness.run_piped(scratch.path, ["geo.txt"])
+    status, stdout, stderr = harness.run_piped(scratch.path, ["geo.txt"])
     dates = {started, datetime.date.today()}
     if row.alert is None:
         check_map(scratch, status, stderr, expected, before, dates)
+        summary = harness.document_summary(scratch.path)
+        check(stdout == summary + b"\n", f"closing line {stdout!r}, the document's figures {summary!r}")
+        if row.summary is not None:
+            check(summary.endswith(row.summary), f"closing line {summary!r}, expected to end {row.summary!r}")
     else:
         check_refused(scratch, status, stderr, row.alert, before, dates)
 

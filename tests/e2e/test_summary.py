@@ -31,12 +31,13 @@ def piped_run(scratch, expected_line):
 
 
 def example(scratch):
-    # Namur is the example's one place that no record of cs2.dbf mentions.
+    # Namur is the example's one place that no record of cs2.dbf mentions; PARIS and amsterdam are mentions of
+    # Paris and Amsterdam in another case.
     scratch.copy_example()
     expected = model.Expected(scratch.path, "geo.txt", harness.constants())
     links = sum(1 for line in expected.lines if line == b"        <LineString>")
     piped_run(scratch, b"vorlaxen.kml: 44 places, 0 not located, %d lines, 1 never mentioned in cs2.dbf (Namur)"
-                       % links)
+                       b", 2 mentions matched by case or spacing" % links)
 
 
 def places_not_located(scratch):
@@ -65,20 +66,25 @@ ZURICH, KRAKOW = "Z\u00fcrich", "Krak\u00f3w"
 ZURICH_DECOMPOSED, KRAKOW_DECOMPOSED = "Zu\u0308rich", "Krako\u0301w"
 
 # Place names of the answer, the COUNTRY of each record of cs2.dbf, and the clause the line must end with: a
-# mention counts when its COUNTRY, trailing spaces taken off, has exactly the bytes of the place's name.
+# mention counts when its COUNTRY, trailing spaces taken off, has exactly the bytes of the place's name, or is
+# equal to it as text (blanks at the ends, case and composed accents aside), which the line counts apart.
 NEVER_MENTIONED = [
     ("names_padded",
      ["  " + ZURICH, "Paris   ", "Amsterdam", "Brussel"],
      [ZURICH, "Paris", "  Amsterdam", "Brussel   "],
-     ', 2 never mentioned in cs2.dbf ("  %s", Amsterdam)' % ZURICH),
+     ", 2 mentions matched by case or spacing"),
     ("other_case",
      [ZURICH, KRAKOW, "Paris"],
      [ZURICH.upper(), ZURICH.lower(), KRAKOW.upper(), "Paris"],
-     ", 2 never mentioned in cs2.dbf (%s, %s)" % (ZURICH, KRAKOW)),
+     ", 3 mentions matched by case or spacing"),
     ("accents_decomposed_and_precomposed",
      [ZURICH, KRAKOW_DECOMPOSED, "Paris"],
      [ZURICH_DECOMPOSED, KRAKOW, "Paris"],
-     ", 2 never mentioned in cs2.dbf (%s, %s)" % (ZURICH, KRAKOW_DECOMPOSED)),
+     ", 2 mentions matched by case or spacing"),
+    ("names_that_differ_as_text",
+     [ZURICH, KRAKOW, "Paris"],
+     ["Zurich", "Krakau", "Paris", "PARIS"],
+     ", 2 never mentioned in cs2.dbf (%s, %s), 1 mention matched by case or spacing" % (ZURICH, KRAKOW)),
     ("every_place_mentioned",
      [ZURICH, KRAKOW_DECOMPOSED, "  Paris"],
      [KRAKOW_DECOMPOSED, "  Paris", ZURICH + "  ", "Roma"],

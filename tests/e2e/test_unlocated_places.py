@@ -114,8 +114,8 @@ def none_found(scratch):
     check(b"     <Placemark>" not in expected.lines, "no placemark when nothing was found")
 
 
-# What the program wrote for the bundled example before places not found kept their position, an answer in
-# which every place was found: these bytes must not change. temp.txt holds the same lines, after the line
+# What the program writes for the bundled example, an answer in which every place was found: these bytes must not
+# change (they did once, when PARIS and amsterdam in cs2.dbf began to count for Paris and Amsterdam). temp.txt holds the same lines, after the line
 # break line output puts before the first and with the end-of-file byte the alternate file ends with.
 ALL_FOUND_KML = Path(__file__).resolve().parent / "expected" / "example_vorlaxen.kml"
 
