@@ -25,6 +25,7 @@ TEST(KmlShortcutsDifferential, GeneratedProjectsGiveWhatTheStatementsGive) {
   constexpr std::uint32_t kProjects = 400;
   std::int64_t places = 0;
   std::int64_t never_mentioned = 0;
+  std::int64_t matched_as_text = 0;
   std::int64_t links = 0;
   std::int64_t accepts = 0;
   std::int64_t complete = 0;
@@ -41,13 +42,16 @@ TEST(KmlShortcutsDifferential, GeneratedProjectsGiveWhatTheStatementsGive) {
     }
     places += plain.summary.Points() + plain.summary.NotLocated();
     never_mentioned += plain.summary.NeverMentioned();
+    matched_as_text += plain.summary.MatchedAsText();
     links += plain.summary.Links();
     accepts += taken.shortcuts_taken;
     if (plain.status == 0) ++complete;
   }
   std::cout << "differential: " << kProjects << " projects (" << complete << " complete), " << places
-            << " places (" << never_mentioned << " never mentioned), " << links << " links, " << accepts << " shortcut accepts\n";
+            << " places (" << never_mentioned << " never mentioned, " << matched_as_text
+            << " mentions matched as text), " << links << " links, " << accepts << " shortcut accepts\n";
   EXPECT_GT(accepts, 0) << "the projects should reach the shortcuts";
+  EXPECT_GT(matched_as_text, 0) << "the projects should hold mentions equal to their place as text alone";
 }
 
 }  // namespace

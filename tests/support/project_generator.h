@@ -3,7 +3,8 @@
 // tables and the geocoder's answer, drawn from a source of choices. Field widths and decimals from 0 up,
 // asterisks, blank, negative and fractional values, matrices shorter and taller than the place list,
 // columns and fields named like the run's variables, places not located, records marked for deletion,
-// memo fields with and without their memo file, mention fields that are not text.
+// memo fields with and without their memo file, mention fields that are not text, mentions written otherwise
+// than their place (another case, blanks at the ends, decomposed accents, Windows-1252).
 //
 // `Draw` is any callable taking a bound n > 0 and giving a number below it: a seeded engine in the test
 // suite, the fuzzer's bytes in the fuzz target.
@@ -73,6 +74,29 @@ std::string PlaceName(Draw& draw, int i) {
     case 4: return "Caf\xc3\xa9 " + std::to_string(i);
     case 5: return std::string(static_cast<std::size_t>(30 + draw(30)), 'L');
     default: return "Place" + std::to_string(i);
+  }
+}
+
+// `name` as a mention may write it otherwise, equal to it as text or not.
+template <typename Draw>
+std::string WrittenOtherwise(Draw& draw, std::string name) {
+  switch (draw(7)) {
+    case 0:
+      std::transform(name.begin(), name.end(), name.begin(),
+                     [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
+      return name;
+    case 1: return (OneIn(draw, 2) ? " " : "\t") + name;
+    case 2: return name + (OneIn(draw, 2) ? "\t" : "\xC2\xA0");
+    case 3: {
+      const std::size_t accent = name.find("\xc3\xa9");
+      return accent == std::string::npos ? name : name.replace(accent, 2, "e\xCC\x81");
+    }
+    case 4: {
+      const std::size_t accent = name.find("\xc3\xa9");
+      return accent == std::string::npos ? name : name.replace(accent, 2, "\xE9");
+    }
+    case 5: return name + "x";
+    default: return name.empty() ? name : name.substr(1);
   }
 }
 
@@ -175,6 +199,7 @@ GeneratedProject GenerateProject(Draw& draw) {
       std::string text;
       if (field.name == "COUNTRY" && field.type == 'C') {
         text = places > 0 && !OneIn(draw, 5) ? names[draw(static_cast<std::uint32_t>(places))] : "Other";
+        if (OneIn(draw, 4)) text = generated::WrittenOtherwise(draw, text);
         if (OneIn(draw, 6)) text += " ";
       } else if (field.type == 'N') {
         text = std::to_string(draw(9));
