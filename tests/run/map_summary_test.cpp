@@ -17,6 +17,7 @@ struct Case {
   int links;
   std::vector<std::string> never_mentioned;
   std::string line;
+  std::int64_t matched_as_text = 0;
 };
 
 TEST(MapSummary, Line) {
@@ -54,8 +55,7 @@ TEST(MapSummary, Line) {
        0,
        {},
        "vorlaxen.kml: 0 places, 1 not located (Z\xc3\xbcrich), 0 lines"},
-      // A padded name stands in quotes, as the mention it missed would not; names differing in case or in
-      // how an accent is written are different names.
+      // A padded name stands in quotes, as the mention it missed would not; each name is shown as stored.
       {"never mentioned",
        44,
        {},
@@ -85,6 +85,16 @@ TEST(MapSummary, Line) {
        {"   ", "Oslo  ", "E\x1b[2J\t", "Z\xfcrich", " x "},
        "vorlaxen.kml: 3 places, 0 not located, 0 lines, 5 never mentioned in cs2.dbf (\"\", Oslo, E[2J?, "
        "Z\xc3\xbcrich, \" x\")"},
+      // Mentions matched by their text alone are counted after the places never mentioned.
+      {"one mention matched as text", 2, {}, 1, {}, "vorlaxen.kml: 2 places, 0 not located, 1 line, 1 mention matched by case or spacing", 1},
+      {"mentions matched as text beside places never mentioned",
+       44,
+       {"Atlantis"},
+       187,
+       {"Oslo"},
+       "vorlaxen.kml: 44 places, 1 not located (Atlantis), 187 lines, 1 never mentioned in cs2.dbf (Oslo), 37 mentions "
+       "matched by case or spacing",
+       37},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);
@@ -93,6 +103,7 @@ TEST(MapSummary, Line) {
     for (const std::string& name : test.not_located) summary.AddNotLocated(name);
     for (int k = 0; k < test.links; ++k) summary.AddLink();
     for (const std::string& name : test.never_mentioned) summary.AddNeverMentioned(name);
+    summary.AddMatchedAsText(test.matched_as_text);
     EXPECT_EQ(SummaryLine(summary), test.line);
     EXPECT_FALSE(summary.Complete());
   }

@@ -80,7 +80,7 @@ std::string PlaceName(Draw& draw, int i) {
 // `name` as a mention may write it otherwise, equal to it as text or not.
 template <typename Draw>
 std::string WrittenOtherwise(Draw& draw, std::string name) {
-  switch (draw(7)) {
+  switch (draw(8)) {
     case 0:
       std::transform(name.begin(), name.end(), name.begin(),
                      [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
@@ -95,7 +95,12 @@ std::string WrittenOtherwise(Draw& draw, std::string name) {
       const std::size_t accent = name.find("\xc3\xa9");
       return accent == std::string::npos ? name : name.replace(accent, 2, "\xE9");
     }
-    case 5: return name + "x";
+    case 5: {
+      // As code pages 437 and 850 write it: the same as text only where the mention table is marked so.
+      const std::size_t accent = name.find("\xc3\xa9");
+      return accent == std::string::npos ? name : name.replace(accent, 2, "\x82");
+    }
+    case 6: return name + "x";
     default: return name.empty() ? name : name.substr(1);
   }
 }
@@ -212,6 +217,9 @@ GeneratedProject GenerateProject(Draw& draw) {
   }
   project.files["cs2.dbf"] =
       DbfBytes(mention_fields, mention_rows, {.version = static_cast<unsigned char>(mention_memo ? 0x83 : 0x03)});
+  // The header's code-page mark: none, code page 437, 850 or 1251.
+  constexpr char kCodePageMarks[] = {0x00, 0x01, 0x02, static_cast<char>(0xC9)};
+  project.files["cs2.dbf"][29] = kCodePageMarks[draw(4)];
   if (mention_memo) project.files["cs2.dbt"] = std::string(512, '\0');
 
   switch (draw(4)) {
