@@ -1,6 +1,10 @@
 // The one-pass tally of trimmed character values, as the mention count takes it over a large city-mention
 // table: 1,000,000 records, a COUNTRY of 30 or 50 bytes (the argument) then 16 bytes of other fields, the
 // COUNTRY holding one of about 2,000 place names of mixed lengths (some sharing long prefixes), in random order.
+// BM_MentionCount is the mention count of a whole phase over that table: the tally, then each of the 2,000
+// places' counts from it, by bytes alone (as before names were matched as text), with every place's name
+// equal to its mentions as bytes, and with none equal as bytes (each place's name in upper case, or with a
+// no-break space after it, whose compared form utf8proc makes).
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "run/mention_tally.h"
 #include "table/field_tally.h"
 #include "table/table_creation.h"
 #include "table/work_areas.h"
@@ -95,6 +100,53 @@ void BM_CountTrimmedEquals(benchmark::State& state) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_CountTrimmedEquals)->Arg(30)->Arg(50)->Unit(benchmark::kMillisecond);
+
+enum Counting { kByBytesAlone, kEqualAsBytes, kUpperCase, kAccentedAndPadded };
+
+// A place's name as the answer gives it, for the mentions' `name`.
+std::string PlaceAsAnswered(const std::string& name, Counting counting) {
+  // TRIM(WORD), as the count compares it.
+  std::string place = name.substr(0, name.find_last_not_of(' ') + 1);
+  if (counting == kUpperCase) {
+    for (char& c : place) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  } else if (counting == kAccentedAndPadded) {
+    place += "\xC2\xA0";
+  }
+  return place;
+}
+
+void BM_MentionCount(benchmark::State& state) {
+  const auto counting = static_cast<Counting>(state.range(0));
+  Session session(30);
+  std::vector<std::string> places;
+  for (const std::string& name : PlaceNames(30)) places.push_back(PlaceAsAnswered(name, counting));
+  std::int64_t mentions = 0;
+  for (auto _ : state) {
+    const std::optional<TrimmedCounts> counts = CountTrimmedEquals(session.workspace, "COUNTRY");
+    mentions = 0;
+    if (counting == kByBytesAlone) {
+      for (const std::string& place : places) {
+        const auto found = counts->find(place);
+        mentions += found == counts->end() ? 0 : found->second;
+      }
+    } else {
+      run::MentionTally tally(*counts, 0);
+      for (const std::string& place : places) {
+        const run::MentionTally::Count count = tally.Of(place);
+        mentions += count.as_bytes + count.as_text;
+      }
+    }
+    benchmark::DoNotOptimize(mentions);
+  }
+  state.counters["mentions"] = static_cast<double>(mentions);
+}
+BENCHMARK(BM_MentionCount)
+    ->ArgName("counting")
+    ->Arg(kByBytesAlone)
+    ->Arg(kEqualAsBytes)
+    ->Arg(kUpperCase)
+    ->Arg(kAccentedAndPadded)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tambrix

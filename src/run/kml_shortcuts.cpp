@@ -84,27 +84,17 @@ bool KmlShortcuts::CountMentions() {
   const Value* word = FindProgramVariable(tables_, "VWORD");
   if (word == nullptr || !word->IsString()) return false;
   if (!tally_ || tally_table_ != mentions) {
-    tally_ = CountTrimmedEquals(tables_, "COUNTRY");
+    const std::optional<TrimmedCounts> counts = CountTrimmedEquals(tables_, "COUNTRY");
+    tally_.reset();
+    if (counts) tally_.emplace(*counts, mentions->CodePageMark());
     tally_table_ = mentions;
-    tally_by_key_.clear();
-    mention_keys_.UseCodePage(mentions->CodePageMark());
-    if (tally_) {
-      for (const auto& [mention, count] : *tally_) tally_by_key_[mention_keys_.OfMention(mention)] += count;
-    }
     // Nothing it reads changes in the phase (P1 to P3): a tally not taken is not tried again.
     tally_failed_ = !tally_;
   }
   if (!tally_) return false;
-  const std::string& place = word->Str();
-  const auto found = tally_->find(place);
-  const std::int64_t as_bytes = found == tally_->end() ? 0 : found->second;
-  // Equal as text: every distinct mention whose key is the place's, but the one equal as bytes.
-  const std::string& key = mention_keys_.OfPlace(place);
-  const auto same_key = tally_by_key_.find(key);
-  std::int64_t as_text = same_key == tally_by_key_.end() ? 0 : same_key->second;
-  if (as_bytes > 0 && mention_keys_.OfMention(place) == key) as_text -= as_bytes;
-  AssignProgramName(tables_, "VCOUNT", Whole(as_bytes + as_text));
-  runtime_.summary.AddMatchedAsText(as_text);
+  const MentionTally::Count count = tally_->Of(word->Str());
+  AssignProgramName(tables_, "VCOUNT", Whole(count.as_bytes + count.as_text));
+  runtime_.summary.AddMatchedAsText(count.as_text);
   GoToRecord(tables_, *mentions, mentions->RecordCount() + 1);
   ++runtime_.shortcuts_taken;
   return true;

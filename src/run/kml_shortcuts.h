@@ -48,7 +48,7 @@
 
 #include "run/line_output.h"
 #include "run/link_placemark.h"
-#include "run/mention_keys.h"
+#include "run/mention_tally.h"
 #include "run/runtime.h"
 #include "table/field_tally.h"
 #include "table/names.h"
@@ -93,8 +93,8 @@ class KmlShortcuts {
   // COUNT TO VCOUNT FOR TRIM(COUNTRY) == VWORD (kLineCountMentions), the mention table current and VCOUNT 0:
   // true when VCOUNT holds the count and the table stands at its end, as the count leaves them. It counts
   // with a tally of every trimmed COUNTRY, taken once for the phase (P1 to P3): the mentions equal to VWORD
-  // as bytes, then the others equal to it as text (mention_keys.h), summed by key once per tally, which it
-  // adds to the summary as the statements do. It accepts only when
+  // as bytes and the others equal to it as text (mention_tally.h), which it adds to the summary as the
+  // statements do. It accepts only when
   // - the mention table has a character field COUNTRY (TRIM of it is the tally's trim) and no field VWORD;
   // - VWORD, the variable, exists and holds a string (a missing one raises "Variable does not exist" and any
   //   other value "Argument error" at == on the first record, inside the count, which must raise them);
@@ -162,9 +162,7 @@ class KmlShortcuts {
   const LinkPlacemarkLines& link_lines_;
   const bool plain_;
 
-  std::optional<table::TrimmedCounts> tally_;
-  table::TrimmedCounts tally_by_key_;  // the tally's counts summed by the mentions' keys (mention_keys.h)
-  MentionKeys mention_keys_;
+  std::optional<MentionTally> tally_;
   const table::Table* tally_table_ = nullptr;
   bool tally_failed_ = false;  // a block could not be read: the count runs as written for the phase
 

@@ -87,9 +87,22 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
+// The key of a name of ASCII letters, digits and signs alone, as utf8proc would give it: its normal form is
+// itself and its folding turns A to Z into a to z. Most names are such.
+std::optional<std::string> AsciiKey(std::string_view name) {
+  std::string key;
+  key.reserve(name.size());
+  for (const char byte : Trimmed(name)) {
+    if (static_cast<unsigned char>(byte) >= 0x80) return std::nullopt;
+    key += byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+  }
+  return key;
+}
+
 }  // namespace
 
 std::string MatchKey(std::string_view name, std::uint8_t code_page_mark) {
+  if (std::optional<std::string> key = AsciiKey(name)) return *key;
   const std::string decoded = Decoded(name, code_page_mark);
   const std::string_view text = Trimmed(decoded);
   utf8proc_uint8_t* mapped = nullptr;
