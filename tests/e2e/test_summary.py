@@ -112,6 +112,34 @@ def more_than_five_never_mentioned(scratch):
                        b"cs2.dbf (Amsterdam, Brussel, Sydney, San Francisco, Z\xc3\xbcrich and 2 more)")
 
 
+# Place names, and mentions of them written in the code pages a dBase table's mark may name: each is equal to its
+# place as text only when the table's mark names its page (code pages 437 and 850 share the first).
+MARKED_PLACES = ["Z\u00fcrich", "\u00c5rhus", "\u0141\u00f3d\u017a", "\u041c\u043e\u0441\u043a\u0432\u0430"]
+MARKED_MENTIONS = [b"Z\x81rich", b"\x8frhus", b"\x9d\xa2d\xab", b"\xa3\xf3d\x9f", b"\xcc\xee\xf1\xea\xe2\xe0",
+                   b"\x8c\xae\xe1\xaa\xa2\xa0", b"Z\xfcrich"]
+
+
+def every_code_page_mark(scratch):
+    # The same mentions under every mark byte 29 of cs2.dbf can hold: the program must count what the model counts
+    # (whose list of marked code pages is its own), and enough marks must change what is counted.
+    places = [(lat, lon, name) for (lat, lon, _), name in zip(EUROPE, MARKED_PLACES)]
+    write_project(scratch, places, mentions=MARKED_MENTIONS)
+    table = bytearray((scratch.path / "cs2.dbf").read_bytes())
+    lines = {}
+    for mark in range(256):
+        table[29] = mark
+        scratch.write("cs2.dbf", bytes(table))
+        expected = model.Expected(scratch.path, "geo.txt", harness.constants())
+        status, stdout, stderr = harness.run_piped(scratch.path, ["geo.txt"])
+        check(status == 0 and stderr == b"", f"mark {mark:#04x}: exit status {status}, stderr {stderr!r}")
+        harness.check_bytes(scratch.path / "vorlaxen.kml", expected.kml(), f"mark {mark:#04x}: vorlaxen.kml")
+        summary = harness.document_summary(scratch.path)
+        check(stdout == summary + b"\n", f"mark {mark:#04x}: closing line {stdout!r}, expected {summary!r}")
+        lines[mark] = summary
+    marked = sorted(mark for mark, line in lines.items() if line != lines[0])
+    check(len(marked) >= 6, f"only the marks {marked} change what is counted")
+
+
 def no_place(scratch):
     write_project(scratch, [], symmetric)
     scratch.write("geo.txt", geocoder_text([]))
@@ -166,6 +194,7 @@ CASES = [
     ("one_of_each", one_of_each),
     *((name, never_mentioned_case(names, mentions, clause)) for name, names, mentions, clause in NEVER_MENTIONED),
     ("more_than_five_never_mentioned", more_than_five_never_mentioned),
+    ("every_code_page_mark", every_code_page_mark),
     ("no_place", no_place),
     ("in_a_terminal", in_a_terminal),
     ("no_line_after_quit", no_line_after_quit),
