@@ -9,8 +9,8 @@ namespace tambrix::run {
 
 namespace {
 
-// Decimals of the degrees that minutes and seconds give, and the most decimals of minutes or seconds read
-// exactly within 128 bits.
+// Decimals of the degrees that minutes and seconds give, and the most decimals of minutes or seconds that are
+// read exactly within 128 bits.
 constexpr int kDegreeDecimals = 7;
 constexpr int kLongestFraction = 12;
 // Degrees of more digits are no coordinate anyone wrote (nor within range).
@@ -27,6 +27,9 @@ Wide PowerOfTen(int exponent) {
   return power;
 }
 
+// The two ways each of the marks after degrees, minutes and seconds is written.
+using Marks = std::array<std::string_view, 2>;
+
 // The reading of a text from its start, one piece at a time.
 class Pieces {
  public:
@@ -34,7 +37,7 @@ class Pieces {
 
   bool AtEnd() const { return at_ == text_.size(); }
 
-  // A number of digits with an optional fraction: its digits without the point and how many are decimals.
+  // Digits with an optional fraction after a full stop (or a decimal comma): the digits before it and after it.
   struct Decimal {
     std::string_view whole;
     std::string_view fraction;
@@ -55,7 +58,7 @@ class Pieces {
   }
 
   // One of `marks`, if one is next.
-  bool Mark(const std::array<std::string_view, 2>& marks) {
+  bool Mark(const Marks& marks) {
     for (const std::string_view mark : marks) {
       if (text_.substr(at_).starts_with(mark)) {
         at_ += mark.size();
@@ -78,8 +81,7 @@ class Pieces {
   std::size_t at_ = 0;
 };
 
-// The degree sign in UTF-8, and alone as Windows-1252 writes it (after a digit it cannot end a character).
-using Marks = std::array<std::string_view, 2>;
+// The degree sign alone (B0) after a digit cannot end a UTF-8 character: it is Windows-1252's.
 constexpr Marks kDegreeMarks = {"\xC2\xB0", "\xB0"};
 constexpr Marks kMinuteMarks = {"'", "\xE2\x80\xB2"};
 constexpr Marks kSecondMarks = {"\"", "\xE2\x80\xB3"};
