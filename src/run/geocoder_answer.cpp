@@ -52,10 +52,19 @@ std::string_view Description(AnswerProblem problem) {
 }
 
 // The delimiter a first line "sep=X" (any case) names, as a spreadsheet writes it so that the file reopens
-// in columns. Only a delimiter that cannot be part of a number, a quoted value or a coordinate's marks.
+// in columns; the line may be that sheet's first row, in double quotes and with its empty cells after it
+// ("sep=;";;;). Only a delimiter that cannot be part of a number, a quoted value or a coordinate's marks.
 std::optional<char> NamedDelimiter(std::string_view line) {
-  if (line.size() != 5 || UpperCase(line.substr(0, 4)) != "SEP=") return std::nullopt;
+  const bool quoted = line.starts_with('"');
+  if (quoted) line.remove_prefix(1);
+  if (line.size() < 5 || UpperCase(line.substr(0, 4)) != "SEP=") return std::nullopt;
   const char delimiter = line[4];
+  line.remove_prefix(5);
+  if (quoted) {
+    if (!line.starts_with('"')) return std::nullopt;
+    line.remove_prefix(1);
+  }
+  if (line.find_first_not_of(delimiter) != std::string_view::npos) return std::nullopt;
   const bool punctuation = delimiter > ' ' && delimiter < 0x7F && !IsDigit(delimiter) &&
                            !(delimiter >= 'A' && delimiter <= 'Z') && !(delimiter >= 'a' && delimiter <= 'z');
   if (delimiter != '\t' && (!punctuation || std::string_view("\"'.+-").find(delimiter) != std::string_view::npos)) {

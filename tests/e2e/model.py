@@ -503,9 +503,10 @@ def in_range(text, limit):
     return abs(decimal.Decimal(text.decode("ascii"))) <= limit
 
 
-# A first line that names the delimiter, as a spreadsheet writes it: any tab or ASCII punctuation that is neither a
-# double quote nor part of a number or of degrees and minutes.
-NAMED_DELIMITER = re.compile(rb"(?i)sep=([\t!#$%&()*,/:;<=>?@\[\\\]^_`{|}~])")
+# A first line that names the delimiter, as a spreadsheet writes it (alone, or as a sheet's first row: in double
+# quotes, its empty cells after it): any tab or ASCII punctuation that is neither a double quote nor part of a
+# number or of degrees and minutes.
+NAMED_DELIMITER = re.compile(rb'(?i)(")?sep=([\t!#$%&()*,/:;<=>?@\[\\\]^_`{|}~])(?(1)")\2*')
 
 
 class Answer:
@@ -515,7 +516,7 @@ class Answer:
     def __init__(self, data):
         lines = answer_lines(answer_text(data))
         named = NAMED_DELIMITER.fullmatch(lines[0]) if lines else None
-        delimiter = named[1] if named else delimiter_of(lines)
+        delimiter = named[2] if named else delimiter_of(lines)
         self.places = []
         columns, header, looked_at = (0, 1, 2, 3), None, False
         for number, line in enumerate(lines, start=1):

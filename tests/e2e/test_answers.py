@@ -139,6 +139,11 @@ def named_delimiter(places):
     return b"sep=;\r\n" + shaped(delimiter=b";", number=decimal_comma)(places)
 
 
+def named_delimiter_as_a_row(places):
+    # The line as a sheet's first row: the cell in double quotes, its empty neighbours after it.
+    return b'"sep=|"|||\r\n' + shaped(delimiter=b"|")(places)
+
+
 def utf16_unmarked(byte_order):
     return lambda places: geocoder_text(places).decode("utf-8").encode("utf-16-le" if byte_order == "little"
                                                                        else "utf-16-be")
@@ -251,6 +256,7 @@ ROWS = [
     # Not an answer the map can be made of.
     # Exported the ways people export them.
     Row("named_delimiter", FIVE, named_delimiter, points=FIVE_POINTS),
+    Row("named_delimiter_as_a_row", FIVE, named_delimiter_as_a_row),
     Row("hemisphere_letters_after", FIVE, hemispheres(lambda magnitude, letter: magnitude + b" " + letter),
         points=FIVE_POINTS),
     Row("hemisphere_letters_before", FIVE, hemispheres(lambda magnitude, letter: letter + b" " + magnitude)),

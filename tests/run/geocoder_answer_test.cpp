@@ -169,7 +169,11 @@ TEST(GeocoderAnswer, HeaderSaysWhereTheColumnsAre) {
       {{"sep=\t", "1\t2\tA"}, {K::kDelimiterLine, K::kPlace}, {0, 1, 2, 3}},
       {{"lat,lon,name", "sep=;"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
       {{"sep=.", "1,2,A"}, {K::kPlace, K::kPlace}, {0, 1, 2, 3}},  // a delimiter that numbers use
-      {{"sep=;;", "1,2,A"}, {K::kPlace, K::kPlace}, {0, 1, 2, 3}},
+      {{"\"sep=;\";;;", "1;2;A"}, {K::kDelimiterLine, K::kPlace}, {0, 1, 2, 3}},  // a sheet's first row
+      {{"sep=,,,", "1,2,A"}, {K::kDelimiterLine, K::kPlace}, {0, 1, 2, 3}},
+      {{"sep=;,", "1,2,A"}, {K::kPlace, K::kPlace}, {0, 1, 2, 3}},
+      {{"\"sep=;", "1,2,A"}, {K::kPlace, K::kPlace}, {0, 1, 2, 3}},
+      {{"sep=", "1,2,A"}, {K::kPlace, K::kPlace}, {0, 1, 2, 3}},
       // Only a line identical to the header is one.
       {{"lat,lon,name", "lat,lon,place"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
   };
