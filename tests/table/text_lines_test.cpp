@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "support/faulty_files.h"
 #include "support/scratch_dir.h"
 #include "value/file.h"
 #include "value/file_system.h"
@@ -103,6 +104,21 @@ TEST(TextLines, LongLineKeepsItsStartAndTheNextLineFollows) {
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], longest);
   EXPECT_EQ(lines[1], "next");
+}
+
+// The look at the first line of a text that may be UTF-16 without its mark is a read of its own: when it fails,
+// the text fails, with no line given.
+TEST(TextLines, AFailedLookAtTheFirstLineFailsTheText) {
+  ScratchDir dir;
+  WriteFile("text.txt", Utf16(u"lat,lon\r\n1,2\r\n", true, false));
+  testing::FaultyFiles files;
+  files.FailCallOf(testing::FileCall::kRead, "text.txt", 2, {EIO});
+  value::File file = value::File::OpenShared("text.txt", files);
+  TextLines text(file, 4);
+  EXPECT_FALSE(text.Next());
+  EXPECT_TRUE(text.Failed());
+  EXPECT_EQ(text.Error(), 31);
+  EXPECT_TRUE(files.Injected());
 }
 
 TEST(TextLines, RewindReadsTheSameLinesAgain) {
