@@ -157,7 +157,8 @@ void TextLines::DecodeUtf16Unit(char32_t unit) {
 
 void TextLines::FinishDecoding() {
   if (high_surrogate_ != 0) value::AppendUtf8(text_, kReplacement);
-  if (odd_byte_ >= 0) value::AppendUtf8(text_, kReplacement);
+  // A last odd NUL byte is one of the NUL bytes that may end a text, and no line.
+  if (odd_byte_ > 0) value::AppendUtf8(text_, kReplacement);
   high_surrogate_ = 0;
   odd_byte_ = -1;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The lines of a text file as its maker meant them, whatever editor or program wrote it:
 // - a text that starts with FF FE or FE FF is UTF-16 (little- or big-endian) and is read as the same
-//   characters in UTF-8, without the mark; an unpaired surrogate or a last odd byte reads as U+FFFD;
+//   characters in UTF-8, without the mark; an unpaired surrogate or a last odd byte but NUL reads as U+FFFD;
 // - a text without such a mark whose first line has a NUL at every other byte (the second of each pair, or
 //   the first) is UTF-16 of that byte order, as a program that leaves the mark out writes it;
 // - a UTF-8 byte-order mark at the start is not part of the text, nor are the NUL bytes that end it, nor a

@@ -252,7 +252,7 @@ NUMBER = re.compile(rb"([+-]?)([0-9]*)(?:([.,])([0-9]*))?(?:[eE]([+-]?[0-9]+))?"
 
 def from_utf16(data, byte_order):
     """UTF-16 units, two bytes each, as UTF-8: a high and a low surrogate together make one character; an unpaired
-    surrogate and a last odd byte each read as U+FFFD."""
+    surrogate and a last odd byte each read as U+FFFD, but for a last odd NUL byte, which is left out."""
     units = [int.from_bytes(data[k:k + 2], byte_order) for k in range(0, len(data) - 1, 2)]
     characters, k = [], 0
     while k < len(units):
@@ -263,7 +263,7 @@ def from_utf16(data, byte_order):
             continue
         characters.append(REPLACEMENT if 0xD800 <= unit < 0xE000 else chr(unit))
         k += 1
-    if len(data) % 2:
+    if len(data) % 2 and data[-1] != 0:
         characters.append(REPLACEMENT)
     return "".join(characters).encode("utf-8")
 

@@ -157,6 +157,10 @@ def nul_block_after_a_crash(places):
     return geocoder_text(places) + b"\0" * 4096
 
 
+def utf16_and_odd_nul_bytes(places):
+    return utf16("big")(places) + b"\0" * 511
+
+
 def longitude_with_north(places):
     return geocoder_text(places).replace(b"50.8503396,4.3517103,", b"50.8503396 N,4.3517103 N,")
 
@@ -270,6 +274,7 @@ ROWS = [
     Row("utf16_big_endian_without_mark", FIVE, utf16_unmarked("big")),
     Row("two_utf16_answers_joined", FIVE, utf16_answers_joined, points=FIVE_POINTS),
     Row("nul_block_after_a_crash", FIVE, nul_block_after_a_crash),
+    Row("utf16_and_odd_nul_bytes", FIVE, utf16_and_odd_nul_bytes),
     # Mentions of a place written otherwise in cs2.dbf: each place mentioned once as written, Zürich twice more.
     Row("mentions_in_upper_case", FIVE, geocoder_text, mentions=MENTIONED_ONCE + ["ZÜRICH", "zürich"],
         summary=b", 2 mentions matched by case or spacing"),

@@ -81,6 +81,8 @@ TEST(TextLines, LineEndsEncodingsAndMarksReadAsMeantAtEveryChunkSize) {
       {"NUL bytes after the end-of-file byte", std::string("a\r\n\x1A\0\0", 6), {"a"}},
       {"inner NUL bytes are bytes", std::string("a\0\0\r\nb", 6), {std::string("a\0\0", 3), "b"}},
       {"UTF-16 NUL characters ending the text", Utf16(std::u16string(u"a\r\n\0\0", 5), true), {"a"}},
+      {"UTF-16 and an odd number of NUL bytes", Utf16(u"a\r\n", true) + std::string(3, '\0'), {"a"}},
+      {"UTF-16 and one last NUL byte", Utf16(u"a\r\n", true) + std::string(1, '\0'), {"a"}},
   };
   for (const std::size_t chunk : {std::size_t{4}, std::size_t{5}, std::size_t{7}, TextLines::kChunk}) {
     ScratchDir dir;
