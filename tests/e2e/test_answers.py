@@ -289,6 +289,8 @@ ROWS = [
         summary=b", 2 mentions matched by case or spacing"),
     Row("mentions_in_the_marked_code_page", FIVE, geocoder_text, mentions=MENTIONED_ONCE + [b"Z\x81rich"],
         code_page=0x02, summary=b", 1 mention matched by case or spacing"),
+    Row("answer_in_windows_1252_mentions_in_utf8", FIVE[:3] + [(ZURICH[0], ZURICH[1], b"Z\xfcrich")] + FIVE[4:],
+        geocoder_text, mentions=MENTIONED_ONCE, summary=b", 1 mention matched by case or spacing"),
     Row("mentions_of_another_name", FIVE, geocoder_text, mentions=MENTIONED_ONCE + ["Zurich", "Zuerich"],
         summary=b", 10 lines"),  # other names stay other names
     Row("saved_error_page", FIVE, error_page, b"Error TAMBRIX/1  Not a coordinate: geo.txt (line 1)"),
