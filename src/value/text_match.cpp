@@ -21,15 +21,39 @@ bool ValidUtf8(std::string_view text) {
   return true;
 }
 
-// The name of the code page a table's mark names, as iconv knows it, for the pages read through it.
+// The marks of the tables in code page 437 (its national variants), which is read with the screen's table.
+bool CodePage437Mark(std::uint8_t mark) {
+  switch (mark) {
+    case 0x01: case 0x09: case 0x0B: case 0x0D: case 0x0F: case 0x11: case 0x15: case 0x18: case 0x19: case 0x1B:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The name iconv knows the single-byte code page of a table's mark by, for the pages read through it; the
+// marks of Windows-1252 and of the pages of more than one byte a character name none.
 const char* IconvPage(std::uint8_t mark) {
   switch (mark) {
-    case 0x02: return "IBM850";
-    case 0x64: return "IBM852";
-    case 0x26:
-    case 0x65: return "IBM866";
+    case 0x02: case 0x0A: case 0x0E: case 0x10: case 0x12: case 0x14: case 0x16: case 0x1A: case 0x1D: case 0x25:
+    case 0x37:
+      return "IBM850";
+    case 0x1F: case 0x22: case 0x23: case 0x40: case 0x64: case 0x87: return "IBM852";
+    case 0x6B: case 0x88: return "IBM857";
+    case 0x24: return "IBM860";
+    case 0x67: return "IBM861";
+    case 0x1C: case 0x6C: return "IBM863";
+    case 0x08: case 0x17: case 0x66: return "IBM865";
+    case 0x26: case 0x65: return "IBM866";
+    case 0x6A: case 0x86: return "CP737";
+    case 0x50: case 0x7C: return "CP874";
     case 0xC8: return "CP1250";
     case 0xC9: return "CP1251";
+    case 0xCB: return "CP1253";
+    case 0xCA: return "CP1254";
+    case 0x7D: return "CP1255";
+    case 0x7E: return "CP1256";
+    case 0xCC: return "CP1257";
     default: return nullptr;
   }
 }
@@ -43,7 +67,9 @@ std::optional<std::string> ThroughIconv(std::string_view name, const char* page)
   std::size_t in_left = name.size();
   char* out = text.data();
   std::size_t out_left = text.size();
-  const std::size_t done = iconv(converter, &in, &in_left, &out, &out_left);
+  std::size_t done = iconv(converter, &in, &in_left, &out, &out_left);
+  // A page whose letters take the marks after them (1255) holds the last one back until it is flushed.
+  if (done != static_cast<std::size_t>(-1)) done = iconv(converter, nullptr, nullptr, &out, &out_left);
   iconv_close(converter);
   if (done == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
   text.resize(text.size() - out_left);
@@ -53,7 +79,7 @@ std::optional<std::string> ThroughIconv(std::string_view name, const char* page)
 std::string Decoded(std::string_view name, std::uint8_t mark) {
   if (ValidUtf8(name)) return std::string(name);
   std::string text;
-  if (mark == 0x01) {
+  if (CodePage437Mark(mark)) {
     for (const char byte : name) AppendUtf8(text, CodePage437Character(static_cast<std::uint8_t>(byte)));
     return text;
   }

@@ -13,11 +13,12 @@ namespace tambrix::value {
 // The code-page mark of a table that has none (and of a name that comes from no table).
 inline constexpr std::uint8_t kNoCodePage = 0;
 
-// `name` as the text it is compared as: decoded (as UTF-8 where its bytes are valid UTF-8; else in the code
-// page that `code_page_mark`, a table header's byte 29, names when it is one of 437, 850, 852, 866, 1250,
-// 1251 and 1252 and holds every byte; else in Windows-1252), without spaces, tabs, carriage returns, line
-// feeds and no-break spaces at either end, in normal form C and case folded. Two names are equal as text
-// exactly when their keys are the same bytes.
+// `name` as the text it is compared as: decoded (as UTF-8 where its bytes are valid UTF-8; else in the
+// single-byte code page that `code_page_mark`, a table header's byte 29, names, when that page has a
+// character for each byte: 437, 737, 850, 852, 857, 860, 861, 863, 865, 866, 874 and 1250 to 1257 under
+// their marks, the national variants' marks included; else in Windows-1252), without spaces, tabs, carriage
+// returns, line feeds and no-break spaces at either end, in normal form C and case folded. Two names are
+// equal as text exactly when their keys are the same bytes.
 std::string MatchKey(std::string_view name, std::uint8_t code_page_mark);
 
 }  // namespace tambrix::value

@@ -652,9 +652,17 @@ def well_formed(name):
     return text.encode("utf-8")
 
 
-# The code pages a table's mark (header byte 29) names, read where a name is not UTF-8.
-MARKED_CODE_PAGES = {0x01: "cp437", 0x02: "cp850", 0x64: "cp852", 0x26: "cp866", 0x65: "cp866", 0xC8: "cp1250",
-                     0xC9: "cp1251", 0x03: "cp1252", 0x57: "cp1252"}
+# The single-byte code pages a table's mark (header byte 29, the dBase language driver) names, read where a name
+# is not UTF-8: each page, then the marks that name it.
+CODE_PAGE_MARKS = {
+    "cp437": (0x01, 0x09, 0x0B, 0x0D, 0x0F, 0x11, 0x15, 0x18, 0x19, 0x1B),
+    "cp850": (0x02, 0x0A, 0x0E, 0x10, 0x12, 0x14, 0x16, 0x1A, 0x1D, 0x25, 0x37),
+    "cp852": (0x1F, 0x22, 0x23, 0x40, 0x64, 0x87), "cp857": (0x6B, 0x88), "cp860": (0x24,), "cp861": (0x67,),
+    "cp863": (0x1C, 0x6C), "cp865": (0x08, 0x17, 0x66), "cp866": (0x26, 0x65), "cp737": (0x6A, 0x86),
+    "cp874": (0x50, 0x7C), "cp1250": (0xC8,), "cp1251": (0xC9,), "cp1252": (0x03, 0x57, 0x58, 0x59),
+    "cp1253": (0xCB,), "cp1254": (0xCA,), "cp1255": (0x7D,), "cp1256": (0x7E,), "cp1257": (0xCC,),
+}
+MARKED_CODE_PAGES = {mark: page for page, marks in CODE_PAGE_MARKS.items() for mark in marks}
 
 
 def as_text(name, code_page_mark=0):

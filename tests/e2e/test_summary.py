@@ -113,16 +113,30 @@ def more_than_five_never_mentioned(scratch):
 
 
 # Place names, and mentions of them written in the code pages a dBase table's mark may name: each is equal to its
-# place as text only when the table's mark names its page (code pages 437 and 850 share the first).
-MARKED_PLACES = ["Z\u00fcrich", "\u00c5rhus", "\u0141\u00f3d\u017a", "\u041c\u043e\u0441\u043a\u0432\u0430"]
-MARKED_MENTIONS = [b"Z\x81rich", b"\x8frhus", b"\x9d\xa2d\xab", b"\xa3\xf3d\x9f", b"\xcc\xee\xf1\xea\xe2\xe0",
-                   b"\x8c\xae\xe1\xaa\xa2\xa0", b"Z\xfcrich"]
+# place as text only when the table's mark names its page, or one that writes it alike.
+MARKED_PLACES = ["Z\u00fcrich", "\u00c5rhus", "\u0141\u00f3d\u017a", "\u041c\u043e\u0441\u043a\u0432\u0430",
+                 "\u0391\u03b8\u03ae\u03bd\u03b1", "\u0130zmir", "\u05d7\u05d9\u05e4\u05d4", "R\u012bga",
+                 "\u0e20\u0e39\u0e40\u0e01\u0e47\u0e15", "Reykjav\u00edk", "Troms\u00f8", "Qu\u00e9bec", "Set\u00fabal",
+                 "\u0639\u0645\u0627\u0646"]
+MARKED_MENTIONS = [
+    b"Z\x81rich", b"\x8frhus",  # 437, 850 and the DOS pages that write them alike
+    b"\x9d\xa2d\xab", b"\xa3\xf3d\x9f",  # 852, 1250
+    b"\xcc\xee\xf1\xea\xe2\xe0", b"\x8c\xae\xe1\xaa\xa2\xa0",  # 1251, 866
+    b"\xc1\xe8\xde\xed\xe1", b"\x80\x9f\xe3\xa4\x98",  # 1253, 737
+    b"\xddzmir", b"\x98zmir",  # 1254, 857
+    b"\xe7\xe9\xf4\xe4",  # 1255
+    b"R\xeega",  # 1257
+    b"\xc0\xd9\xe0\xa1\xe7\xb5",  # 874
+    b"Reykjav\xa1k", b"Troms\x9b", b"Qu\x82bec", b"Set\xa3bal",  # 861, 865, 863, 860 and others alike
+    b"\xda\xe3\xc7\xe4",  # 1256
+    b"Z\xfcrich",  # Windows-1252 and what writes it alike
+]
 
 
 def every_code_page_mark(scratch):
     # The same mentions under every mark byte 29 of cs2.dbf can hold: the program must count what the model counts
     # (whose list of marked code pages is its own), and enough marks must change what is counted.
-    places = [(lat, lon, name) for (lat, lon, _), name in zip(EUROPE, MARKED_PLACES)]
+    places = [(f"{40 + k}.5", f"{k}.25", name) for k, name in enumerate(MARKED_PLACES)]
     write_project(scratch, places, mentions=MARKED_MENTIONS)
     table = bytearray((scratch.path / "cs2.dbf").read_bytes())
     lines = {}
@@ -137,7 +151,7 @@ def every_code_page_mark(scratch):
         check(stdout == summary + b"\n", f"mark {mark:#04x}: closing line {stdout!r}, expected {summary!r}")
         lines[mark] = summary
     marked = sorted(mark for mark, line in lines.items() if line != lines[0])
-    check(len(marked) >= 6, f"only the marks {marked} change what is counted")
+    check(len(marked) >= 45, f"only the marks {[hex(mark) for mark in marked]} change what is counted")
 
 
 def no_place(scratch):
