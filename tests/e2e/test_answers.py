@@ -396,7 +396,28 @@ def case(row):
     return run
 
 
-CASES = [(row.name, case(row)) for row in ROWS]
+def every_named_delimiter(scratch):
+    """A first line sep=X for every byte X but the line ends, the places delimited by X: the program must read what
+    the model reads (whose list of the delimiters a first line may name is its own), a map or the same alert, and
+    must take enough of them."""
+    write_project(scratch, FIVE, values)
+    taken = []
+    for byte in sorted(set(range(256)) - {0x0A, 0x0D}):
+        delimiter = bytes([byte])
+        scratch.write("geo.txt", b"sep=" + delimiter + b"\r\n" + shaped(delimiter=delimiter)(FIVE))
+        expected = model.Expected(scratch.path, "geo.txt", harness.constants())
+        status, _, stderr = harness.run_piped(scratch.path, ["geo.txt"])
+        if expected.failure is not None:
+            check(status == 1 and stderr == expected.failure.stderr(),
+                  f"sep={delimiter!r}: exit status {status}, stderr {stderr!r}, expected {expected.failure.stderr()!r}")
+            continue
+        check(status == 0 and stderr == b"", f"sep={delimiter!r}: exit status {status}, stderr {stderr!r}")
+        harness.check_bytes(scratch.path / "vorlaxen.kml", expected.kml(), f"sep={delimiter!r}: vorlaxen.kml")
+        taken.append(delimiter)
+    check(len(taken) >= 25, f"only {taken} named the delimiter")
+
+
+CASES = [(row.name, case(row)) for row in ROWS] + [("every_named_delimiter", every_named_delimiter)]
 
 if __name__ == "__main__":
     sys.exit(harness.main(CASES))
