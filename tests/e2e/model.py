@@ -371,7 +371,8 @@ def without_blanks(value):
         for blank in BLANKS:
             if value.startswith(blank):
                 value, changed = value[len(blank):], True
-            if value.endswith(blank):
+            # A0 alone ends a value only after an ASCII byte: after any other it may end a UTF-8 character.
+            if value.endswith(blank) and not (blank == b"\xa0" and value[-2:-1] >= b"\x80"):
                 value, changed = value[:-len(blank)], True
     return value
 
