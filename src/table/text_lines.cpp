@@ -50,10 +50,6 @@ TextLines::Encoding TextLines::EncodingWithoutMark(const unsigned char* bytes, s
   return Encoding::kBytes;
 }
 
-namespace {
-
-}  // namespace
-
 TextLines::TextLines(value::File& file, std::size_t chunk) : file_(file), chunk_(chunk < 4 ? 4 : chunk) {}
 
 void TextLines::Rewind() { Restart(); }
