@@ -5,7 +5,8 @@
 //   into the density layer; the two at the same counts show where stroking stops paying (picture.h's
 //   kMostStrokedLinks). Their widths are 0.7 to 3 pixels (links of 1 to 20 co-occurrences);
 //   BM_StrokedWideLinks strokes links 5 to 7 pixels wide, as bench/run's generated projects have them;
-// - BM_Svg: the SVG of the same maps, as the program draws it (strokes up to the threshold, the layer above).
+// - BM_Svg: the SVG of the same maps, as the program draws it (strokes up to the threshold, the layer above);
+// - BM_PictureOf2000PlacesAt10Percent: the PNG of the largest generated project, as the program draws it.
 
 #include <benchmark/benchmark.h>
 
@@ -107,6 +108,14 @@ BENCHMARK(BM_StrokedLinks)->Arg(0)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10'000)
 BENCHMARK(BM_StrokedWideLinks)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DensityLinks)->Arg(0)->Arg(2000)->Arg(5000)->Arg(20'000)->Arg(190'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Svg)->Arg(2000)->Arg(190'000)->Unit(benchmark::kMillisecond);
+
+// The picture of bench/run's largest project, 2,000 places at 10 % link density (199,666 links), as the
+// program draws it: the row whose cost a change to the drawing is held to.
+void BM_PictureOf2000PlacesAt10Percent(benchmark::State& state) {
+  const MapContent map = RandomMap(199'666);
+  Draw(state, PictureFormat::kPng, LinkDrawingFor(map.links.size()), map);
+}
+BENCHMARK(BM_PictureOf2000PlacesAt10Percent)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
