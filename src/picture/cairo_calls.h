@@ -49,7 +49,8 @@ namespace tambrix::picture {
   CALL(svg_surface_create_for_stream) \
   CALL(svg_surface_set_document_unit) \
   CALL(text_extents) \
-  CALL(text_path)
+  CALL(text_path) \
+  CALL(translate)
 
 struct CairoCalls {
 #define TAMBRIX_CAIRO_MEMBER(name) decltype(&::cairo_##name) name = nullptr;

@@ -77,6 +77,15 @@ std::vector<float> DensityLayer::Held() const {
   return held;
 }
 
+std::uint32_t DensityPixel(Colour colour, double least_alpha, double most_alpha, double share) {
+  const double alpha = least_alpha + (most_alpha - least_alpha) * share;
+  // Denser is darker too, down to kDarkest of the colour; then premultiplied by the opacity.
+  const double shade = alpha * (1 - (1 - kDarkest) * share);
+  const auto channel = [shade](std::uint8_t c) { return static_cast<std::uint32_t>(std::lround(c * shade)); };
+  return static_cast<std::uint32_t>(std::lround(alpha * 255)) << 24 | channel(colour.red) << 16 |
+         channel(colour.green) << 8 | channel(colour.blue);
+}
+
 std::vector<std::uint32_t> DensityLayer::Image(Colour colour, double least_alpha, double most_alpha) const {
   const std::vector<float> grid = Held();
   std::vector<float> held;
@@ -97,12 +106,7 @@ std::vector<std::uint32_t> DensityLayer::Image(Colour colour, double least_alpha
   for (std::size_t k = 0; k < grid.size(); ++k) {
     if (!(grid[k] > 0)) continue;
     const double share = std::clamp((std::log(static_cast<double>(grid[k])) - sparsest) / range, 0.0, 1.0);
-    const double alpha = least_alpha + (most_alpha - least_alpha) * share;
-    // Denser is darker too, down to kDarkest of the colour; then premultiplied by the opacity.
-    const double shade = alpha * (1 - (1 - kDarkest) * share);
-    const auto channel = [shade](std::uint8_t c) { return static_cast<std::uint32_t>(std::lround(c * shade)); };
-    image[k] = static_cast<std::uint32_t>(std::lround(alpha * 255)) << 24 | channel(colour.red) << 16 |
-               channel(colour.green) << 8 | channel(colour.blue);
+    image[k] = DensityPixel(colour, least_alpha, most_alpha, share);
   }
   return image;
 }

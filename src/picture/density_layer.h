@@ -12,6 +12,9 @@
 
 namespace tambrix::picture {
 
+// The premultiplied ARGB word of a pixel a `share` (0 to 1) of the way from the sparsest to the densest.
+std::uint32_t DensityPixel(Colour colour, double least_alpha, double most_alpha, double share);
+
 class DensityLayer {
  public:
   DensityLayer(int width, int height);

@@ -8,7 +8,13 @@
 #include <vector>
 
 #include "picture/cairo_calls.h"
+#include "picture/contrast.h"
 #include "picture/density_layer.h"
+#include "picture/link_curve.h"
+#include "picture/great_circle.h"
+#include "picture/name_placement.h"
+#include "picture/ring_clip.h"
+#include "picture/svg_text.h"
 
 namespace tambrix::picture {
 
@@ -24,13 +30,22 @@ constexpr double kLabelSize = 12;
 constexpr double kCaptionSize = 13;
 constexpr double kLeastCaptionSize = 8;
 // A link's width in pixels is the document's, kept within these so that none vanishes or covers the map.
-constexpr double kThinnestLine = 0.25;
+constexpr double kThinnestLine = 1;
 constexpr double kThickestLine = 16;
 // Strokes are translucent, the more so the more of them there are and the more of the map they would cover,
 // so that overlaps darken where the network is dense rather than all of it; the density layer's pixels go
 // from the first opacity to the second.
 constexpr double kMostStrokeAlpha = 0.7;
 constexpr double kLeastStrokeAlpha = 0.08;
+// A single link's stroke stands this far apart from the land and the sea under it.
+constexpr double kLinkContrast = 3.1;
+// A link's polyline stays within this many pixels of its great circle when stroked, of the layer's cells in
+// the density layer.
+constexpr double kStrokeTolerance = 0.25;
+constexpr double kDensityTolerance = 0.5;
+constexpr double kLegendSize = 11;
+// The caption's line of text at the top of its strip.
+constexpr double kCaptionLine = 26;
 constexpr double kStrokedCover = 1.2;
 constexpr double kSparseDensityAlpha = 0.15;
 constexpr double kDenseDensityAlpha = 0.9;
@@ -94,18 +109,52 @@ std::string Drawable(std::string_view text) {
   return drawn.substr(first, drawn.find_last_not_of(' ') - first + 1);
 }
 
-struct Box {
-  double left, top, right, bottom;
-  bool Overlaps(const Box& other) const {
-    return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
+// Text measured once, in a context of its own, so that the PNG and the SVG place the same names at the same
+// places whatever either surface would make of the font's metrics.
+class Measure {
+ public:
+  Measure()
+      : surface_(Cairo().image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)), cr_(Cairo().create(surface_.get())) {
+    Cairo().select_font_face(cr_.get(), kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   }
+  cairo_text_extents_t Extents(const std::string& text, double size) const {
+    Cairo().set_font_size(cr_.get(), size);
+    cairo_text_extents_t extents;
+    Cairo().text_extents(cr_.get(), text.c_str(), &extents);
+    return extents;
+  }
+
+ private:
+  Surface surface_;
+  Context cr_;
 };
+
+// A count as the legend shows it, from the logarithm the document holds (log of count + 1).
+std::string CountOf(double logarithm) {
+  return std::to_string(std::max(0L, std::lround(std::exp(std::max(logarithm, 0.0)) - 1)));
+}
+
+// The value at the share `share` of `values` in order.
+double Ranked(std::vector<double> values, double share) {
+  if (values.empty()) return 0;
+  const auto rank = static_cast<std::ptrdiff_t>(std::lround(share * static_cast<double>(values.size() - 1)));
+  std::nth_element(values.begin(), values.begin() + rank, values.end());
+  return values[static_cast<std::size_t>(rank)];
+}
+
+const char* ProjectionName(Projection projection) {
+  switch (projection) {
+    case Projection::kNorthPolar: return "azimuthal equidistant projection about the North Pole";
+    case Projection::kSouthPolar: return "azimuthal equidistant projection about the South Pole";
+    case Projection::kPlain: break;
+  }
+  return "equirectangular projection";
+}
 
 class Painter {
  public:
-  Painter(cairo_t* cr, const Frame& frame, const MapContent& map)
-      : cr_(cr), frame_(frame), map_(map), dots_(DotSizesFor(map, frame)),
-        sx_(frame.width / (frame.east - frame.west)), sy_(frame.height / (frame.north - frame.south)) {}
+  Painter(cairo_t* cr, const Frame& frame, const MapContent& map, PictureFormat format)
+      : cr_(cr), frame_(frame), map_(map), dots_(DotSizesFor(map, frame)), svg_(format == PictureFormat::kSvg) {}
 
   void Paint(std::string_view figures, LinkDrawing drawing) {
     Cairo().save(cr_);
@@ -113,46 +162,93 @@ class Painter {
     Cairo().clip(cr_);
     SetColour(cr_, kSeaColour);
     Cairo().paint(cr_);
-    Outline();
+    OutlinePath(LandRings(), true);
+    Cairo().set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
+    SetColour(cr_, kLandColour);
     if (drawing == LinkDrawing::kStrokes) {
+      Cairo().fill_preserve(cr_);
+      Coast();
+      Borders();
       StrokedLinks();
     } else {
+      // The coast and the borders above the layer, so that it never hides where land and sea meet.
+      Cairo().fill(cr_);
       DensityLinks();
+      OutlinePath(LandRings(), true);
+      Coast();
+      Borders();
     }
     Dots();
     Labels();
     Cairo().restore(cr_);
     Caption(std::string(figures) + (drawing == LinkDrawing::kStrokes ? "; links drawn as lines"
-                                                                       : "; links drawn as a density layer"));
+                                                                       : "; links drawn as a density layer") +
+                "; " + ProjectionName(frame_.projection) + "; land and borders: Natural Earth",
+            drawing);
   }
 
- private:
-  double X(double unwrapped_lon) const { return (unwrapped_lon - frame_.west) * sx_; }
-  double Y(double lat) const { return (frame_.north - lat) * sy_; }
+  // The names and captions of an SVG, as text elements to put at its end.
+  const std::string& SvgTexts() const { return svg_texts_; }
 
-  // Every run of the outline, once for each whole turn at which it falls in the frame.
+ private:
+  // Every run of the outline, once for each whole turn at which it falls in a plain frame, cut to the map
+  // (and a little beyond, so that the cut's own edges stay out of sight).
   void OutlinePath(const std::vector<GeoRun>& runs, bool closed) {
+    const Box bounds{-2, -2, frame_.width + 2.0, frame_.height + 2.0};
+    std::vector<Pixel> points;
     for (const GeoRun& run : runs) {
       for (int turns = -2; turns <= 2; ++turns) {
         const double shift = turns * kTurn;
-        if (run.east + shift < frame_.west || run.west + shift > frame_.east) continue;
-        Cairo().move_to(cr_, X(run.points.front().lon + shift), Y(run.points.front().lat));
-        for (std::size_t k = 1; k < run.points.size(); ++k) {
-          Cairo().line_to(cr_, X(run.points[k].lon + shift), Y(run.points[k].lat));
+        if (frame_.projection == Projection::kPlain) {
+          if (run.east + shift < frame_.west || run.west + shift > frame_.east) continue;
+        } else if (turns != 0) {
+          continue;
         }
-        if (closed) Cairo().close_path(cr_);
+        points.clear();
+        for (const GeoPoint& at : run.points) {
+          points.push_back(frame_.projection == Projection::kPlain
+                               ? Pixel{frame_.XOf(at.lon + shift), frame_.Y(at.lat)}
+                               : frame_.Project(at));
+        }
+        if (closed) {
+          Ring(ClippedRing(points, bounds));
+        } else {
+          Lines(points, bounds);
+        }
       }
     }
   }
 
-  void Outline() {
-    OutlinePath(LandRings(), true);
-    Cairo().set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
-    SetColour(cr_, kLandColour);
-    Cairo().fill_preserve(cr_);
+  void Ring(const std::vector<Pixel>& ring) {
+    if (ring.size() < 3) return;
+    Cairo().move_to(cr_, ring.front().x, ring.front().y);
+    for (std::size_t k = 1; k < ring.size(); ++k) Cairo().line_to(cr_, ring[k].x, ring[k].y);
+    Cairo().close_path(cr_);
+  }
+
+  // The runs of an open line that pass over the map.
+  void Lines(const std::vector<Pixel>& line, const Box& bounds) {
+    bool drawing = false;
+    for (std::size_t k = 0; k + 1 < line.size(); ++k) {
+      const Box segment{std::min(line[k].x, line[k + 1].x), std::min(line[k].y, line[k + 1].y),
+                        std::max(line[k].x, line[k + 1].x) + 1e-9, std::max(line[k].y, line[k + 1].y) + 1e-9};
+      if (!segment.Overlaps(bounds)) {
+        drawing = false;
+        continue;
+      }
+      if (!drawing) Cairo().move_to(cr_, line[k].x, line[k].y);
+      Cairo().line_to(cr_, line[k + 1].x, line[k + 1].y);
+      drawing = true;
+    }
+  }
+
+  void Coast() {
     Cairo().set_line_width(cr_, 0.6);
     SetColour(cr_, kCoastColour);
     Cairo().stroke(cr_);
+  }
+
+  void Borders() {
     OutlinePath(BorderLines(), false);
     Cairo().set_line_width(cr_, 0.5);
     SetColour(cr_, kBorderColour);
@@ -167,20 +263,28 @@ class Painter {
     return order;
   }
 
-  void StrokedLinks() {
-    double covered = 0;
-    for (const Link& link : map_.links) {
-      covered += LinePixels(link.width) * std::hypot(frame_.X(link.to.lon) - frame_.X(link.from.lon),
-                                                     frame_.Y(link.to.lat) - frame_.Y(link.from.lat));
+  void CurvePath(const Curve& curve) {
+    std::size_t at = 0;
+    for (const std::size_t end : curve.ends) {
+      if (end - at >= 2) {
+        Cairo().move_to(cr_, curve.points[at].x, curve.points[at].y);
+        for (std::size_t k = at + 1; k < end; ++k) Cairo().line_to(cr_, curve.points[k].x, curve.points[k].y);
+      }
+      at = end;
     }
-    SetColour(cr_, map_.line_colour,
-              StrokeAlpha(map_.links.size(), covered / (static_cast<double>(frame_.width) * frame_.height)));
+  }
+
+  void StrokedLinks() {
+    const Ink ink = LinkInk(map_, frame_);
+    SetColour(cr_, ink.colour, ink.alpha);
     Cairo().set_line_cap(cr_, CAIRO_LINE_CAP_ROUND);
+    Cairo().set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+    Curve curve;
     for (const std::size_t k : ThinnestFirst()) {
       const Link& link = map_.links[k];
+      TraceLink(link.from, link.to, frame_, kStrokeTolerance, curve);
       Cairo().set_line_width(cr_, LinePixels(link.width));
-      Cairo().move_to(cr_, frame_.X(link.from.lon), frame_.Y(link.from.lat));
-      Cairo().line_to(cr_, frame_.X(link.to.lon), frame_.Y(link.to.lat));
+      CurvePath(curve);  // one path a link, its pieces either side of a world frame's edge in it
       Cairo().stroke(cr_);
     }
   }
@@ -191,16 +295,30 @@ class Painter {
     DensityLayer layer((frame_.width + kDensityCell - 1) / kDensityCell,
                        (frame_.height + kDensityCell - 1) / kDensityCell);
     constexpr double kShrink = 1.0 / kDensityCell;
+    Curve curve;
     for (const Link& link : map_.links) {
-      layer.AddLine(frame_.X(link.from.lon) * kShrink, frame_.Y(link.from.lat) * kShrink,
-                    frame_.X(link.to.lon) * kShrink, frame_.Y(link.to.lat) * kShrink, LinePixels(link.width));
+      TraceLink(link.from, link.to, frame_, kDensityCell * kDensityTolerance, curve);
+      const double width = LinePixels(link.width);
+      std::size_t at = 0;
+      for (const std::size_t end : curve.ends) {
+        for (std::size_t k = at; k + 1 < end; ++k) {
+          layer.AddLine(curve.points[k].x * kShrink, curve.points[k].y * kShrink, curve.points[k + 1].x * kShrink,
+                        curve.points[k + 1].y * kShrink, width);
+        }
+        at = end;
+      }
     }
     std::vector<std::uint32_t> pixels = layer.Image(map_.line_colour, kSparseDensityAlpha, kDenseDensityAlpha);
+    Image(pixels, layer.Width(), layer.Height(), 0, 0, kDensityCell, kDensityCell);
+  }
+
+  // ARGB32 `pixels`, `columns` by `rows`, painted at (x, y) with each pixel `sx` by `sy`, smoothed.
+  void Image(std::vector<std::uint32_t>& pixels, int columns, int rows, double x, double y, double sx, double sy) {
     Surface image(Cairo().image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
-                                                        CAIRO_FORMAT_ARGB32, layer.Width(), layer.Height(),
-                                                        layer.Width() * 4));
+                                                        CAIRO_FORMAT_ARGB32, columns, rows, columns * 4));
     Cairo().save(cr_);
-    Cairo().scale(cr_, kDensityCell, kDensityCell);
+    Cairo().translate(cr_, x, y);
+    Cairo().scale(cr_, sx, sy);
     Cairo().set_source_surface(cr_, image.get(), 0, 0);
     Cairo().pattern_set_filter(Cairo().get_source(cr_), CAIRO_FILTER_BILINEAR);
     Cairo().paint(cr_);
@@ -209,104 +327,84 @@ class Painter {
     Cairo().surface_finish(image.get());
   }
 
+  void Dot(Pixel at, double radius) {
+    Cairo().new_sub_path(cr_);
+    Cairo().arc(cr_, at.x, at.y, radius, 0, 2 * std::numbers::pi);
+  }
+
   // A light ring under every dot first, then the dots, so that no ring covers another place's dot.
   void Dots() {
-    for (const Place& place : map_.places) {
-      Cairo().new_sub_path(cr_);
-      Cairo().arc(cr_, frame_.X(place.at.lon), frame_.Y(place.at.lat), dots_.Radius(place.scale) + 1, 0,
-                  2 * std::numbers::pi);
-    }
+    for (const Place& place : map_.places) Dot(frame_.Project(place.at), dots_.Radius(place.scale) + 1);
     Cairo().set_source_rgba(cr_, 1, 1, 1, 0.85);
     Cairo().fill(cr_);
     SetColour(cr_, kDotColour);
     for (const Place& place : map_.places) {
-      Cairo().arc(cr_, frame_.X(place.at.lon), frame_.Y(place.at.lat), dots_.Radius(place.scale), 0,
-                  2 * std::numbers::pi);
+      Dot(frame_.Project(place.at), dots_.Radius(place.scale));
       Cairo().fill(cr_);  // one shape a place, so that the SVG holds one element a dot
     }
   }
 
-  // The most mentioned first, each at the first place beside its dot (right, left, above, below) where it
-  // overlaps no dot but its own, no name placed before it, and stays on the map.
-  void Labels() {
-    Cairo().select_font_face(cr_, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    Cairo().set_font_size(cr_, kLabelSize);
-    std::vector<Box> dots;
-    dots.reserve(map_.places.size());
-    for (const Place& place : map_.places) {
-      const double x = frame_.X(place.at.lon);
-      const double y = frame_.Y(place.at.lat);
-      const double r = dots_.Radius(place.scale) + 1;
-      dots.push_back({x - r, y - r, x + r, y + r});
+  // Text whose baseline starts at (x, y), with a light halo: drawn, or written as an SVG text element.
+  void Text(const std::string& text, double x, double y, double size, bool halo) {
+    if (svg_) {
+      svg_texts_ += SvgText(x, y, text, {size, kLabelColour, halo});
+      return;
     }
-    std::vector<std::size_t> order(map_.places.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [this](std::size_t a, std::size_t b) { return map_.places[a].scale > map_.places[b].scale; });
-    std::vector<Box> placed;
-    const Box map_box{0, 0, static_cast<double>(frame_.width), static_cast<double>(frame_.height)};
-    for (const std::size_t k : order) {
-      const std::string name = Drawable(map_.places[k].name);
-      if (name.empty()) continue;
-      cairo_text_extents_t extents;
-      Cairo().text_extents(cr_, name.c_str(), &extents);
-      const double x = frame_.X(map_.places[k].at.lon);
-      const double y = frame_.Y(map_.places[k].at.lat);
-      const double r = dots_.Radius(map_.places[k].scale) + kLabelGap;
-      const double middle = -(extents.y_bearing + extents.height / 2);
-      const double centred = -(extents.x_bearing + extents.width / 2);
-      // Where the text's origin goes, in the order tried.
-      const double origins[4][2] = {{x + r - extents.x_bearing, y + middle},
-                                    {x - r - extents.x_bearing - extents.width, y + middle},
-                                    {x + centred, y - r - extents.y_bearing - extents.height},
-                                    {x + centred, y + r - extents.y_bearing}};
-      for (const auto& origin : origins) {
-        const Box box{origin[0] + extents.x_bearing - 1, origin[1] + extents.y_bearing - 1,
-                      origin[0] + extents.x_bearing + extents.width + 1,
-                      origin[1] + extents.y_bearing + extents.height + 1};
-        if (box.left < map_box.left || box.top < map_box.top || box.right > map_box.right ||
-            box.bottom > map_box.bottom) {
-          continue;
-        }
-        bool clear =
-            std::none_of(placed.begin(), placed.end(), [&box](const Box& other) { return box.Overlaps(other); });
-        for (std::size_t d = 0; clear && d < dots.size(); ++d) clear = d == k || !box.Overlaps(dots[d]);
-        if (!clear) continue;
-        placed.push_back(box);
-        Cairo().move_to(cr_, origin[0], origin[1]);
-        Cairo().text_path(cr_, name.c_str());
-        Cairo().set_line_width(cr_, 3);
-        Cairo().set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
-        Cairo().set_source_rgba(cr_, 1, 1, 1, 0.85);
-        Cairo().stroke_preserve(cr_);
-        SetColour(cr_, kLabelColour);
-        Cairo().fill(cr_);
-        break;
-      }
+    Cairo().select_font_face(cr_, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    Cairo().set_font_size(cr_, size);
+    Cairo().move_to(cr_, x, y);
+    if (halo) {
+      Cairo().text_path(cr_, text.c_str());
+      Cairo().set_line_width(cr_, 3);
+      Cairo().set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+      Cairo().set_source_rgba(cr_, 1, 1, 1, 0.85);
+      Cairo().stroke_preserve(cr_);
+      SetColour(cr_, kLabelColour);
+      Cairo().fill(cr_);
+    } else {
+      SetColour(cr_, kLabelColour);
+      Cairo().show_text(cr_, text.c_str());
     }
   }
 
-  // The caption in its strip, in a smaller size when it is too wide for it, cut with an ellipsis when even
-  // the smallest is.
-  void Caption(const std::string& text) {
-    const double top = frame_.height;
-    Cairo().rectangle(cr_, 0, top, frame_.width, kCaptionHeight);
-    SetColour(cr_, kCaptionBackground);
-    Cairo().fill(cr_);
-    Cairo().rectangle(cr_, 0, top, frame_.width, 1);
-    SetColour(cr_, kCaptionRule);
-    Cairo().fill(cr_);
-    std::string shown = Drawable(text);
-    if (shown.empty()) return;
-    const double room = frame_.width - 16.0;
-    Cairo().select_font_face(cr_, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    double size = kCaptionSize;
-    cairo_text_extents_t extents;
-    for (;;) {
-      Cairo().set_font_size(cr_, size);
-      Cairo().text_extents(cr_, shown.c_str(), &extents);
-      if (extents.x_advance <= room || size <= kLeastCaptionSize) break;
+  void Labels() {
+    std::vector<NameToPlace> names;
+    std::vector<std::string> texts;
+    std::vector<cairo_text_extents_t> extents;
+    names.reserve(map_.places.size());
+    for (const Place& place : map_.places) {
+      texts.push_back(Drawable(place.name));
+      extents.push_back(texts.back().empty() ? cairo_text_extents_t{} : measure_.Extents(texts.back(), kLabelSize));
+      names.push_back({frame_.Project(place.at), dots_.Radius(place.scale) + 1, place.scale,
+                       texts.back().empty() ? 0 : extents.back().width, extents.back().height});
+    }
+    const std::vector<PlacedName> placed = PlaceNames(names, frame_.width, frame_.height);
+    bool leaders = false;
+    for (const PlacedName& name : placed) {
+      if (!name.leader) continue;
+      Cairo().move_to(cr_, name.leader_from.x, name.leader_from.y);
+      Cairo().line_to(cr_, name.leader_to.x, name.leader_to.y);
+      leaders = true;
+    }
+    if (leaders) {
+      Cairo().set_line_width(cr_, 0.8);
+      SetColour(cr_, kLabelColour);
+      Cairo().stroke(cr_);
+    }
+    for (const PlacedName& name : placed) {
+      const cairo_text_extents_t& e = extents[name.place];
+      // The box holds the ink with a pixel round it.
+      Text(texts[name.place], name.box.left + 1 - e.x_bearing, name.box.top + 1 - e.y_bearing, kLabelSize, true);
+    }
+  }
+
+  // Text fitted to `room` pixels: in a smaller size when it is too wide, cut with an ellipsis when even the
+  // smallest is.
+  std::string Fitted(std::string shown, double room, double& size) const {
+    cairo_text_extents_t extents = measure_.Extents(shown, size);
+    while (extents.x_advance > room && size > kLeastCaptionSize) {
       size = std::max(kLeastCaptionSize, size - 1);
+      extents = measure_.Extents(shown, size);
     }
     while (extents.x_advance > room && !shown.empty()) {
       // Back to the start of the last character, then the ellipsis after what is left.
@@ -315,19 +413,95 @@ class Painter {
       while (end > 0 && (static_cast<unsigned char>(shown[end]) & 0xC0) == 0x80) --end;
       shown.erase(end);
       shown += "\u2026";
-      Cairo().text_extents(cr_, shown.c_str(), &extents);
+      extents = measure_.Extents(shown, size);
     }
-    SetColour(cr_, kLabelColour);
-    Cairo().move_to(cr_, 8, top + (kCaptionHeight + size * 0.7) / 2);
-    Cairo().show_text(cr_, shown.c_str());
+    return shown;
+  }
+
+  // The caption's line at the top of its strip, the legend below it.
+  void Caption(const std::string& text, LinkDrawing drawing) {
+    const double top = frame_.height;
+    Cairo().rectangle(cr_, 0, top, frame_.width, kCaptionHeight);
+    SetColour(cr_, kCaptionBackground);
+    Cairo().fill(cr_);
+    Cairo().rectangle(cr_, 0, top, frame_.width, 1);
+    SetColour(cr_, kCaptionRule);
+    Cairo().fill(cr_);
+    const std::string drawable = Drawable(text);
+    if (!drawable.empty()) {
+      double size = kCaptionSize;
+      const std::string shown = Fitted(drawable, frame_.width - 16.0, size);
+      Text(shown, 8, top + 6 + size, size, false);
+    }
+    Legend(top + kCaptionLine + (kCaptionHeight - kCaptionLine) / 2, drawing);
+  }
+
+  // Along the middle line `y`: the dots of the fewest, the median and the most mentions, the lines of the
+  // thinnest, the median and the widest link, each with the count it stands for, and the density layer's
+  // shades from sparse to dense when it is drawn.
+  void Legend(double y, LinkDrawing drawing) {
+    double x = 8;
+    const auto word = [this, &x, y](const std::string& text) {
+      Text(text, x, y + kLegendSize * 0.36, kLegendSize, false);
+      x += measure_.Extents(text, kLegendSize).x_advance + 6;
+    };
+    if (!map_.places.empty()) {
+      std::vector<double> scales;
+      for (const Place& place : map_.places) scales.push_back(place.scale);
+      word("mentions:");
+      for (const double share : {0.0, 0.5, 1.0}) {
+        const double scale = Ranked(scales, share);
+        const double r = dots_.Radius(scale);
+        Dot({x + r, y}, r);
+        SetColour(cr_, kDotColour);
+        Cairo().fill(cr_);
+        x += 2 * r + 4;
+        word(CountOf(scale));
+      }
+      x += 14;
+    }
+    if (!map_.links.empty()) {
+      std::vector<double> widths;
+      for (const Link& link : map_.links) widths.push_back(link.width);
+      const Ink ink = drawing == LinkDrawing::kStrokes ? LinkInk(map_, frame_) : Ink{map_.line_colour, 1};
+      word("co-occurrences:");
+      for (const double share : {0.0, 0.5, 1.0}) {
+        const double width = Ranked(widths, share);
+        Cairo().move_to(cr_, x, y);
+        Cairo().line_to(cr_, x + 28, y);
+        Cairo().set_line_width(cr_, LinePixels(width));
+        Cairo().set_line_cap(cr_, CAIRO_LINE_CAP_BUTT);
+        SetColour(cr_, ink.colour, std::max(ink.alpha, 0.9));
+        Cairo().stroke(cr_);
+        x += 32;
+        word(CountOf(width));
+      }
+      x += 14;
+    }
+    if (drawing == LinkDrawing::kDensity) {
+      word("links per pixel: few");
+      constexpr int kShades = 24;
+      std::vector<std::uint32_t> ramp;
+      for (int k = 0; k < kShades; ++k) {
+        ramp.push_back(DensityPixel(map_.line_colour, kSparseDensityAlpha, kDenseDensityAlpha,
+                                    static_cast<double>(k) / (kShades - 1)));
+      }
+      Cairo().rectangle(cr_, x, y - 6, 4 * kShades, 12);
+      SetColour(cr_, kLandColour);
+      Cairo().fill(cr_);
+      Image(ramp, kShades, 1, x, y - 6, 4, 12);
+      x += 4 * kShades + 6;
+      word("many");
+    }
   }
 
   cairo_t* cr_;
   const Frame& frame_;
   const MapContent& map_;
   const DotSizes dots_;
-  double sx_;
-  double sy_;
+  const bool svg_;
+  const Measure measure_;
+  std::string svg_texts_;
 };
 
 }  // namespace
@@ -357,6 +531,17 @@ DotSizes DotSizesFor(const MapContent& map, const Frame& frame) {
   return sizes;
 }
 
+Ink LinkInk(const MapContent& map, const Frame& frame) {
+  double covered = 0;
+  for (const Link& link : map.links) {
+    const GreatArc arc(link.from, link.to);
+    covered += LinePixels(link.width) * arc.Degrees() * frame.PixelsPerDegree();
+  }
+  const double alpha =
+      StrokeAlpha(map.links.size(), covered / (static_cast<double>(frame.width) * frame.height));
+  return InkApart(map.line_colour, alpha, {kLandColour, kSeaColour}, kLinkContrast);
+}
+
 std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, std::string_view figures) {
   return DrawPicture(map, format, figures, LinkDrawingFor(map.links.size()));
 }
@@ -364,14 +549,12 @@ std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, st
 std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, std::string_view figures,
                                  LinkDrawing links) {
   if (LoadedCairo() == nullptr) return std::nullopt;
-  std::vector<GeoPoint> at;
-  at.reserve(map.places.size());
-  for (const Place& place : map.places) at.push_back(place.at);
   Drawn drawn;
-  drawn.frame = FrameAround(at);
+  drawn.frame = FrameAround(map);
   const int width = drawn.frame.width;
   const int height = drawn.frame.height + kCaptionHeight;
   Surface surface;
+  std::string texts;
   if (format == PictureFormat::kPng) {
     surface.reset(Cairo().image_surface_create(CAIRO_FORMAT_RGB24, width, height));
   } else {
@@ -381,9 +564,11 @@ std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, st
   if (Cairo().surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
   {
     Context cr(Cairo().create(surface.get()));
-    Painter(cr.get(), drawn.frame, map).Paint(figures, links);
+    Painter painter(cr.get(), drawn.frame, map, format);
+    painter.Paint(figures, links);
     drawn.links = links;
     if (Cairo().status(cr.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+    texts = painter.SvgTexts();
   }
   if (format == PictureFormat::kPng) {
     if (Cairo().surface_write_to_png_stream(surface.get(), Append, &drawn.bytes) != CAIRO_STATUS_SUCCESS) {
@@ -393,6 +578,7 @@ std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, st
     Cairo().surface_finish(surface.get());
   }
   if (Cairo().surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
+  if (format == PictureFormat::kSvg) AppendToSvg(drawn.bytes, texts);
   return drawn;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "picture/contrast.h"
 #include "picture/geo_frame.h"
 #include "picture/map_document.h"
 
@@ -40,7 +41,7 @@ inline constexpr Colour kSeaColour{0xC6, 0xDB, 0xEB};
 inline constexpr Colour kLandColour{0xF4, 0xF1, 0xE8};
 inline constexpr Colour kDotColour{0x1F, 0x3A, 0x93};
 // The strip below the map that holds the caption.
-inline constexpr int kCaptionHeight = 28;
+inline constexpr int kCaptionHeight = 64;
 
 // The dots of a map: a dot's area is pi (base + per_scale * its icon scale) square pixels. A place never
 // mentioned (scale 0) gets a radius of 2 pixels, and a unit of scale 9 pi square pixels, unless the dots
@@ -52,6 +53,11 @@ struct DotSizes {
   double Radius(double scale) const;
 };
 DotSizes DotSizesFor(const MapContent& map, const Frame& frame);
+
+// The colour and opacity of the links' strokes: the document's line colour, darkened where it must be, so that
+// a single stroke stands at least 3 : 1 apart from the land and the sea; the more translucent the more links
+// there are and the more of the map they would cover.
+Ink LinkInk(const MapContent& map, const Frame& frame);
 
 struct Drawn {
   std::string bytes;  // the PNG or SVG file
