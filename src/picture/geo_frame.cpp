@@ -127,10 +127,8 @@ Frame World(const std::vector<Link>& links) {
       }
     }
     const double edge = -180 + static_cast<double>(best_start) + static_cast<double>(best_length - 1) / 2;
-    double middle = edge + 180;
-    if (middle >= 180) middle -= kTurn;
-    frame.west = middle - 180;
-    frame.east = middle + 180;
+    frame.west = edge >= 180 ? edge - kTurn : edge;
+    frame.east = frame.west + kTurn;
   }
   Size(frame, kTurn, 180);
   return frame;

@@ -436,9 +436,9 @@ class Painter {
     Legend(top + kCaptionLine + (kCaptionHeight - kCaptionLine) / 2, drawing);
   }
 
-  // Along the middle line `y`: the dots of the fewest, the median and the most mentions, the lines of the
-  // thinnest, the median and the widest link, each with the count it stands for, and the density layer's
-  // shades from sparse to dense when it is drawn.
+  // Along the middle line `y`: the dots of the fewest, the median and the most mentions, and the lines of the
+  // thinnest, the median and the widest link, each with the count it stands for; or, when the links are a
+  // density layer, its shades from sparse to dense.
   void Legend(double y, LinkDrawing drawing) {
     double x = 8;
     const auto word = [this, &x, y](const std::string& text) {
@@ -460,10 +460,10 @@ class Painter {
       }
       x += 14;
     }
-    if (!map_.links.empty()) {
+    if (!map_.links.empty() && drawing == LinkDrawing::kStrokes) {
       std::vector<double> widths;
       for (const Link& link : map_.links) widths.push_back(link.width);
-      const Ink ink = drawing == LinkDrawing::kStrokes ? LinkInk(map_, frame_) : Ink{map_.line_colour, 1};
+      const Ink ink = LinkInk(map_, frame_);
       word("co-occurrences:");
       for (const double share : {0.0, 0.5, 1.0}) {
         const double width = Ranked(widths, share);

@@ -18,9 +18,12 @@ from fixtures import symmetric, write_project
 from harness import check
 
 SVG = "{http://www.w3.org/2000/svg}"
-# cairo spells the colours as percentages of each channel: the dots' (1F3A93) and the document's lines' (ff55ff).
+# cairo spells the colours as percentages of each channel: the dots' (1F3A93), and the strokes that are not
+# links: the coast (B5AE9A), the borders (B9B2A4) and the leader lines of names (222222).
 DOT_FILL = "fill:rgb(12.156863%,22.745098%,57.647059%)"
-LINE_STROKE = "stroke:rgb(100%,33.333333%,100%)"
+OTHER_STROKES = ("stroke:rgb(70.980392%,68.235294%,60.392157%)", "stroke:rgb(72.54902%,69.803922%,64.313725%)",
+                 "stroke:rgb(13.333333%,13.333333%,13.333333%)")
+LEGEND = 3  # the legend's dots, and its lines when the links are stroked
 MOST_STROKED = 2000  # picture.h's kMostStrokedLinks
 
 
@@ -52,6 +55,10 @@ def drawn(scratch, arguments, picture):
     return (scratch.path / picture).read_bytes()
 
 
+def link_strokes(paths):
+    return sum(1 for style in paths if "stroke:rgb(" in style and not any(other in style for other in OTHER_STROKES))
+
+
 def svg_elements(path):
     """The SVG checked well-formed by xmllint, then its paths and images."""
     checked = subprocess.run(["xmllint", "--noout", str(path)], capture_output=True)
@@ -74,10 +81,14 @@ def example_svg(scratch):
     points, links = kml_counts(scratch.path)
     check(links <= MOST_STROKED, "the example has more links than are stroked")
     dots = sum(1 for style in paths if DOT_FILL + ";" in style)
-    lines = sum(1 for style in paths if LINE_STROKE + ";" in style)
-    check(dots == points, f"{dots} dots for {points} places")
-    check(lines == links, f"{lines} lines for {links} links")
+    lines = link_strokes(paths)
+    check(dots == points + LEGEND, f"{dots} dots for {points} places")
+    check(lines == links + LEGEND, f"{lines} lines for {links} links")
     check(not images, "an image in a picture of strokes")
+    # The names are text, the most mentioned place's among them.
+    root = ElementTree.parse(scratch.path / "map.svg").getroot()
+    texts = [element.text for element in root.iter(SVG + "text")]
+    check("Amsterdam" in texts, f"names {texts[:20]}")
 
 
 def example_png(scratch):
@@ -85,7 +96,7 @@ def example_png(scratch):
     data = drawn(scratch, ["--picture", "Map.PNG", "geo.txt"], "Map.PNG")
     check(data.startswith(b"\x89PNG\r\n\x1a\n") and data[12:16] == b"IHDR", "not a PNG")
     width, height = struct.unpack(">II", data[16:24])
-    check(width == 1600 and 0 < height <= 1600 + 28, f"{width} x {height}")
+    check(width == 1600 and 0 < height <= 1600 + 64, f"{width} x {height}")
 
 
 def dense_svg(scratch):
@@ -96,9 +107,9 @@ def dense_svg(scratch):
     paths, images = svg_elements(scratch.path / "dense.svg")
     points, links = kml_counts(scratch.path)
     check(links > MOST_STROKED, f"only {links} links")
-    check(sum(1 for style in paths if DOT_FILL + ";" in style) == points, "not a dot a place")
-    check(not any(LINE_STROKE in style for style in paths), "links stroked above the threshold")
-    check(len(images) == 1, f"{len(images)} images")
+    check(sum(1 for style in paths if DOT_FILL + ";" in style) == points + LEGEND, "not a dot a place")
+    check(link_strokes(paths) == 0, "links stroked above the threshold")
+    check(len(images) == 2, f"{len(images)} images: not the layer and the legend's shades")
 
 
 def starts_without_drawing_library(scratch):

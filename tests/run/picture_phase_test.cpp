@@ -20,6 +20,8 @@
 
 #include "console/memory_backend.h"
 #include "picture/geo_frame.h"
+#include "picture/great_circle.h"
+#include "picture/map_document.h"
 #include "picture/picture.h"
 #include "run/committed_output.h"
 #include "run/map_summary.h"
@@ -183,14 +185,9 @@ std::string Hex(std::uint32_t rgb) {
   return text;
 }
 
-// The frame the program draws in: around the located places, at the coordinates the document gives them.
-Frame FrameOf(const Project& project) {
-  std::vector<GeoPoint> places;
-  for (const PlaceSpec& place : project.places) {
-    if (place.located) places.push_back({std::round(place.lon * 1e5) / 1e5, std::round(place.lat * 1e5) / 1e5});
-  }
-  return FrameAround(places);
-}
+// The map the program draws, read back from the document, and the frame it draws it in.
+MapContent MapOf(const Outcome& outcome) { return ReadDocument(outcome.document.value_or("")); }
+Frame FrameOf(const Outcome& outcome) { return FrameAround(MapOf(outcome)); }
 
 struct PictureCase {
   std::string label;
@@ -238,7 +235,7 @@ const std::vector<PictureCase>& Cases() {
   static const std::vector<PictureCase> cases = {
       {"the Mediterranean", Mediterranean(), {{31, 49.5}, {22, 29}}, {{-12, 45}, {18, 34}}},
       {"across the 180th meridian", Pacific(), {{176, -38.6}}, {{-178, -30}, {179, -25}, {-165, -20}}},
-      {"a single place", {{At("Amsterdam", 52.37, 4.90, 12)}, {}}, {{6.5, 51.0}}, {{2.0, 53.5}}},
+      {"a single place", {{At("Amsterdam", 52.37, 4.90, 12)}, {}}, {{5.5, 52.1}}, {{4.2, 52.6}}},
       {"no place on the map",
        {{{"Atlantis", 0, 0, 2, false}, {"Xyzzy", 0, 0, 0, false}}, {{0, 1, 3}}},
        {{134, -25}, {-42, 74}, {25, -80}},
@@ -262,7 +259,7 @@ TEST(PicturePhase, PngShowsTheDotsLinksLandAndSeaWhereTheFrameHasThem) {
 
     const Png png("map.png");
     ASSERT_TRUE(png.Valid());
-    const Frame frame = FrameOf(c.project);
+    const Frame frame = FrameOf(outcome);
     EXPECT_EQ(png.Width(), frame.width);
     EXPECT_EQ(png.Height(), frame.height + kCaptionHeight);
     for (const PlaceSpec& place : c.project.places) {
@@ -271,14 +268,13 @@ TEST(PicturePhase, PngShowsTheDotsLinksLandAndSeaWhereTheFrameHasThem) {
     }
     for (const GeoPoint& at : c.land) EXPECT_EQ(Hex(png.At(frame.X(at.lon), frame.Y(at.lat))), Hex(Rgb(kLandColour)));
     for (const GeoPoint& at : c.sea) EXPECT_EQ(Hex(png.At(frame.X(at.lon), frame.Y(at.lat))), Hex(Rgb(kSeaColour)));
-    // A link's middle is off the background, whatever lies under it.
+    // A link's middle, half way along its great circle, is off the background, whatever lies under it.
     for (const LinkSpec& link : c.project.links) {
       const PlaceSpec& a = c.project.places[link.a];
       const PlaceSpec& b = c.project.places[link.b];
       if (!a.located || !b.located) continue;
-      const double x = (frame.X(a.lon) + frame.X(b.lon)) / 2;
-      const double y = (frame.Y(a.lat) + frame.Y(b.lat)) / 2;
-      const std::uint32_t middle = png.At(x, y);
+      const Pixel at = frame.Project(GreatArc({a.lon, a.lat}, {b.lon, b.lat}).At(0.5));
+      const std::uint32_t middle = png.At(at.x, at.y);
       EXPECT_NE(middle, Rgb(kLandColour)) << a.name << " - " << b.name;
       EXPECT_NE(middle, Rgb(kSeaColour)) << a.name << " - " << b.name;
     }
@@ -301,7 +297,7 @@ TEST(PicturePhase, DensityLayerIsDarkerWhereTheNetworkIsDense) {
   const Outcome outcome = RunProject(project, "map.png");
   ASSERT_EQ(outcome.status, 0) << outcome.errors;
   const Png png("map.png");
-  const Frame frame = FrameOf(project);
+  const Frame frame = FrameOf(outcome);
   auto brightness = [](std::uint32_t rgb) { return (rgb >> 16 & 0xFF) + (rgb >> 8 & 0xFF) + (rgb & 0xFF); };
   const std::uint32_t dense = png.At(frame.X(7.6), frame.Y(50.5));  // between four dots of the cluster
   const std::uint32_t lone = png.At((frame.X(-40) + frame.X(60)) / 2, (frame.Y(10) + frame.Y(60)) / 2);
@@ -344,15 +340,17 @@ TEST(PicturePhase, SvgHoldsADotAPlaceAndBelowTheThresholdALineALink) {
     for (const LinkSpec& link : c.project.links) {
       links += c.project.places[link.a].located && c.project.places[link.b].located ? 1 : 0;
     }
-    EXPECT_EQ(Count(svg, "fill:" + SvgColour(kDotColour) + ";"), located);
-    // The document's line colour, ffff55ff.
-    const std::string stroked = "stroke:" + SvgColour({0xFF, 0x55, 0xFF}) + ";";
+    // A dot a place, and the legend's three when there is one.
+    EXPECT_EQ(Count(svg, "fill:" + SvgColour(kDotColour) + ";"), located + (located > 0 ? 3 : 0));
+    // A path a link, and the legend's three, in the links' ink.
+    const MapContent map = MapOf(outcome);
+    const std::string stroked = "stroke:" + SvgColour(LinkInk(map, FrameAround(map)).colour) + ";";
     if (c.links == LinkDrawing::kStrokes) {
-      EXPECT_EQ(Count(svg, stroked), links);
+      EXPECT_EQ(Count(svg, stroked), links + (links > 0 ? 3 : 0));
       EXPECT_EQ(Count(svg, "<image"), 0u);
     } else {
       EXPECT_EQ(Count(svg, stroked), 0u);
-      EXPECT_EQ(Count(svg, "<image"), 1u);
+      EXPECT_EQ(Count(svg, "<image"), 2u);  // the layer and the legend's shades
     }
   }
 }
