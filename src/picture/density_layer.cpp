@@ -10,6 +10,9 @@ namespace {
 
 // The densest pixels take this share of each channel of the lines' colour.
 constexpr double kDarkest = 0.45;
+// The shades from the sparsest to the densest, a few: the eye tells no more apart, and a picture of few
+// colours compresses quickly.
+constexpr double kShades = 16;
 // The transposed half is added in squares of this side, so that both halves are read from the cache.
 constexpr int kBlock = 64;
 
@@ -105,7 +108,9 @@ std::vector<std::uint32_t> DensityLayer::Image(Colour colour, double least_alpha
   const double range = densest > sparsest ? densest - sparsest : 1;
   for (std::size_t k = 0; k < grid.size(); ++k) {
     if (!(grid[k] > 0)) continue;
-    const double share = std::clamp((std::log(static_cast<double>(grid[k])) - sparsest) / range, 0.0, 1.0);
+    const double share =
+        std::round(std::clamp((std::log(static_cast<double>(grid[k])) - sparsest) / range, 0.0, 1.0) * kShades) /
+        kShades;
     image[k] = DensityPixel(colour, least_alpha, most_alpha, share);
   }
   return image;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "picture/great_circle.h"
 
@@ -9,76 +10,147 @@ namespace tambrix::picture {
 
 namespace {
 
-// No piece of the first split spans more than this arc, so that halving it finds every bend.
-constexpr double kLongestFirstPiece = 30;
+// A piece longer than 60 degrees (the cosine) is halved whatever its bend.
+constexpr double kLongestPieceCosine = 0.5;
 // Halving stops here whatever the bend (a curve over a pole turns sharply at it).
 constexpr int kDeepest = 18;
 
-double Towards(double a, double b) {
-  double d = std::fmod(b - a, 360.0);
-  if (d > 180) d -= 360;
-  if (d <= -180) d += 360;
-  return d;
-}
+constexpr double kRadians = std::numbers::pi / 180;
+constexpr double kDegrees = 180 / std::numbers::pi;
 
-// How far `middle` lies off the straight line from `a` to `b`.
-double Off(Pixel a, Pixel b, Pixel middle) {
+// Whether `middle` lies further than `tolerance` off the straight line from `a` to `b`.
+bool Off(Pixel a, Pixel b, Pixel middle, double tolerance) {
   const double dx = b.x - a.x;
   const double dy = b.y - a.y;
-  const double length = std::hypot(dx, dy);
-  if (length < 1e-9) return std::hypot(middle.x - a.x, middle.y - a.y);
-  return std::abs((middle.x - a.x) * dy - (middle.y - a.y) * dx) / length;
+  const double mx = middle.x - a.x;
+  const double my = middle.y - a.y;
+  const double cross = mx * dy - my * dx;
+  const double squared = dx * dx + dy * dy;
+  if (squared < 1e-18) return mx * mx + my * my > tolerance * tolerance;
+  return cross * cross > tolerance * tolerance * squared;
 }
+
+struct Vector {
+  double x, y, z;
+};
+
+Vector UnitOf(GeoPoint at) {
+  const double lat = at.lat * kRadians;
+  const double lon = at.lon * kRadians;
+  return {std::cos(lat) * std::cos(lon), std::cos(lat) * std::sin(lon), std::sin(lat)};
+}
+
+// The arc tangent of y / x in the quadrant of (x, y), to about 1e-5 radians (a thousandth of a pixel in the
+// widest frame) for a tenth of the library's time: a curve's corners are many.
+double QuickAtan2(double y, double x) {
+  const double ax = std::abs(x);
+  const double ay = std::abs(y);
+  const double big = std::max(ax, ay);
+  if (big == 0) return 0;
+  const double t = std::min(ax, ay) / big;
+  const double t2 = t * t;
+  double a = t * (0.99997726 + t2 * (-0.33262347 + t2 * (0.19354346 + t2 * (-0.11643287 + t2 * (0.05265332 +
+                                                                                             t2 * -0.01172120)))));
+  if (ay > ax) a = std::numbers::pi / 2 - a;
+  if (x < 0) a = std::numbers::pi - a;
+  return y < 0 ? -a : a;
+}
+
+// A corner of the curve: where it is on the sphere, its longitude carried on without a jump of a turn, and
+// where that falls in the frame before any split.
+struct Corner {
+  Vector v;
+  double lon;
+  Pixel pixel;
+};
 
 class Tracer {
  public:
   Tracer(GeoPoint from, GeoPoint to, const Frame& frame, double tolerance, Curve& curve)
-      : arc_(from, to), frame_(frame), tolerance_(tolerance), curve_(curve) {
+      : from_(from), to_(to), frame_(frame), plain_(frame.projection == Projection::kPlain), tolerance_(tolerance),
+        curve_(curve) {
     if (frame_.World()) {
       left_ = frame_.XOf(frame_.west);
       right_ = frame_.XOf(frame_.east);
+    }
+    if (plain_) {
+      sx_ = frame_.PixelsPerDegree();
+      x0_ = frame_.XOf(0);
+      sy_ = frame_.Y(0) - frame_.Y(1);
+      y0_ = frame_.Y(0);
     }
   }
 
   void Trace() {
     curve_.Clear();
-    GeoPoint at{frame_.Unwrapped(arc_.At(0).lon), arc_.At(0).lat};
-    Pixel pixel = Projected(at);
-    curve_.points.push_back(pixel);
-    const int pieces = std::max(1, static_cast<int>(std::ceil(arc_.Degrees() / kLongestFirstPiece)));
-    for (int k = 1; k <= pieces; ++k) {
-      const double t0 = static_cast<double>(k - 1) / pieces;
-      const double t1 = static_cast<double>(k) / pieces;
-      const GeoPoint next = Continued(at, t1);
-      const Pixel next_pixel = Projected(next);
-      Halve(t0, at, pixel, t1, next, next_pixel, 0);
-      at = next;
-      pixel = next_pixel;
+    const Corner from = Made(UnitOf(from_), frame_.Unwrapped(from_.lon));
+    curve_.points.push_back(from.pixel);
+    const Vector to = UnitOf(to_);
+    if (std::abs(from.v.x + to.x) + std::abs(from.v.y + to.y) + std::abs(from.v.z + to.z) < 1e-9) {
+      // Antipodes: the way the arc takes, through a pole, by its middle.
+      const Corner middle = Continued(from, UnitOf(GreatArc(from_, to_).At(0.5)));
+      Halve(from, middle, 0);
+      Halve(middle, Continued(middle, to), 0);
+    } else if (plain_ && from.v.z * to.z < 0) {
+      // In the plain projection a great circle bends one way north of the equator and the other south of
+      // it: a piece across it might have its middle on its chord and the rest off it. The arc is parted
+      // where it crosses, in the line where its plane meets the equator's.
+      const double nx = from.v.y * to.z - from.v.z * to.y;
+      const double ny = from.v.z * to.x - from.v.x * to.z;
+      const double length = std::sqrt(nx * nx + ny * ny);
+      Vector crossing{ny / length, -nx / length, 0};
+      if (crossing.x * (from.v.x + to.x) + crossing.y * (from.v.y + to.y) < 0) {
+        crossing = {-crossing.x, -crossing.y, 0};
+      }
+      const Corner equator = Continued(from, crossing);
+      Halve(from, equator, 0);
+      Halve(equator, Continued(equator, to), 0);
+    } else {
+      Halve(from, Continued(from, to), 0);
     }
     curve_.ends.push_back(curve_.points.size());
   }
 
  private:
-  // The arc's point at `t`, its longitude carried on from `before`'s without a jump of a turn.
-  GeoPoint Continued(GeoPoint before, double t) const {
-    const GeoPoint at = arc_.At(t);
-    return {before.lon + Towards(before.lon, at.lon), at.lat};
+  Corner Made(const Vector& v, double lon) const {
+    const double lat = QuickAtan2(v.z, std::sqrt(v.x * v.x + v.y * v.y)) * kDegrees;
+    if (plain_) return {v, lon, {x0_ + lon * sx_, y0_ - lat * sy_}};
+    return {v, lon, frame_.Project({lon, lat})};
   }
 
-  Pixel Projected(GeoPoint at) const {
-    if (frame_.projection == Projection::kPlain) return {frame_.XOf(at.lon), frame_.Y(at.lat)};
-    return frame_.Project(at);
+  // The corner at `v`, its longitude carried on from `before`'s (a step along the curve never turns
+  // half way round, but over a pole, where either way will do).
+  Corner Continued(const Corner& before, const Vector& v) const {
+    double lon = QuickAtan2(v.y, v.x) * kDegrees;
+    if (lon - before.lon > 180) {
+      lon -= 360 * std::ceil((lon - before.lon - 180) / 360);
+    } else if (before.lon - lon > 180) {
+      lon += 360 * std::ceil((before.lon - lon - 180) / 360);
+    }
+    return Made(v, lon);
   }
 
-  void Halve(double t0, GeoPoint g0, Pixel p0, double t1, GeoPoint g1, Pixel p1, int depth) {
-    const double tm = (t0 + t1) / 2;
-    const GeoPoint gm = Continued(g0, tm);
-    const Pixel pm = Projected(gm);
-    if (depth < kDeepest && Off(p0, p1, pm) > tolerance_) {
-      Halve(t0, g0, p0, tm, gm, pm, depth + 1);
-      Halve(tm, gm, pm, t1, g1, p1, depth + 1);
+  // The corners between `a` and `b` and `b` itself, halving the arc until a piece's middle lies within four
+  // times the tolerance of its chord: its two halves, the middle a corner, then lie within the tolerance
+  // (the bend of a short piece grows as the square of its length), for one point of the arc worked out a
+  // corner. Long pieces are halved whatever, so that no bend is missed.
+  void Halve(const Corner& a, const Corner& b, int depth) {
+    Vector m{a.v.x + b.v.x, a.v.y + b.v.y, a.v.z + b.v.z};
+    const double squared = m.x * m.x + m.y * m.y + m.z * m.z;
+    if (squared < 1e-24) {
+      Emit(b.pixel);
+      return;
+    }
+    const bool long_piece = a.v.x * b.v.x + a.v.y * b.v.y + a.v.z * b.v.z < kLongestPieceCosine;
+    const double shrink = 1 / std::sqrt(squared);
+    m = {m.x * shrink, m.y * shrink, m.z * shrink};
+    const Corner middle = Continued(a, m);
+    if (depth < kDeepest && (long_piece || Off(a.pixel, b.pixel, middle.pixel, 4 * tolerance_))) {
+      Halve(a, middle, depth + 1);
+      Halve(middle, b, depth + 1);
     } else {
-      Emit(p1);
+      Emit(middle.pixel);
+      Emit(b.pixel);
     }
   }
 
@@ -105,13 +177,20 @@ class Tracer {
     curve_.points.push_back(at);
   }
 
-  const GreatArc arc_;
+  const GeoPoint from_;
+  const GeoPoint to_;
   const Frame& frame_;
+  const bool plain_;
   const double tolerance_;
   Curve& curve_;
   double left_ = 0;
   double right_ = 0;
   double shift_ = 0;
+  // The plain projection as x0 + lon * sx, y0 - lat * sy.
+  double x0_ = 0;
+  double sx_ = 1;
+  double y0_ = 0;
+  double sy_ = 1;
 };
 
 }  // namespace

@@ -15,6 +15,9 @@ constexpr double kLeader = 12;
 // Room kept round a name's ink.
 constexpr double kPad = 1;
 constexpr double kCell = 32;
+// Only while fewer names than this are placed may a name cover a lesser place's dot: enough for the places
+// that matter most, without burying a crowded map's dots under names.
+constexpr std::size_t kMostCovering = 25;
 
 // Boxes by the squares of kCell pixels they touch, so that a box is compared with its neighbours only.
 class Grid {
@@ -121,7 +124,8 @@ std::vector<PlacedName> PlaceNames(const std::vector<NameToPlace>& names, double
       return d != k && names[d].importance >= name.importance;
     };
     bool done = false;
-    for (int tier = 0; tier < 2 && !done; ++tier) {
+    const int tiers = result.size() < kMostCovering ? 2 : 1;
+    for (int tier = 0; tier < tiers && !done; ++tier) {
       for (int step = 0; step < 16 && !done; ++step) {
         const bool leader = step >= 8;
         const Box box = At(name, step % 8, leader ? kGap + kLeader : kGap);

@@ -42,7 +42,7 @@ constexpr double kLinkContrast = 3.1;
 // A link's polyline stays within this many pixels of its great circle when stroked, of the layer's cells in
 // the density layer.
 constexpr double kStrokeTolerance = 0.25;
-constexpr double kDensityTolerance = 0.5;
+constexpr double kDensityTolerance = 1;
 constexpr double kLegendSize = 11;
 // The caption's line of text at the top of its strip.
 constexpr double kCaptionLine = 26;
@@ -50,7 +50,7 @@ constexpr double kStrokedCover = 1.2;
 constexpr double kSparseDensityAlpha = 0.15;
 constexpr double kDenseDensityAlpha = 0.9;
 constexpr double kLabelGap = 3;
-constexpr int kDensityCell = 2;
+constexpr int kDensityCell = 3;
 constexpr double kTurn = 360;
 
 // Only once DrawPicture has found the library loaded.
@@ -289,8 +289,9 @@ class Painter {
     }
   }
 
-  // The layer's cells are kDensityCell pixels square, painted smoothed to the picture's pixels: a quarter of
-  // the memory a line walks through, which is what accumulating costs, and a density needs no finer grain.
+  // The layer's cells are kDensityCell pixels square, each painted as a square of one shade: a ninth of the
+  // memory a curve walks through, which is what accumulating costs, a density needs no finer grain, and
+  // squares of a few shades keep the PNG's compression quick.
   void DensityLinks() {
     DensityLayer layer((frame_.width + kDensityCell - 1) / kDensityCell,
                        (frame_.height + kDensityCell - 1) / kDensityCell);
@@ -309,18 +310,19 @@ class Painter {
       }
     }
     std::vector<std::uint32_t> pixels = layer.Image(map_.line_colour, kSparseDensityAlpha, kDenseDensityAlpha);
-    Image(pixels, layer.Width(), layer.Height(), 0, 0, kDensityCell, kDensityCell);
+    Image(pixels, layer.Width(), layer.Height(), 0, 0, kDensityCell, kDensityCell, false);
   }
 
-  // ARGB32 `pixels`, `columns` by `rows`, painted at (x, y) with each pixel `sx` by `sy`, smoothed.
-  void Image(std::vector<std::uint32_t>& pixels, int columns, int rows, double x, double y, double sx, double sy) {
+  // ARGB32 `pixels`, `columns` by `rows`, painted at (x, y) with each pixel `sx` by `sy`, smoothed or not.
+  void Image(std::vector<std::uint32_t>& pixels, int columns, int rows, double x, double y, double sx, double sy,
+             bool smooth) {
     Surface image(Cairo().image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
                                                         CAIRO_FORMAT_ARGB32, columns, rows, columns * 4));
     Cairo().save(cr_);
     Cairo().translate(cr_, x, y);
     Cairo().scale(cr_, sx, sy);
     Cairo().set_source_surface(cr_, image.get(), 0, 0);
-    Cairo().pattern_set_filter(Cairo().get_source(cr_), CAIRO_FILTER_BILINEAR);
+    Cairo().pattern_set_filter(Cairo().get_source(cr_), smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
     Cairo().paint(cr_);
     Cairo().restore(cr_);
     // The surface that embeds the image (SVG) may keep a reference past this: let it copy the pixels now.
@@ -344,6 +346,16 @@ class Painter {
     }
   }
 
+  // The text of the current path with a light halo round its letters.
+  void Halo() {
+    Cairo().set_line_width(cr_, 3);
+    Cairo().set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
+    Cairo().set_source_rgba(cr_, 1, 1, 1, 0.85);
+    Cairo().stroke_preserve(cr_);
+    SetColour(cr_, kLabelColour);
+    Cairo().fill(cr_);
+  }
+
   // Text whose baseline starts at (x, y), with a light halo: drawn, or written as an SVG text element.
   void Text(const std::string& text, double x, double y, double size, bool halo) {
     if (svg_) {
@@ -355,12 +367,7 @@ class Painter {
     Cairo().move_to(cr_, x, y);
     if (halo) {
       Cairo().text_path(cr_, text.c_str());
-      Cairo().set_line_width(cr_, 3);
-      Cairo().set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
-      Cairo().set_source_rgba(cr_, 1, 1, 1, 0.85);
-      Cairo().stroke_preserve(cr_);
-      SetColour(cr_, kLabelColour);
-      Cairo().fill(cr_);
+      Halo();
     } else {
       SetColour(cr_, kLabelColour);
       Cairo().show_text(cr_, text.c_str());
@@ -391,11 +398,25 @@ class Painter {
       SetColour(cr_, kLabelColour);
       Cairo().stroke(cr_);
     }
-    for (const PlacedName& name : placed) {
+    // The box holds the ink with a pixel round it.
+    const auto origin = [&extents](const PlacedName& name) {
       const cairo_text_extents_t& e = extents[name.place];
-      // The box holds the ink with a pixel round it.
-      Text(texts[name.place], name.box.left + 1 - e.x_bearing, name.box.top + 1 - e.y_bearing, kLabelSize, true);
+      return Pixel{name.box.left + 1 - e.x_bearing, name.box.top + 1 - e.y_bearing};
+    };
+    if (svg_) {
+      for (const PlacedName& name : placed) {
+        svg_texts_ += SvgText(origin(name).x, origin(name).y, texts[name.place], {kLabelSize, kLabelColour, true});
+      }
+      return;
     }
+    // All the names as one path, haloed and filled at once: a crowded map has hundreds.
+    Cairo().select_font_face(cr_, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    Cairo().set_font_size(cr_, kLabelSize);
+    for (const PlacedName& name : placed) {
+      Cairo().move_to(cr_, origin(name).x, origin(name).y);
+      Cairo().text_path(cr_, texts[name.place].c_str());
+    }
+    Halo();
   }
 
   // Text fitted to `room` pixels: in a smaller size when it is too wide, cut with an ellipsis when even the
@@ -489,7 +510,7 @@ class Painter {
       Cairo().rectangle(cr_, x, y - 6, 4 * kShades, 12);
       SetColour(cr_, kLandColour);
       Cairo().fill(cr_);
-      Image(ramp, kShades, 1, x, y - 6, 4, 12);
+      Image(ramp, kShades, 1, x, y - 6, 4, 12, true);
       x += 4 * kShades + 6;
       word("many");
     }
