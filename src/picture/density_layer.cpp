@@ -65,6 +65,18 @@ void DensityLayer::AddLine(double x0, double y0, double x1, double y1, double wi
   }
 }
 
+void DensityLayer::AddCurve(const Curve& curve, double shrink, double width) {
+  std::size_t at = 0;
+  for (const std::size_t end : curve.ends) {
+    for (std::size_t k = at; k + 1 < end; ++k) {
+      const Pixel a = curve.points[k];
+      const Pixel b = curve.points[k + 1];
+      AddLine(a.x * shrink, a.y * shrink, b.x * shrink, b.y * shrink, width);
+    }
+    at = end;
+  }
+}
+
 std::vector<float> DensityLayer::Held() const {
   const auto width = static_cast<std::size_t>(width_);
   const auto height = static_cast<std::size_t>(height_);

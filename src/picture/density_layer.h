@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "picture/link_curve.h"
 #include "picture/map_document.h"
 
 namespace tambrix::picture {
@@ -22,6 +23,9 @@ class DensityLayer {
   // A line from (x0, y0) to (x1, y1), in pixels, 0 at the grid's left or top edge; the parts outside the grid
   // are left out. A line shorter than a pixel adds its width at its middle.
   void AddLine(double x0, double y0, double x1, double y1, double width);
+
+  // Every piece of `curve`, its pixels multiplied by `shrink` to the grid's.
+  void AddCurve(const Curve& curve, double shrink, double width);
 
   int Width() const { return width_; }
   int Height() const { return height_; }

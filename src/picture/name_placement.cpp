@@ -11,7 +11,9 @@ namespace tambrix::picture {
 namespace {
 
 constexpr double kGap = 3;
+// A leader line is this long, or twice or three times, as far as it takes to find room.
 constexpr double kLeader = 12;
+constexpr int kLeaders = 3;
 // Room kept round a name's ink.
 constexpr double kPad = 1;
 constexpr double kCell = 32;
@@ -126,9 +128,9 @@ std::vector<PlacedName> PlaceNames(const std::vector<NameToPlace>& names, double
     bool done = false;
     const int tiers = result.size() < kMostCovering ? 2 : 1;
     for (int tier = 0; tier < tiers && !done; ++tier) {
-      for (int step = 0; step < 16 && !done; ++step) {
+      for (int step = 0; step < 8 * (1 + kLeaders) && !done; ++step) {
         const bool leader = step >= 8;
-        const Box box = At(name, step % 8, leader ? kGap + kLeader : kGap);
+        const Box box = At(name, step % 8, kGap + kLeader * (step / 8));
         if (box.left < 0 || box.top < 0 || box.right > map_width || box.bottom > map_height) continue;
         if (placed.Hits(box, [](std::uint32_t) { return true; })) continue;
         if (tier == 0 ? dots.Hits(box, other) : dots.Hits(box, not_lesser)) continue;

@@ -299,15 +299,7 @@ class Painter {
     Curve curve;
     for (const Link& link : map_.links) {
       TraceLink(link.from, link.to, frame_, kDensityCell * kDensityTolerance, curve);
-      const double width = LinePixels(link.width);
-      std::size_t at = 0;
-      for (const std::size_t end : curve.ends) {
-        for (std::size_t k = at; k + 1 < end; ++k) {
-          layer.AddLine(curve.points[k].x * kShrink, curve.points[k].y * kShrink, curve.points[k + 1].x * kShrink,
-                        curve.points[k + 1].y * kShrink, width);
-        }
-        at = end;
-      }
+      layer.AddCurve(curve, kShrink, LinePixels(link.width));
     }
     std::vector<std::uint32_t> pixels = layer.Image(map_.line_colour, kSparseDensityAlpha, kDenseDensityAlpha);
     Image(pixels, layer.Width(), layer.Height(), 0, 0, kDensityCell, kDensityCell, false);
