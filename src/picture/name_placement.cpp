@@ -144,6 +144,16 @@ std::vector<PlacedName> PlaceNames(const std::vector<NameToPlace>& names, double
           const double dy = out.leader_to.y - name.dot.y;
           const double length = std::max(std::hypot(dx, dy), 1e-9);
           out.leader_from = {name.dot.x + dx / length * name.radius, name.dot.y + dy / length * name.radius};
+          // The line crosses no other dot, looked at every pixel or so along it; in the last resort it may.
+          bool crosses = false;
+          const int steps = static_cast<int>(length) + 1;
+          for (int s = 0; s <= steps && !crosses && tier == 0; ++s) {
+            const double t = static_cast<double>(s) / steps;
+            const Pixel p{out.leader_from.x + t * (out.leader_to.x - out.leader_from.x),
+                          out.leader_from.y + t * (out.leader_to.y - out.leader_from.y)};
+            crosses = dots.Hits({p.x - 0.5, p.y - 0.5, p.x + 0.5, p.y + 0.5}, other);
+          }
+          if (crosses) continue;
         }
         placed.Add(box, 0);
         result.push_back(out);

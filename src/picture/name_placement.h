@@ -2,8 +2,9 @@
 // Where the names of a map's places go: the most important first, each at the first of eight positions
 // round its dot (right, upper right, lower right, left, upper left, lower left, above, below) that stays on
 // the map, overlaps no name placed before it and no other dot; then at the same eight a little further off
-// (12 pixels, then 24, then 36), with a short leader line to the dot. Where none of those is clear, one of the first names placed may cover
-// the dots of less important places, never a name. A name that finds no room is left out.
+// (12 pixels, then 24, then 36), with a short leader line to the dot that crosses no other dot. Where none
+// of those is clear, one of the first names placed may cover the dots of less important places, and its
+// leader cross any, never a name. A name that finds no room is left out.
 
 #include <cstddef>
 #include <vector>

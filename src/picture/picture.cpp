@@ -178,8 +178,7 @@ class Painter {
       Coast();
       Borders();
     }
-    Dots();
-    Labels();
+    DotsAndNames();
     Cairo().restore(cr_);
     Caption(std::string(figures) + (drawing == LinkDrawing::kStrokes ? "; links drawn as lines"
                                                                        : "; links drawn as a density layer") +
@@ -366,7 +365,8 @@ class Painter {
     }
   }
 
-  void Labels() {
+  // The names placed (name_placement.h), their leaders, the dots over those, and the names over the dots.
+  void DotsAndNames() {
     std::vector<NameToPlace> names;
     std::vector<std::string> texts;
     std::vector<cairo_text_extents_t> extents;
@@ -378,6 +378,7 @@ class Painter {
                        texts.back().empty() ? 0 : extents.back().width, extents.back().height});
     }
     const std::vector<PlacedName> placed = PlaceNames(names, frame_.width, frame_.height);
+    // The leaders under the dots, so that a line that must pass a dot leaves it whole; the names above.
     bool leaders = false;
     for (const PlacedName& name : placed) {
       if (!name.leader) continue;
@@ -390,6 +391,7 @@ class Painter {
       SetColour(cr_, kLabelColour);
       Cairo().stroke(cr_);
     }
+    Dots();
     // The box holds the ink with a pixel round it.
     const auto origin = [&extents](const PlacedName& name) {
       const cairo_text_extents_t& e = extents[name.place];
