@@ -46,6 +46,9 @@ constexpr double kDensityTolerance = 1;
 constexpr double kLegendSize = 11;
 // The caption's line of text at the top of its strip.
 constexpr double kCaptionLine = 26;
+// The latitude from which a point of the outline counts as on a pole.
+constexpr double kAtPole = 89.999;
+constexpr double kPoleStep = 5;
 constexpr double kStrokedCover = 1.2;
 constexpr double kSparseDensityAlpha = 0.15;
 constexpr double kDenseDensityAlpha = 0.9;
@@ -204,10 +207,37 @@ class Painter {
           continue;
         }
         points.clear();
+        Box extent{1e18, 1e18, -1e18, -1e18};
+        const GeoPoint* before = nullptr;
         for (const GeoPoint& at : run.points) {
+          // Along the far pole, a ring's closure is a circle round the map, not one point: drawn by degrees.
+          const auto far_pole = [this](const GeoPoint& p) {
+            return (frame_.projection == Projection::kNorthPolar && p.lat <= -kAtPole) ||
+                   (frame_.projection == Projection::kSouthPolar && p.lat >= kAtPole);
+          };
+          if (before != nullptr && far_pole(at) && far_pole(*before)) {
+            const int steps = static_cast<int>(std::abs(at.lon - before->lon) / kPoleStep);
+            for (int k = 1; k < steps; ++k) {
+              const double share = static_cast<double>(k) / steps;
+              points.push_back(frame_.Project({before->lon + share * (at.lon - before->lon), at.lat}));
+            }
+          }
+          before = &at;
+          // Round a pole a ring closed along it goes to the pole and back: in a projection about a pole that
+          // would be a line from the coast to the middle.
+          if ((frame_.projection == Projection::kNorthPolar && at.lat >= kAtPole) ||
+              (frame_.projection == Projection::kSouthPolar && at.lat <= -kAtPole)) {
+            continue;
+          }
           points.push_back(frame_.projection == Projection::kPlain
                                ? Pixel{frame_.XOf(at.lon + shift), frame_.Y(at.lat)}
                                : frame_.Project(at));
+          extent = {std::min(extent.left, points.back().x), std::min(extent.top, points.back().y),
+                    std::max(extent.right, points.back().x), std::max(extent.bottom, points.back().y)};
+        }
+        if (!(extent.left <= bounds.right && bounds.left <= extent.right && extent.top <= bounds.bottom &&
+              bounds.top <= extent.bottom)) {
+          continue;
         }
         if (closed) {
           Ring(ClippedRing(points, bounds));

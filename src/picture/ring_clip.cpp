@@ -1,5 +1,7 @@
 #include "picture/ring_clip.h"
 
+#include <algorithm>
+
 namespace tambrix::picture {
 
 namespace {
@@ -23,17 +25,56 @@ std::vector<Pixel> Side(const std::vector<Pixel>& ring, Inside inside, Cross cro
   return kept;
 }
 
+bool Inside(Pixel p, const Box& box) {
+  return p.x >= box.left && p.x <= box.right && p.y >= box.top && p.y <= box.bottom;
+}
+
+// Whether the segment from `a` to `b` meets the box (Liang and Barsky's parameters along it).
+bool Meets(Pixel a, Pixel b, const Box& box) {
+  double enter = 0;
+  double leave = 1;
+  const double dx = b.x - a.x;
+  const double dy = b.y - a.y;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {a.x - box.left, box.right - a.x, a.y - box.top, box.bottom - a.y};
+  for (int k = 0; k < 4; ++k) {
+    if (p[k] == 0) {
+      if (q[k] < 0) return false;
+    } else if (p[k] < 0) {
+      enter = std::max(enter, q[k] / p[k]);
+    } else {
+      leave = std::min(leave, q[k] / p[k]);
+    }
+  }
+  return enter <= leave;
+}
+
+// Whether the ring winds round `p` (the non-zero rule).
+bool Round(const std::vector<Pixel>& ring, Pixel p) {
+  int winding = 0;
+  for (std::size_t k = 0; k < ring.size(); ++k) {
+    const Pixel a = ring[k];
+    const Pixel b = ring[(k + 1) % ring.size()];
+    const double side = (b.x - a.x) * (p.y - a.y) - (p.x - a.x) * (b.y - a.y);
+    if (a.y <= p.y && b.y > p.y && side > 0) ++winding;
+    if (a.y > p.y && b.y <= p.y && side < 0) --winding;
+  }
+  return winding != 0;
+}
+
 }  // namespace
 
 std::vector<Pixel> ClippedRing(const std::vector<Pixel>& ring, const Box& to) {
-  bool all_inside = true;
-  for (const Pixel& at : ring) {
-    if (at.x < to.left || at.x > to.right || at.y < to.top || at.y > to.bottom) {
-      all_inside = false;
-      break;
-    }
+  if (ring.empty()) return {};
+  if (std::all_of(ring.begin(), ring.end(), [&to](Pixel p) { return Inside(p, to); })) return ring;
+  bool meets = false;
+  for (std::size_t k = 0; k < ring.size() && !meets; ++k) meets = Meets(ring[k], ring[(k + 1) % ring.size()], to);
+  if (!meets) {
+    // Wholly round the rectangle, or wholly apart from it: a ring round the rectangle's hole (Antarctica seen
+    // about the North Pole) is the second, though the cuts below would make it the first.
+    if (!Round(ring, {(to.left + to.right) / 2, (to.top + to.bottom) / 2})) return {};
+    return {{to.left, to.top}, {to.right, to.top}, {to.right, to.bottom}, {to.left, to.bottom}};
   }
-  if (all_inside) return ring;
   const auto at_x = [](Pixel a, Pixel b, double x) {
     return Pixel{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)};
   };

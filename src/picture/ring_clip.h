@@ -2,7 +2,8 @@
 // A closed ring cut to a rectangle (each of its four sides in turn keeps what lies inside it), so that a
 // picture of part of the world holds only the part of the land it shows. The cut ring runs along the
 // rectangle where the land went beyond it: a rectangle a little larger than the picture keeps those runs
-// out of sight.
+// out of sight. A ring none of whose edges meets the rectangle is the whole rectangle when it winds round
+// it, and nothing when the rectangle lies in its hole or beside it.
 
 #include <vector>
 

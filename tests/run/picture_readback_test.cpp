@@ -423,6 +423,38 @@ TEST(PictureReadBack, DrawsEachNetworkInTheFrameThatFitsIt) {
   }
 }
 
+// Land is land and sea is sea in every projection: a ring about the far pole (Antarctica seen about the North
+// Pole) has the map in its hole, and one closed along the near pole has no line to it.
+TEST(PictureReadBack, PolarPicturesShowLandAndSeaWhereTheyAre) {
+  const struct {
+    std::string label;
+    MapContent map;
+    std::vector<GeoPoint> land;
+    std::vector<GeoPoint> sea;
+  } cases[] = {
+      {"the Arctic", Arctic(), {{-40, 75}, {100, 70}, {-100, 65}}, {{0, 89}, {-150, 80}, {5, 70}}},
+      {"round the South Pole",
+       Network({At("McMurdo", -77.85, 166.67, 10), At("Palmer", -64.77, -64.05, 5), At("Mawson", -67.6, 62.87, 3)},
+               {{0, 1, 2}, {0, 2, 3}}),
+       {{0, -89}, {100, -75}, {-100, -80}},
+       {{-170, -70}, {-40, -70}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto drawn = DrawPicture(c.map, PictureFormat::kPng, c.label);
+    ASSERT_TRUE(drawn);
+    ASSERT_NE(drawn->frame.projection, Projection::kPlain);
+    const Png png(drawn->bytes);
+    for (const auto& [points, colour] : {std::pair{&c.land, kLandColour}, std::pair{&c.sea, kSeaColour}}) {
+      for (const GeoPoint& at : *points) {
+        const Pixel p = drawn->frame.Project(at);
+        EXPECT_EQ(SvgColour(png.At(static_cast<int>(p.x), static_cast<int>(p.y))), SvgColour(colour))
+            << at.lon << ", " << at.lat;
+      }
+    }
+  }
+}
+
 // Every link the short way along its great circle: no piece across more than half a world frame, and a
 // polyline within half a pixel of the true curve where the link is longer than 5 degrees.
 TEST(PictureReadBack, LinksFollowTheirGreatCirclesTheShortWay) {
