@@ -157,7 +157,8 @@ const char* ProjectionName(Projection projection) {
 class Painter {
  public:
   Painter(cairo_t* cr, const Frame& frame, const MapContent& map, PictureFormat format)
-      : cr_(cr), frame_(frame), map_(map), dots_(DotSizesFor(map, frame)), svg_(format == PictureFormat::kSvg) {}
+      : cr_(cr), frame_(frame), map_(map), dots_(DotSizesFor(map, frame)), svg_(format == PictureFormat::kSvg),
+        scale_(OutlineScaleFor(frame)) {}
 
   void Paint(std::string_view figures, LinkDrawing drawing) {
     Cairo().save(cr_);
@@ -165,7 +166,7 @@ class Painter {
     Cairo().clip(cr_);
     SetColour(cr_, kSeaColour);
     Cairo().paint(cr_);
-    OutlinePath(LandRings(), true);
+    OutlinePath(LandRings(scale_), true);
     Cairo().set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
     SetColour(cr_, kLandColour);
     if (drawing == LinkDrawing::kStrokes) {
@@ -177,7 +178,7 @@ class Painter {
       // The coast and the borders above the layer, so that it never hides where land and sea meet.
       Cairo().fill(cr_);
       DensityLinks();
-      OutlinePath(LandRings(), true);
+      OutlinePath(LandRings(scale_), true);
       Coast();
       Borders();
     }
@@ -185,7 +186,8 @@ class Painter {
     Cairo().restore(cr_);
     Caption(std::string(figures) + (drawing == LinkDrawing::kStrokes ? "; links drawn as lines"
                                                                        : "; links drawn as a density layer") +
-                "; " + ProjectionName(frame_.projection) + "; land and borders: Natural Earth",
+                "; " + ProjectionName(frame_.projection) + "; land and borders: Natural Earth " +
+                (scale_ == OutlineScale::kFine ? "1:50m" : "1:110m"),
             drawing);
   }
 
@@ -278,7 +280,7 @@ class Painter {
   }
 
   void Borders() {
-    OutlinePath(BorderLines(), false);
+    OutlinePath(BorderLines(scale_), false);
     Cairo().set_line_width(cr_, 0.5);
     SetColour(cr_, kBorderColour);
     Cairo().stroke(cr_);
@@ -545,6 +547,7 @@ class Painter {
   const MapContent& map_;
   const DotSizes dots_;
   const bool svg_;
+  const OutlineScale scale_;
   const Measure measure_;
   std::string svg_texts_;
 };
@@ -574,6 +577,11 @@ DotSizes DotSizesFor(const MapContent& map, const Frame& frame) {
   for (const Place& place : map.places) scales += std::max(place.scale, 0.0);
   if (scales > 0) sizes.per_scale = std::min(9.0, 0.04 * area / scales);
   return sizes;
+}
+
+OutlineScale OutlineScaleFor(const Frame& frame) {
+  return std::max(frame.east - frame.west, frame.north - frame.south) < kFineOutlineDegrees ? OutlineScale::kFine
+                                                                                            : OutlineScale::kCoarse;
 }
 
 Ink LinkInk(const MapContent& map, const Frame& frame) {

@@ -54,6 +54,12 @@ struct DotSizes {
 };
 DotSizes DotSizesFor(const MapContent& map, const Frame& frame);
 
+// The outline a frame is drawn on: the finer one when it is less than kFineOutlineDegrees across either way
+// (degrees of longitude and latitude, or of arc from the pole), where the coarser one's coasts would show
+// their corners and miss islands and lakes.
+inline constexpr double kFineOutlineDegrees = 40;
+OutlineScale OutlineScaleFor(const Frame& frame);
+
 // The colour and opacity of the links' strokes: the document's line colour, darkened where it must be, so that
 // a single stroke stands at least 3 : 1 apart from the land and the sea; the more translucent the more links
 // there are and the more of the map they would cover.

@@ -13,6 +13,10 @@ extern const std::int32_t kLand[];
 extern const std::size_t kLandSize;
 extern const std::int32_t kBorders[];
 extern const std::size_t kBordersSize;
+extern const std::int32_t kFineLand[];
+extern const std::size_t kFineLandSize;
+extern const std::int32_t kFineBorders[];
+extern const std::size_t kFineBordersSize;
 }  // namespace outline_data
 
 namespace {
@@ -46,14 +50,18 @@ std::vector<GeoRun> Decoded(const std::int32_t* numbers, std::size_t size) {
 
 }  // namespace
 
-const std::vector<GeoRun>& LandRings() {
+const std::vector<GeoRun>& LandRings(OutlineScale scale) {
   static const std::vector<GeoRun> rings = Decoded(outline_data::kLand, outline_data::kLandSize);
-  return rings;
+  if (scale == OutlineScale::kCoarse) return rings;
+  static const std::vector<GeoRun> fine = Decoded(outline_data::kFineLand, outline_data::kFineLandSize);
+  return fine;
 }
 
-const std::vector<GeoRun>& BorderLines() {
+const std::vector<GeoRun>& BorderLines(OutlineScale scale) {
   static const std::vector<GeoRun> lines = Decoded(outline_data::kBorders, outline_data::kBordersSize);
-  return lines;
+  if (scale == OutlineScale::kCoarse) return lines;
+  static const std::vector<GeoRun> fine = Decoded(outline_data::kFineBorders, outline_data::kFineBordersSize);
+  return fine;
 }
 
 }  // namespace tambrix::picture

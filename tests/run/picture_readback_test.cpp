@@ -424,8 +424,9 @@ TEST(PictureReadBack, DrawsEachNetworkInTheFrameThatFitsIt) {
 }
 
 // Land is land and sea is sea in every projection: a ring about the far pole (Antarctica seen about the North
-// Pole) has the map in its hole, and one closed along the near pole has no line to it.
-TEST(PictureReadBack, PolarPicturesShowLandAndSeaWhereTheyAre) {
+// Pole) has the map in its hole, and one closed along the near pole has no line to it; a country is drawn on
+// the finer outline, which has its islands.
+TEST(PictureReadBack, LandAndSeaAreWhereTheyAre) {
   const struct {
     std::string label;
     MapContent map;
@@ -438,12 +439,13 @@ TEST(PictureReadBack, PolarPicturesShowLandAndSeaWhereTheyAre) {
                {{0, 1, 2}, {0, 2, 3}}),
        {{0, -89}, {100, -75}, {-100, -80}},
        {{-170, -70}, {-40, -70}}},
+      // Texel, and the shallows between the islands and the mainland.
+      {"one country", Netherlands(), {{4.80, 53.08}}, {{5.2, 53.2}, {4.3, 52.8}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const auto drawn = DrawPicture(c.map, PictureFormat::kPng, c.label);
     ASSERT_TRUE(drawn);
-    ASSERT_NE(drawn->frame.projection, Projection::kPlain);
     const Png png(drawn->bytes);
     for (const auto& [points, colour] : {std::pair{&c.land, kLandColour}, std::pair{&c.sea, kSeaColour}}) {
       for (const GeoPoint& at : *points) {
@@ -589,7 +591,16 @@ TEST(PictureReadBack, LegendShowsWhatDotsLinesAndShadesStandFor) {
                                                                 : "azimuthal equidistant projection about the North Pole"),
               std::string::npos)
         << words[0];
-    EXPECT_NE(words[0].find("Natural Earth"), std::string::npos) << words[0];
+    EXPECT_NE(words[0].find(OutlineScaleFor(d.frame) == OutlineScale::kFine ? "Natural Earth 1:50m"
+                                                                             : "Natural Earth 1:110m"),
+              std::string::npos)
+        << words[0];
+    if (c.label == "one country" || c.label == "one place") {
+      EXPECT_EQ(OutlineScaleFor(d.frame), OutlineScale::kFine);
+    }
+    if (c.world) {
+      EXPECT_EQ(OutlineScaleFor(d.frame), OutlineScale::kCoarse);
+    }
     // The counts of the fewest and most mentions, as the document's scales stand for them.
     const auto [fewest, most] = std::minmax_element(c.map.places.begin(), c.map.places.end(),
                                                     [](const Place& a, const Place& b) { return a.scale < b.scale; });
