@@ -36,7 +36,8 @@ class DensityLayer {
   // empty pixel transparent, the others `colour` at an opacity from `least_alpha` to `most_alpha` (0 to 1),
   // and darker, as the logarithm of what they hold goes from that of the sparsest pixels to that of the
   // densest. Those are the pixels at 2 % and at 99.9 % of the held ones in order, so that neither a few hubs
-  // nor a few pixels that a line's edge barely touched set the scale.
+  // nor a few pixels that a line's edge barely touched set the scale. The way from sparsest to densest is
+  // taken in 16 steps: the eye tells no more shades apart, and fewer colours make a quicker PNG.
   std::vector<std::uint32_t> Image(Colour colour, double least_alpha, double most_alpha) const;
 
  private:

@@ -1,12 +1,14 @@
 #pragma once
-// The picture of a map: the land of the world and its borders, every link a straight translucent line in the
-// document's line colour with its width (thicker ones drawn last), every place a dot whose area grows with
-// its icon scale, the names of the most mentioned places beside their dots as far as they fit without
-// overlapping, and a one-line caption below; as PNG or as SVG, drawn with cairo.
+// The picture of a map: the land of the world and its borders (world_outline.h), every link along its great
+// circle (link_curve.h) in the links' ink (LinkInk) with its width, thicker ones drawn last, every place a dot
+// whose area grows with its icon scale, the places' names where name_placement.h puts them, and a strip
+// below with a caption and a legend; as PNG or as SVG, drawn with cairo. The text is measured once, in a
+// context of its own, so that both formats place the same names; an SVG's names and caption are text
+// elements (svg_text.h).
 //
 // Up to kMostStrokedLinks links each is stroked. Above that they are accumulated into a density layer
-// (density_layer.h) and painted as one image between the land and the dots, in the SVG too, embedded;
-// the caption says which of the two the picture shows.
+// (density_layer.h) and painted as one image between the land and the dots, in the SVG too, embedded, with
+// the coast and the borders drawn again above it; the caption says which of the two the picture shows.
 
 #include <cstddef>
 #include <optional>
@@ -72,8 +74,8 @@ struct Drawn {
 };
 
 // The picture of `map` with `figures` and the way its links are drawn as its caption, or none when cairo
-// could not be loaded or failed (out of memory, say). The map is framed on its places (geo_frame.h); the
-// caption's strip lies below. The links are drawn as `links` says: as LinkDrawingFor the map's links unless a
+// could not be loaded or failed (out of memory, say). The map is framed on its places and links
+// (geo_frame.h); the caption's strip lies below. The links are drawn as `links` says: as LinkDrawingFor the map's links unless a
 // measurement asks.
 std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, std::string_view figures);
 std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, std::string_view figures,
