@@ -380,21 +380,16 @@ class Painter {
   }
 
   // Text whose baseline starts at (x, y), with a light halo: drawn, or written as an SVG text element.
-  void Text(const std::string& text, double x, double y, double size, bool halo) {
+  void Text(const std::string& text, double x, double y, double size) {
     if (svg_) {
-      svg_texts_ += SvgText(x, y, text, {size, kLabelColour, halo});
+      svg_texts_ += SvgText(x, y, text, {size, kLabelColour});
       return;
     }
     Cairo().select_font_face(cr_, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     Cairo().set_font_size(cr_, size);
     Cairo().move_to(cr_, x, y);
-    if (halo) {
-      Cairo().text_path(cr_, text.c_str());
-      Halo();
-    } else {
-      SetColour(cr_, kLabelColour);
-      Cairo().show_text(cr_, text.c_str());
-    }
+    Cairo().text_path(cr_, text.c_str());
+    Halo();
   }
 
   // The names placed (name_placement.h), their leaders, the dots over those, and the names over the dots.
@@ -431,7 +426,7 @@ class Painter {
     };
     if (svg_) {
       for (const PlacedName& name : placed) {
-        svg_texts_ += SvgText(origin(name).x, origin(name).y, texts[name.place], {kLabelSize, kLabelColour, true});
+        svg_texts_ += SvgText(origin(name).x, origin(name).y, texts[name.place], {kLabelSize, kLabelColour});
       }
       return;
     }
@@ -478,7 +473,7 @@ class Painter {
     if (!drawable.empty()) {
       double size = kCaptionSize;
       const std::string shown = Fitted(drawable, frame_.width - 16.0, size);
-      Text(shown, 8, top + 6 + size, size, false);
+      Text(shown, 8, top + 6 + size, size);
     }
     Legend(top + kCaptionLine + (kCaptionHeight - kCaptionLine) / 2, drawing);
   }
@@ -489,7 +484,7 @@ class Painter {
   void Legend(double y, LinkDrawing drawing) {
     double x = 8;
     const auto word = [this, &x, y](const std::string& text) {
-      Text(text, x, y + kLegendSize * 0.36, kLegendSize, false);
+      Text(text, x, y + kLegendSize * 0.36, kLegendSize);
       x += measure_.Extents(text, kLegendSize).x_advance + 6;
     };
     if (!map_.places.empty()) {

@@ -7,11 +7,10 @@ namespace tambrix::picture {
 std::string SvgText(double x, double y, std::string_view text, const SvgTextStyle& style) {
   char head[320];
   std::snprintf(head, sizeof head,
-                "<text x=\"%.2f\" y=\"%.2f\" font-family=\"DejaVu Sans\" font-size=\"%.1f\" fill=\"#%02X%02X%02X\"%s>",
-                x, y, style.size, style.fill.red, style.fill.green, style.fill.blue,
-                style.halo ? " stroke=\"#FFFFFF\" stroke-opacity=\"0.85\" stroke-width=\"3\" stroke-linejoin=\"round\""
-                             " paint-order=\"stroke\""
-                           : "");
+                "<text x=\"%.2f\" y=\"%.2f\" font-family=\"DejaVu Sans\" font-size=\"%.1f\" fill=\"#%02X%02X%02X\""
+                " stroke=\"#FFFFFF\" stroke-opacity=\"0.85\" stroke-width=\"3\" stroke-linejoin=\"round\""
+                " paint-order=\"stroke\">",
+                x, y, style.size, style.fill.red, style.fill.green, style.fill.blue);
   std::string element = head;
   for (const char c : text) {
     switch (c) {

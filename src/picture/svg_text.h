@@ -12,7 +12,6 @@ namespace tambrix::picture {
 struct SvgTextStyle {
   double size = 12;
   Colour fill;
-  bool halo = true;
 };
 
 // The element for valid UTF-8 `text` whose baseline starts at (x, y), its characters escaped.

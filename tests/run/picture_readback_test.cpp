@@ -99,6 +99,7 @@ struct SvgText {
   Pixel at;  // the baseline's start
   double size = 0;
   std::string text;
+  bool halo = false;  // a light stroke drawn under the letters
 };
 
 struct Svg {
@@ -169,7 +170,8 @@ Svg ReadSvg(const std::string& svg) {
       }
     }
     read.texts.push_back({{std::stod(Attribute(svg, at, "x")), std::stod(Attribute(svg, at, "y"))},
-                          std::stod(Attribute(svg, at, "font-size")), text});
+                          std::stod(Attribute(svg, at, "font-size")), text,
+                          Attribute(svg, at, "paint-order") == "stroke" && Attribute(svg, at, "stroke") == "#FFFFFF"});
   }
   for (std::size_t at = svg.find("<image"); at != std::string::npos; at = svg.find("<image", at + 1)) {
     if (read.images++ == 0) read.first_image = at;
@@ -518,6 +520,7 @@ TEST(PictureReadBack, NamesTheMostMentionedAlikeInBothFormats) {
     std::vector<const SvgText*> names;
     for (const SvgText& text : d.svg.texts) {
       if (text.at.y < d.frame.height) names.push_back(&text);
+      EXPECT_TRUE(text.halo) << text.text;
     }
     std::vector<std::size_t> order(c.map.places.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
