@@ -1,6 +1,9 @@
 #pragma once
 // A link as a picture draws it: its great circle the short way round (great_circle.h), as a polyline whose
-// corners lie so close together that it stays within a tolerance of the true curve in the frame's pixels. In
+// corners lie so close together that it stays about within a tolerance of the true curve in the frame's
+// pixels: a piece is halved until its middle lies within four times the tolerance of its chord, and its two
+// halves, which bend about a quarter as much where the bend changes little along the piece, are drawn; where
+// the bend grows fast along it they may lie up to about twice the tolerance off. In
 // a frame of the whole world the curve is split where it leaves at the east or west edge, and goes on at the
 // other one; elsewhere it is one piece.
 
