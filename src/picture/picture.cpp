@@ -186,8 +186,8 @@ class Painter {
     DotsAndNames();
     Cairo().restore(cr_);
     Caption(std::string(figures) + (drawing == LinkDrawing::kStrokes ? "; links drawn as lines"
-                                                                       : "; links drawn as a density layer") +
-                "; " + ProjectionName(frame_.projection) + "; land and borders: Natural Earth " +
+                                                                       : "; links drawn as a density layer"),
+            std::string(ProjectionName(frame_.projection)) + "; land and borders: Natural Earth " +
                 (scale_ == OutlineScale::kFine ? "1:50m" : "1:110m"),
             drawing);
   }
@@ -461,8 +461,8 @@ class Painter {
     return shown;
   }
 
-  // The caption's line at the top of its strip, the legend below it.
-  void Caption(const std::string& text, LinkDrawing drawing) {
+  // The caption's line at the top of its strip, the legend below it and the credit at its right.
+  void Caption(const std::string& text, const std::string& credit, LinkDrawing drawing) {
     const double top = frame_.height;
     Cairo().rectangle(cr_, 0, top, frame_.width, kCaptionHeight);
     SetColour(cr_, kCaptionBackground);
@@ -476,13 +476,19 @@ class Painter {
       const std::string shown = Fitted(drawable, frame_.width - 16.0, size);
       Text(shown, 8, top + 6 + size, size);
     }
-    Legend(top + kCaptionLine + (kCaptionHeight - kCaptionLine) / 2, drawing);
+    const double middle = top + kCaptionLine + (kCaptionHeight - kCaptionLine) / 2;
+    const double legend_end = Legend(middle, drawing);
+    // The projection and the outline's source at the right of the legend's line, which a long caption cannot
+    // push out.
+    double size = kLegendSize;
+    const std::string shown = Fitted(credit, frame_.width - 8 - legend_end - 16, size);
+    Text(shown, frame_.width - 8 - measure_.Extents(shown, size).x_advance, middle + size * 0.36, size);
   }
 
   // Along the middle line `y`: the dots of the fewest, the median and the most mentions, and the lines of the
   // thinnest, the median and the widest link, each with the count it stands for; or, when the links are a
-  // density layer, its shades from sparse to dense.
-  void Legend(double y, LinkDrawing drawing) {
+  // density layer, its shades from sparse to dense. Where it ends.
+  double Legend(double y, LinkDrawing drawing) {
     double x = 8;
     const auto word = [this, &x, y](const std::string& text) {
       Text(text, x, y + kLegendSize * 0.36, kLegendSize);
@@ -536,6 +542,7 @@ class Painter {
       x += 4 * kShades + 6;
       word("many");
     }
+    return x;
   }
 
   cairo_t* cr_;

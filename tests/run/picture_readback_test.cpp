@@ -590,14 +590,16 @@ TEST(PictureReadBack, LegendShowsWhatDotsLinesAndShadesStandFor) {
       if (text.at.y > d.frame.height) words.push_back(text.text);
     }
     ASSERT_FALSE(words.empty());
-    EXPECT_NE(words[0].find(c.projection == Projection::kPlain ? "equirectangular projection"
-                                                                : "azimuthal equidistant projection about the North Pole"),
+    EXPECT_EQ(words[0], c.label + "; links drawn as " + (d.links == LinkDrawing::kStrokes ? "lines" : "a density layer"));
+    const std::string credit = words.back();
+    EXPECT_NE(credit.find(c.projection == Projection::kPlain ? "equirectangular projection"
+                                                             : "azimuthal equidistant projection about the North Pole"),
               std::string::npos)
-        << words[0];
-    EXPECT_NE(words[0].find(OutlineScaleFor(d.frame) == OutlineScale::kFine ? "Natural Earth 1:50m"
-                                                                             : "Natural Earth 1:110m"),
+        << credit;
+    EXPECT_NE(credit.find(OutlineScaleFor(d.frame) == OutlineScale::kFine ? "Natural Earth 1:50m"
+                                                                           : "Natural Earth 1:110m"),
               std::string::npos)
-        << words[0];
+        << credit;
     if (c.label == "one country" || c.label == "one place") {
       EXPECT_EQ(OutlineScaleFor(d.frame), OutlineScale::kFine);
     }
@@ -620,6 +622,23 @@ TEST(PictureReadBack, LegendShowsWhatDotsLinesAndShadesStandFor) {
       EXPECT_LT(d.svg.first_image, d.svg.first_coast);
     }
   }
+}
+
+// A closing line too long for the strip is cut with an ellipsis; the projection and the outline's source stay
+// whole beside the legend.
+TEST(PictureReadBack, ALongCaptionLeavesTheCreditWhole) {
+  std::string figures = "vorlaxen.kml: 2 places, 0 not located, 1 line, 300 never mentioned in cs2.dbf (";
+  for (int k = 0; k < 300; ++k) figures += "Place " + std::to_string(k) + ", ";
+  const auto drawn = DrawPicture(Europe(), PictureFormat::kSvg, figures);
+  ASSERT_TRUE(drawn);
+  const Svg svg = ReadSvg(drawn->bytes);
+  std::vector<std::string> words;
+  for (const SvgText& text : svg.texts) {
+    if (text.at.y > drawn->frame.height) words.push_back(text.text);
+  }
+  ASSERT_GE(words.size(), 2u);
+  EXPECT_TRUE(words.front().ends_with("\u2026")) << words.front();
+  EXPECT_EQ(words.back(), "equirectangular projection; land and borders: Natural Earth 1:110m");
 }
 
 // A single link's stroke stands at least 3 : 1 apart from the land and the sea it crosses, in the document's
