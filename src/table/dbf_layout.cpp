@@ -48,17 +48,41 @@ HeaderFacts DecodeHeader(const unsigned char* header) {
 
 bool AcceptedVersion(unsigned char version) {
   switch (version) {
-    case 0x03: case 0x07: case 0x83: case 0x87: case 0xF5: case 0xE5:
+    case 0x03: case 0x04: case 0x07: case 0x83: case 0x87: case 0xF5: case 0xE5:
     case 0x30: case 0x31: case 0x32: case 0x06: case 0x86: case 0xE6: case 0xF6:
+    case 0x43: case 0x7B: case 0x8B: case 0x8E: case 0xCB: case 0xFB:
       return true;
     default:
       return false;
   }
 }
 
+bool LaterLayoutVersion(unsigned char version) { return version == 0x04 || version == 0x8C; }
+
+bool FitsLaterLayout(std::string_view head) {
+  constexpr std::size_t kLaterHeaderSize = 68;
+  constexpr std::size_t kLaterDescriptorSize = 48;
+  constexpr std::size_t kLaterNameBytes = 32;
+  constexpr std::string_view kLaterLetters = "CNFLDMBGIOTY+@0V";
+  if (head.size() < kHeaderSize) return false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(head.data());
+  std::size_t record_length = 1;
+  std::size_t fields = 0;
+  for (std::size_t at = kLaterHeaderSize; at < head.size(); at += kLaterDescriptorSize, ++fields) {
+    if (bytes[at] == static_cast<unsigned char>(kTerminator)) {
+      return fields > 0 && record_length == Little16(bytes + kRecordLengthAt);
+    }
+    if (at + kLaterDescriptorSize > head.size() || bytes[at] == 0) return false;
+    const char letter = static_cast<char>(bytes[at + kLaterNameBytes]);
+    if (kLaterLetters.find(letter) == std::string_view::npos) return false;
+    record_length += bytes[at + kLaterNameBytes + 1];
+  }
+  return false;
+}
+
 std::string_view MemoExtension(unsigned char version) {
   switch (version) {
-    case 0xF5: return ".fpt";
+    case 0x30: case 0x31: case 0x32: case 0xF5: return ".fpt";
     case 0xE5: return ".smt";
     default: return ".dbt";
   }
@@ -93,6 +117,15 @@ bool DecodeDescriptor(const unsigned char* descriptor, Field& field) {
   const int low = descriptor[kWidthAt];
   const int high = descriptor[kDecimalsAt];
   field.decimals = 0;
+  field.storage = FieldStorage::kText;
+  field.nullable = (descriptor[kFlagsAt] & kNullableFlag) != 0;
+  // A binary field of another width than its kind's holds no value of that kind.
+  auto binary = [&](FieldKind kind, FieldStorage storage, int width) {
+    field.kind = kind;
+    field.storage = storage;
+    field.width = low;
+    return low == width;
+  };
   switch (field.letter) {
     case 'C': field.kind = FieldKind::kCharacter; field.width = low + 256 * high; break;
     case 'N':
@@ -100,6 +133,14 @@ bool DecodeDescriptor(const unsigned char* descriptor, Field& field) {
     case 'L': field.kind = FieldKind::kLogical; field.width = 1; break;
     case 'D': field.kind = FieldKind::kDate; field.width = (low == 3 || low == 4) ? low : 8; break;
     case 'M': field.kind = FieldKind::kMemo; field.width = low; break;
+    case 'I': if (!binary(FieldKind::kNumeric, FieldStorage::kInteger32, 4)) return false; break;
+    case 'B':
+      if (!binary(FieldKind::kNumeric, FieldStorage::kDouble, 8)) return false;
+      field.decimals = high;
+      break;
+    case 'Y': if (!binary(FieldKind::kNumeric, FieldStorage::kCurrency, 8)) return false; break;
+    case 'T': if (!binary(FieldKind::kDate, FieldStorage::kDateTime, 8)) return false; break;
+    case kNullFlagsLetter: field.kind = FieldKind::kCharacter; field.width = low; break;
     default: return false;
   }
   return !field.name.empty();

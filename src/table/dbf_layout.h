@@ -33,6 +33,10 @@ inline constexpr std::size_t kNameBytes = 10;   // from 0; byte 10 is always a t
 inline constexpr std::size_t kTypeAt = 11;      // the type letter
 inline constexpr std::size_t kWidthAt = 16;     // the width; of a character field its low byte
 inline constexpr std::size_t kDecimalsAt = 17;  // the decimals; of a character field the width's high byte
+inline constexpr std::size_t kFlagsAt = 18;     // of the later kinds: 0x02 when the field may hold null
+inline constexpr unsigned char kNullableFlag = 0x02;
+// The type letter of the system field that holds the null bits of a table's fields (named _NullFlags).
+inline constexpr char kNullFlagsLetter = '0';
 
 // The version byte of the tables written here.
 inline constexpr unsigned char kWrittenVersion = 0x03;
@@ -49,8 +53,16 @@ std::string EncodeHeader(const value::LocalDate& date, std::int64_t count, std::
                          std::size_t record_length);
 // The first kHeaderSize bytes of a table.
 HeaderFacts DecodeHeader(const unsigned char* header);
-// Whether this program reads tables of `version`.
+// Whether this program reads tables of `version`: every version whose tables have this layout, whatever it
+// says about memo files and transactions.
 bool AcceptedVersion(unsigned char version);
+// Whether `version` may be that of the later layout with 68 header bytes and 48-byte descriptors, which this
+// program does not read (0x04 is also a version of this layout).
+bool LaterLayoutVersion(unsigned char version);
+// Whether `head`, a table's bytes from its start up to its header length, reads as the later layout: its
+// descriptors each with a name and a type letter, then the terminator, their widths adding up to the record
+// length the header gives.
+bool FitsLaterLayout(std::string_view head);
 // The memo file extension of a version byte.
 std::string_view MemoExtension(unsigned char version);
 
@@ -61,7 +73,8 @@ std::size_t WrittenHeaderLength(std::size_t field_count);
 // and its offset in the record (byte 0 is the deletion flag); returns the record length in `record_length`.
 std::string EncodeDescriptors(std::vector<Field>& fields, std::size_t& record_length);
 // One descriptor of kDescriptorSize bytes into `field` (its offset left to the caller); false for a type this
-// program does not know or an empty name.
+// program does not know, a binary field of another width than its kind's, or an empty name. The null flags
+// field (kNullFlagsLetter) comes back as a character field of that letter, for the table to set aside.
 bool DecodeDescriptor(const unsigned char* descriptor, Field& field);
 
 }  // namespace tambrix::table::dbf

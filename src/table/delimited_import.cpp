@@ -3,6 +3,7 @@
 #include "table/command_error.h"
 #include "table/table_creation.h"
 #include "table/text_lines.h"
+#include "value/any_case_name.h"
 #include "value/faults.h"
 #include "value/file.h"
 #include "value/file_name.h"
@@ -19,11 +20,15 @@ namespace {
 constexpr int kOpenSubcode = 1001;
 constexpr int kReadSubcode = 1010;
 
-// Opens the source, asking the handler again after each failure; a closed File when it gave up.
+// Opens the source, asking the handler again after each failure; a closed File when it gave up. A source not
+// found as named is taken under the one name of its folder that differs from it only in case.
 File OpenSource(Faults& faults, FileSystem& files, const SourceName& name, bool always_shown = false) {
   RunError failure = SourceOpenFailure(name);
   failure.always_shown = always_shown;
-  return OpenRetrying(faults, [&] { return File::OpenShared(name.system, files); }, failure);
+  return OpenRetryingInAnyCase(
+             faults, files, name.system, [&](const std::string& spelling) { return File::OpenShared(spelling, files); },
+             failure)
+      .file;
 }
 
 // The call levels of an import, and the current work area made current again on every way out.

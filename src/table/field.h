@@ -12,13 +12,22 @@ namespace tambrix::table {
 
 enum class FieldKind { kCharacter, kNumeric, kLogical, kDate, kMemo };
 
+// How a field holds its value: as text, as every field of the tables written here does, or in binary, as
+// tables of the later kinds hold their integer (I), double (B), currency (Y) and date-and-time (T) fields.
+// A binary number reads as a numeric field holding the same value reads, a date and time as the date field
+// of its day.
+enum class FieldStorage { kText, kInteger32, kDouble, kCurrency, kDateTime };
+
 struct Field {
   std::string name;  // upper case, at most 10 bytes in the descriptor
-  char letter = 'C';  // the type letter as stored ('C', 'N', 'F', 'L', 'D', 'M')
+  char letter = 'C';  // the type letter as stored ('C', 'N', 'F', 'L', 'D', 'M', 'I', 'B', 'Y', 'T', ...)
   FieldKind kind = FieldKind::kCharacter;
   int width = 0;
   int decimals = 0;
   int offset = 0;  // inside the record; the deletion flag is byte 0
+  FieldStorage storage = FieldStorage::kText;
+  bool nullable = false;  // the descriptor says the field may hold null (a bit of the table's null flags)
+  int null_bit = -1;      // that bit, counted from bit 0 of the null flags' first byte; -1 for none
 };
 
 // The position of a field among the fields of its table, from 0 in the order of the descriptors. Only a
@@ -36,7 +45,12 @@ class FieldIndex {
 };
 
 // The value of a field from its bytes as stored: a number for a numeric field (blanks read as 0), a logical
-// for a logical field, the bytes themselves for every other kind.
+// for a logical field, the bytes themselves for every other kind. A binary number (I, B, Y) has the width
+// and decimals of the numeric field that holds every value of its kind (N 11 0, N 20 d, N 20 4); a date
+// and time (T) reads as the eight bytes YYYYMMDD of its day, blank for day 0.
 value::Value FieldValue(const Field& field, std::string_view bytes);
+
+// The value of a field that holds null: the value of a blank field of its kind.
+value::Value NullFieldValue(const Field& field);
 
 }  // namespace tambrix::table

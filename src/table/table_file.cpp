@@ -6,6 +6,7 @@
 #include "table/dbf_layout.h"
 #include "table/table_error.h"
 #include "table/zero_field.h"
+#include "value/any_case_name.h"
 #include "value/compare.h"
 #include "value/number_format.h"
 #include "value/string_ops.h"
@@ -27,19 +28,30 @@ void Table::RaiseIo(int gencode, int subcode) {
   faults_.RaiseFatal(TableError(gencode, subcode, file_name_, records_.LastError(), Choices::kQuitOnly));
 }
 
-// Opens `name` for exclusive use as `access` asks.
-File OpenForUse(const std::string& name, FileSystem& files, Access access) {
-  return access == Access::kReadOnly ? File::OpenReadExclusive(name, files) : File::OpenExclusive(name, files);
+// Opens `name` for exclusive use as `access` asks, under another case of its name when it is not found as
+// written.
+AnyCaseOpen OpenForUse(Faults& faults, FileSystem& files, const std::string& name, Access access,
+                       const RunError& failure) {
+  return OpenRetryingInAnyCase(
+      faults, files, name,
+      [&](const std::string& spelling) {
+        return access == Access::kReadOnly ? File::OpenReadExclusive(spelling, files)
+                                           : File::OpenExclusive(spelling, files);
+      },
+      failure);
 }
 
 std::unique_ptr<Table> Table::Open(Faults& faults, FileSystem& files, Clock& clock, const std::string& file_name,
                                    Access access) {
   std::unique_ptr<Table> table(new Table(faults, clock, file_name));
-  File file = OpenRetrying(faults, [&] { return OpenForUse(file_name, files, access); },
-                           TableError(kGenOpen, kTableOpenSubcode, file_name, 0, Choices::kRetryOrDefault));
+  AnyCaseOpen opened = OpenForUse(faults, files, file_name, access,
+                                  TableError(kGenOpen, kTableOpenSubcode, file_name, 0, Choices::kRetryOrDefault));
+  File& file = opened.file;
   if (!file.IsOpen()) return nullptr;
   const std::optional<unsigned char> version = table->ReadHeader(file);
-  if (!version || !table->ReadDescriptors(file) || !table->OpenMemo(files, *version, access)) return nullptr;
+  if (!version || !table->ReadDescriptors(file) || !table->OpenMemo(files, opened.name, *version, access)) {
+    return nullptr;
+  }
   const std::optional<std::int64_t> count = table->CountRecords(file);
   if (!count) return nullptr;
   table->records_.Attach(std::move(file), table->header_length_, table->record_length_, table->fields_, *count,
@@ -48,16 +60,51 @@ std::unique_ptr<Table> Table::Open(Faults& faults, FileSystem& files, Clock& clo
   return table;
 }
 
+namespace {
+
+// Whether the descriptors of `head` (a table's bytes up to its header length) all decode in this layout, up
+// to the terminator or the end of the header.
+bool DescriptorsDecode(std::string_view head) {
+  for (std::size_t at = kHeaderSize; at + kDescriptorSize <= head.size(); at += kDescriptorSize) {
+    const auto* descriptor = reinterpret_cast<const unsigned char*>(head.data()) + at;
+    if (descriptor[0] == static_cast<unsigned char>(kTerminator)) break;
+    Field field;
+    if (!DecodeDescriptor(descriptor, field)) return false;
+  }
+  return true;
+}
+
+// Whether the table of `version` whose first bytes are `header` is one of the later layout: read in it, its
+// descriptors fit, and read in this one (where its version is one of this layout too) they do not. A head
+// that cannot be read whole is left to the reads of the open.
+bool InLaterLayout(File& file, const unsigned char* header, unsigned char version) {
+  if (!LaterLayoutVersion(version)) return false;
+  std::string head(DecodeHeader(header).header_length, '\0');
+  if (head.size() < kHeaderSize || file.ReadAt(head.data(), head.size(), 0) != static_cast<ssize_t>(head.size())) {
+    return false;
+  }
+  return FitsLaterLayout(head) && !(AcceptedVersion(version) && DescriptorsDecode(head));
+}
+
+}  // namespace
+
 // The first 32 bytes: a version byte this program reads, and the header length.
 std::optional<unsigned char> Table::ReadHeader(File& file) {
   unsigned char header[kHeaderSize];
   const bool read = RetryWhileAsked(faults_, [&](RunError& error) {
     const ssize_t got = file.ReadAt(header, kHeaderSize, 0);
-    if (got == static_cast<ssize_t>(kHeaderSize) && AcceptedVersion(DecodeHeader(header).version)) return true;
-    error = got == static_cast<ssize_t>(kHeaderSize)
-                ? TableError(kGenCorruption, kTableCorruptionSubcode, file_name_, 0, Choices::kRetryOrDefault)
-                : TableError(kGenRead, kTableReadSubcode, file_name_, got < 0 ? file.LastError() : 0,
-                             Choices::kRetryOrDefault);
+    if (got != static_cast<ssize_t>(kHeaderSize)) {
+      error = TableError(kGenRead, kTableReadSubcode, file_name_, got < 0 ? file.LastError() : 0,
+                         Choices::kRetryOrDefault);
+      return false;
+    }
+    const unsigned char version = DecodeHeader(header).version;
+    if (InLaterLayout(file, header, version)) {
+      error = LaterLayoutError(file_name_);
+      return false;
+    }
+    if (AcceptedVersion(version)) return true;
+    error = TableError(kGenCorruption, kTableCorruptionSubcode, file_name_, 0, Choices::kRetryOrDefault);
     return false;
   });
   if (!read) return std::nullopt;
@@ -92,21 +139,44 @@ bool Table::ReadDescriptors(File& file) {
     }
     field.offset = static_cast<int>(offset);
     offset += static_cast<std::size_t>(field.width);
+    // The system field of the null bits is no field a name reads: it is kept apart, the first one found.
+    if (field.letter == kNullFlagsLetter) {
+      if (!null_flags_) null_flags_ = std::move(field);
+      continue;
+    }
     fields_.push_back(std::move(field));
   }
   record_length_ = offset;
+  // Each field that may hold null has the next bit of the null flags, in the order of the fields.
+  if (null_flags_) {
+    int bit = 0;
+    for (Field& field : fields_) {
+      if (field.nullable) field.null_bit = bit++;
+    }
+  }
   IndexFields();
   return true;
 }
 
+bool Table::HoldsNull(const Field& field, const char* record) const {
+  if (field.null_bit < 0 || !null_flags_) return false;
+  const auto byte = static_cast<std::size_t>(field.null_bit / 8);
+  if (byte >= static_cast<std::size_t>(null_flags_->width)) return false;
+  const auto flags = static_cast<unsigned char>(record[static_cast<std::size_t>(null_flags_->offset) + byte]);
+  return (flags >> (field.null_bit % 8) & 1) != 0;
+}
+
 // The memo file beside a table that has a memo field, named by the version's kind.
-bool Table::OpenMemo(FileSystem& files, unsigned char version, Access access) {
+// It is named after the table as it was found: a table found in another case has its memo file beside it in
+// that case, or is found in another case itself.
+bool Table::OpenMemo(FileSystem& files, const std::string& opened_name, unsigned char version, Access access) {
   const bool has_memo =
       std::any_of(fields_.begin(), fields_.end(), [](const Field& field) { return field.kind == FieldKind::kMemo; });
   if (!has_memo) return true;
-  const std::string memo_name = WithExtension(file_name_, MemoExtension(version));
-  memo_ = OpenRetrying(faults_, [&] { return OpenForUse(memo_name, files, access); },
-                       TableError(kGenOpen, kMemoOpenSubcode, memo_name, 0, Choices::kRetryOrDefault));
+  const std::string memo_name = WithExtension(opened_name, MemoExtension(version));
+  memo_ = OpenForUse(faults_, files, memo_name, access,
+                     TableError(kGenOpen, kMemoOpenSubcode, memo_name, 0, Choices::kRetryOrDefault))
+              .file;
   return memo_.IsOpen();
 }
 
@@ -122,7 +192,33 @@ std::optional<std::int64_t> Table::CountRecords(File& file) {
   });
   if (!known) return std::nullopt;
   const auto header = static_cast<std::int64_t>(header_length_);
-  return size > header ? (size - header) / static_cast<std::int64_t>(record_length_) : 0;
+  const std::int64_t whole = size > header ? (size - header) / static_cast<std::int64_t>(record_length_) : 0;
+  return RecordsBeforeEndMark(file, whole);
+}
+
+// A record begins with its deletion flag, never with the end-of-file byte: one met there ends the records,
+// and what follows it (a copy padded to whole blocks, a second end-of-file byte) is none. The records are
+// read in large blocks; a block that cannot be read is raised as the size is.
+std::optional<std::int64_t> Table::RecordsBeforeEndMark(File& file, std::int64_t whole) {
+  const std::int64_t per_block = std::max<std::int64_t>(1, static_cast<std::int64_t>(kPassBlock / record_length_));
+  std::string block;
+  for (std::int64_t first = 0; first < whole; first += per_block) {
+    const std::int64_t count = std::min(per_block, whole - first);
+    block.resize(static_cast<std::size_t>(count) * record_length_);
+    const std::uint64_t offset = header_length_ + static_cast<std::uint64_t>(first) * record_length_;
+    const bool read = RetryWhileAsked(faults_, [&](RunError& error) {
+      const ssize_t got = file.ReadAt(block.data(), block.size(), offset);
+      if (got == static_cast<ssize_t>(block.size())) return true;
+      error = TableError(kGenRead, kTableReadSubcode, file_name_, got < 0 ? file.LastError() : 0,
+                         Choices::kRetryOrDefault);
+      return false;
+    });
+    if (!read) return std::nullopt;
+    for (std::int64_t k = 0; k < count; ++k) {
+      if (block[static_cast<std::size_t>(k) * record_length_] == kEndOfFile) return first + k;
+    }
+  }
+  return whole;
 }
 
 std::unique_ptr<Table> Table::Create(Faults& faults, FileSystem& files, Clock& clock, const std::string& file_name,
@@ -213,6 +309,13 @@ Value Table::ReadField(FieldIndex index) {
   const Field& field = FieldAt(index);
   if (eof_) return FieldValue(field, std::string(static_cast<std::size_t>(field.width), ' '));
   const auto width = static_cast<std::size_t>(field.width);
+  if (field.null_bit >= 0) {
+    LoadRecord();
+    if (HoldsNull(field, record_)) {
+      CheckImage();
+      return NullFieldValue(field);
+    }
+  }
   // A walk stopped at this record has its field in the slice already; the image's page may be cold.
   const char* sliced = records_.SlicedField(index, record_number_);
   if (sliced == nullptr) LoadRecord();
@@ -227,14 +330,16 @@ void Table::CheckImage() {
 
 std::optional<Table::WalkStop> Table::NextPositive(std::int64_t first, FieldIndex index) {
   const Field& field = FieldAt(index);
-  if (field.kind != FieldKind::kNumeric || !records_.ThroughImage()) return std::nullopt;
+  // A field that may hold null is read with its record, where its null bit is.
+  if (field.kind != FieldKind::kNumeric || field.null_bit >= 0 || !records_.ThroughImage()) return std::nullopt;
   // Most records of a sparse column hold spaces and one 0, which reads as 0 without being parsed; a number
-  // compared with 0 never raises.
+  // compared with 0 never raises. A binary number's bytes are no text: they are always decoded.
   const ZeroField zero_field(field.width);
+  const bool as_text = field.storage == FieldStorage::kText;
   const Value zero(Number::Integer(0));
   bool terminating = false;
   const std::int64_t record = records_.FindFieldBytes(first, index, [&](std::string_view bytes) {
-    if (!zero_field.Matches(bytes) && Greater(faults_, FieldValue(field, bytes), zero).Logical()) return true;
+    if (!(as_text && zero_field.Matches(bytes)) && Greater(faults_, FieldValue(field, bytes), zero).Logical()) return true;
     terminating = TerminationPending();
     return terminating;
   });
@@ -270,7 +375,11 @@ void Table::AssignField(FieldIndex index, const Value& value) {
     error.operation = field.name;
     faults_.Raise(std::move(error));
   };
-  if ((field.kind == FieldKind::kCharacter || field.kind == FieldKind::kDate) && value.IsString()) {
+  // The tables this program writes hold every value as text; a binary field, or one whose null bit would
+  // have to change, is written by no statement of the run and is refused rather than given text.
+  if (field.storage != FieldStorage::kText || field.null_bit >= 0) {
+    raise(kGenDataType, kDataTypeSubcode);
+  } else if ((field.kind == FieldKind::kCharacter || field.kind == FieldKind::kDate) && value.IsString()) {
     const std::string& text = value.Str();
     for (std::size_t i = 0; i < width; ++i) bytes[i] = i < text.size() ? text[i] : ' ';
   } else if (field.kind == FieldKind::kNumeric && value.IsNumber()) {

@@ -84,6 +84,11 @@ class Table {
   // The same with the name's NameHash already known (a name the program writes has it when it is compiled).
   std::optional<FieldIndex> FindField(std::string_view upper_name, std::size_t hash) const;
   const Field& FieldAt(FieldIndex index) const { return fields_.at(index.Position()); }
+  // The system field that holds the null bits of the fields that may hold null, kept out of Fields(): no
+  // name reads it. Its bytes lie in the record where its descriptor put them.
+  const std::optional<Field>& NullFlags() const { return null_flags_; }
+  // Whether `field` holds null in the record `record` (record length bytes, deletion flag first).
+  bool HoldsNull(const Field& field, const char* record) const;
   std::size_t HeaderLength() const { return header_length_; }
   // The header's code-page mark (byte 29), which names the code page of the texts: 0 when none is marked.
   std::uint8_t CodePageMark() const { return code_page_mark_; }
@@ -142,8 +147,9 @@ class Table {
   RelationLinks& Links() { return links_; }
 
   // Calls `visit` with the bytes of field `index` of every record, 1 to count, in order, without moving the
-  // pointer or touching the record buffer; a changed current record is seen as changed. Raises nothing:
-  // false, after visiting only part of the records, when a block of records cannot be read whole.
+  // pointer or touching the record buffer; a changed current record is seen as changed, and a field that
+  // holds null as blank. Raises nothing: false, after visiting only part of the records, when a block of
+  // records cannot be read whole.
   template <typename Visit>
   bool ForEachFieldBytes(FieldIndex index, Visit visit);
   // Whether reading the records one by one, as a walk from the top does, can neither fail nor write: every
@@ -165,8 +171,9 @@ class Table {
   // The steps of Open, each raising its own failures: false (nullopt) when the handler gave up.
   std::optional<unsigned char> ReadHeader(value::File& file);  // the version byte; sets the header length
   bool ReadDescriptors(value::File& file);                     // the fields and the record length
-  bool OpenMemo(value::FileSystem& files, unsigned char version, Access access);
+  bool OpenMemo(value::FileSystem& files, const std::string& opened_name, unsigned char version, Access access);
   std::optional<std::int64_t> CountRecords(value::File& file);
+  std::optional<std::int64_t> RecordsBeforeEndMark(value::File& file, std::int64_t whole);
   void LoadRecord();
   // A read of the image that another program's cut made read zeros is a read error, as a short read is.
   void CheckImage();
@@ -192,6 +199,7 @@ class Table {
   value::File memo_;
 
   std::vector<Field> fields_;
+  std::optional<Field> null_flags_;
   // The field positions by name, for the name reads of every record: open addressing over a power-of-two
   // number of slots, each holding a field position + 1 (0 for an empty slot) in its low half and the top of
   // the name's hash in its high half. A lookup of a name that is no field of a wide table (a variable read
@@ -222,6 +230,7 @@ class Table {
 template <typename Visit>
 bool Table::ForEachFieldBytes(FieldIndex index, Visit visit) {
   const Field& field = FieldAt(index);
+  const std::string blank(static_cast<std::size_t>(field.width), field.storage == FieldStorage::kText ? ' ' : '\0');
   // A single pass reads the records in large blocks: streaming through a block read costs far less than
   // walking the mapped image page by page, and it leaves no pages of the image resident.
   const std::int64_t per_block = std::max<std::int64_t>(1, static_cast<std::int64_t>(kPassBlock / record_length_));
@@ -234,7 +243,8 @@ bool Table::ForEachFieldBytes(FieldIndex index, Visit visit) {
       const char* bytes = valid_ && !eof_ && first + k == record_number_
                               ? record_
                               : block.data() + static_cast<std::size_t>(k) * record_length_;
-      visit(std::string_view(bytes + field.offset, static_cast<std::size_t>(field.width)));
+      visit(HoldsNull(field, bytes) ? std::string_view(blank)
+                                    : std::string_view(bytes + field.offset, static_cast<std::size_t>(field.width)));
     }
   }
   return true;

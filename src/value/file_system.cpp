@@ -1,5 +1,6 @@
 #include "value/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 
 #include "value/mapped_pages.h"
 
@@ -137,6 +139,20 @@ class Posix final : public FileSystem {
     // Nothing was written through this descriptor, so its close has nothing to lose.
     ::close(fd);
     return committed;
+  }
+
+  FileResult ListFolder(const std::string& folder, std::vector<std::string>& names) override {
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) return {0, errno == ENOENT ? ENOTDIR : errno};
+    names.clear();
+    errno = 0;
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string_view name(entry->d_name);
+      if (name != "." && name != "..") names.emplace_back(name);
+    }
+    const int error = errno;
+    ::closedir(listing);
+    return {static_cast<std::int64_t>(names.size()), error};
   }
 
   // An open file description lock: a second open, even in the same process, is refused while it is held,

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tambrix::value {
 
@@ -84,6 +85,9 @@ class FileSystem {
   // one), so that a file created, erased or renamed there keeps that name after a power cut. `name` itself
   // need not exist; a missing folder is reported as ENOTDIR.
   virtual FileResult CommitFolder(const std::string& name) = 0;
+  // The names of the entries of `folder` ("." for the current one) into `names`, in no order, "." and ".."
+  // left out. A missing folder is reported as ENOTDIR.
+  virtual FileResult ListFolder(const std::string& folder, std::vector<std::string>& names) = 0;
 
   // A whole-file lock for exclusive use held for as long as the descriptor is open: a write lock on a
   // descriptor open for writing, a read lock (which still keeps every writer out) on one open for reading

@@ -25,6 +25,7 @@ enum GenCode : int {
   kGenOpen = 21,
   kGenRead = 23,
   kGenWrite = 24,
+  kGenUnsupported = 30,
   kGenCorruption = 32,
   kGenDataType = 33,
   kGenDataWidth = 34,

@@ -23,15 +23,18 @@ EOF_BYTE = b"\x1a"
 # dBase tables: an independent reader (for the companion tables) and writer (for fixtures).
 
 class Field:
-    def __init__(self, name, kind, width, decimals=0):
+    def __init__(self, name, kind, width, decimals=0, nullable=False):
         self.name, self.kind, self.width, self.decimals = name.upper(), kind, width, decimals
+        self.nullable = nullable
+        self.null_bit = None      # set by the reader: the field's bit in the table's null flags
 
 
 class Table:
-    def __init__(self, fields, records, code_page_mark=0):
-        self.fields = fields          # list of Field
+    def __init__(self, fields, records, code_page_mark=0, null_flags=None):
+        self.fields = fields          # list of Field, the null flags field (type 0) left out
         self.records = records        # list of bytes, each a whole record with its deletion flag
         self.code_page_mark = code_page_mark  # the header's byte 29
+        self.null_flags = null_flags  # (offset, width) of the null flags in a record, or None
 
     def field(self, name):
         for index, field in enumerate(self.fields):
@@ -39,16 +42,62 @@ class Table:
                 return index, field
         return None, None
 
+    def offset(self, index):
+        return self.fields[index].offset
+
+    def is_null(self, record, field):
+        if self.null_flags is None or field.null_bit is None:
+            return False
+        offset, width = self.null_flags
+        byte, bit = divmod(field.null_bit, 8)
+        return byte < width and self.records[record][offset + byte] >> bit & 1 == 1
+
     def raw(self, record, name):
+        """The field's bytes; a field that holds null reads as a blank one."""
         index, field = self.field(name)
-        offset = 1 + sum(f.width for f in self.fields[:index])
+        if self.is_null(record, field):
+            return (b"\0" if field.kind in BINARY_KINDS else b" ") * field.width
+        offset = self.offset(index)
         return self.records[record][offset:offset + field.width]
+
+    def number(self, record, name):
+        """The value of a numeric field of any kind."""
+        index, field = self.field(name)
+        raw = self.raw(record, name)
+        if field.kind == "I":
+            return float(struct.unpack("<i", raw)[0])
+        if field.kind == "B":
+            return struct.unpack("<d", raw)[0]
+        if field.kind == "Y":
+            return struct.unpack("<q", raw)[0] / 10000
+        return numeric_text(raw)
+
+    def text(self, record, name):
+        """The value of a field read as text: a date and time field as the YYYYMMDD of its day."""
+        index, field = self.field(name)
+        raw = self.raw(record, name)
+        if field.kind == "T":
+            day, = struct.unpack_from("<i", raw)
+            if day <= 0:
+                return b" " * 8
+            date = datetime.date.fromordinal(day - 1721425)
+            return b"%04d%02d%02d" % (date.year, date.month, date.day)
+        return raw
+
+
+NUMERIC_KINDS = "NFIBY"
+BINARY_KINDS = "IBYT"
+BINARY_WIDTHS = {"I": 4, "B": 8, "Y": 8, "T": 8}
+# The version bytes of tables laid out as read here, whatever they say of memo files and transactions.
+VERSIONS = {0x03, 0x04, 0x07, 0x83, 0x87, 0xF5, 0xE5, 0x30, 0x31, 0x32, 0x06, 0x86, 0xE6, 0xF6,
+            0x43, 0x7B, 0x8B, 0x8E, 0xCB, 0xFB}
 
 
 def read_dbf(path):
     data = Path(path).read_bytes()
     header_length, = struct.unpack_from("<H", data, 8)
-    fields = []
+    fields, null_flags = [], None
+    offset_in_record = 1
     for offset in range(32, header_length - 1, 32):
         if data[offset] == 0x0D or offset + 32 > len(data):
             break
@@ -57,11 +106,38 @@ def read_dbf(path):
         width, decimals = data[offset + 16], data[offset + 17]
         if kind == "C":
             width, decimals = width + 256 * decimals, 0
-        fields.append(Field(name, kind, width, decimals))
-    length = 1 + sum(f.width for f in fields)
+        if kind == "0":
+            null_flags = null_flags or (offset_in_record, width)
+        else:
+            field = Field(name, kind, width, decimals, nullable=bool(data[offset + 18] & 0x02))
+            field.offset = offset_in_record
+            fields.append(field)
+        offset_in_record += width
+    if null_flags is not None:
+        bits = 0
+        for field in fields:
+            if field.nullable:
+                field.null_bit, bits = bits, bits + 1
+    length = offset_in_record
     count = (len(data) - header_length) // length if len(data) > header_length else 0
-    records = [data[header_length + k * length:header_length + (k + 1) * length] for k in range(count)]
-    return Table(fields, records, data[29] if len(data) > 29 else 0)
+    records = []
+    for k in range(count):
+        record = data[header_length + k * length:header_length + (k + 1) * length]
+        if record[:1] == EOF_BYTE:  # an end-of-file byte where a record begins: what follows is none
+            break
+        records.append(record)
+    return Table(fields, records, data[29] if len(data) > 29 else 0, null_flags)
+
+
+def find_in_any_case(folder, name):
+    """The file `name` of `folder` as the program finds it: as written, else the one name that differs from it
+    only in the case of A to Z; None when there is none, or several."""
+    folder = Path(folder)
+    if (folder / name).is_file():
+        return folder / name
+    others = [p for p in folder.iterdir() if p.name != name and p.name.lower() == name.lower()
+              and p.name.encode().lower() == name.encode().lower()]
+    return others[0] if len(others) == 1 else None
 
 
 def dbf_bytes(fields, rows, date=(2024, 5, 1), deleted=()):
@@ -686,7 +762,7 @@ def mentions_of(cs2, name):
     if not hasattr(cs2, "countries"):
         cs2.countries = {}
         for k in range(len(cs2.records)):
-            country = cs2.raw(k, "COUNTRY").rstrip(b" ")
+            country = cs2.text(k, "COUNTRY").rstrip(b" ")
             cs2.countries[country] = cs2.countries.get(country, 0) + 1
         cs2.texts = {country: as_text(country, cs2.code_page_mark) for country in cs2.countries}
     key = as_text(name)
@@ -788,9 +864,9 @@ def kml_lines(records, coocc, cs2, constants):
                 index, field = coocc.field(name)
                 if field is None:
                     return variable
-                if field.kind in "NFL":
+                if field.kind in NUMERIC_KINDS + "L":
                     raise Failure(b"Error BASE/1081  Argument error: +", [b"TAMBRIX(%d)" % line], lines)
-                return coocc.raw(j - 1, name)
+                return coocc.text(j - 1, name)
 
             lines += [b"     <Placemark>", b"       <visibility>1</visibility>", b"       <open>0</open>",
                       b"       <description>"]
@@ -821,9 +897,9 @@ def cooccurrence_value(coocc, j, column, variables, lines):
         if text.upper() in variables and variables[text.upper()] is not None:
             return variables[text.upper()]
         raise Failure(b"Error BASE/1003  Variable does not exist: " + text.upper(), [b"TAMBRIX(113)"], lines)
-    if field.kind not in "NF":
+    if field.kind not in NUMERIC_KINDS:
         raise Failure(b"Error BASE/1075  Argument error: >", [b"TAMBRIX(113)"], lines)
-    return numeric_text(coocc.raw(j - 1, text.decode("latin-1")))
+    return coocc.number(j - 1, text.decode("latin-1"))
 
 
 def captured_text(lines):
@@ -879,12 +955,12 @@ class Expected:
         folder = Path(folder)
 
         def table(name):
-            path = folder / name
-            return read_dbf(path) if path.exists() and name not in absent else None
+            path = find_in_any_case(folder, name)
+            return read_dbf(path) if path is not None and name not in absent else None
 
         self.coocc, self.words, self.cs2 = table("coocc.dbf"), table("words.dbf"), table("cs2.dbf")
-        geocoder = folder / geocoder_name if geocoder_name is not None else None
-        data = geocoder.read_bytes() if geocoder is not None and geocoder.is_file() else None
+        geocoder = find_in_any_case(folder, geocoder_name) if geocoder_name is not None else None
+        data = geocoder.read_bytes() if geocoder is not None else None
         self.failure = None
         try:
             self.records = geocode_records(data, self.words, checked,

@@ -182,6 +182,9 @@ class MapWatcher final : public FileSystem {
   FileResult CommitFolder(const std::string& name) override {
     return Around(FileCall::kCommitFolder, name, [&] { return inner_.CommitFolder(name); });
   }
+  FileResult ListFolder(const std::string& folder, std::vector<std::string>& names) override {
+    return Around(FileCall::kListFolder, folder, [&] { return inner_.ListFolder(folder, names); });
+  }
   FileResult Lock(int fd) override {
     return Around(FileCall::kLock, NameOf(fd), [&] { return inner_.Lock(fd); });
   }

@@ -264,8 +264,10 @@ Expected Expect(const RecordedCall& call, InjectedFault fault) {
       }
       return completes;  // the size of a new file, and the copy of the records a written table keeps
     }
-    if (call.call == FileCall::kStatus || (call.call == FileCall::kRead && call.reads_before < 2)) {
-      return Failure("DBFNTX", 1010, kGenRead, file, dos, kAll);  // the header, the descriptors, the size
+    // The header, the descriptors, the size, and the records looked over for an end-of-file byte where one
+    // begins (one block in tables this small).
+    if (call.call == FileCall::kStatus || (call.call == FileCall::kRead && call.reads_before < 3)) {
+      return Failure("DBFNTX", 1010, kGenRead, file, dos, kAll);
     }
     // The mention table's records are read in blocks only by the count's shortcut, which declines when one
     // cannot be read; the count then reads them from the table's image, as it would have anyway.

@@ -217,14 +217,17 @@ TEST(KmlShortcuts, FailAsTheMentionCountFails) {
     WriteFile("cs2.dbf", DbfBytes({{"COUNTRY", 'C', 30}}, mentions));
     for (const char* name : {"geo.txt", "words.dbf", "coocc.dbf", "cs2.dbf"}) project[name] = ReadFile(name);
   }
+  // The reads of cs2.dbf's open: its header, its descriptors, and its 20,000 records of 31 bytes looked over
+  // for an end-of-file byte where a record begins, in three blocks.
+  constexpr std::size_t kOpenReads = 5;
   struct Row {
     bool mapped;
-    std::size_t failing_read;  // of cs2.dbf, from 1: the first two read its header and descriptors
+    std::size_t failing_read;  // of cs2.dbf, from 1, after the reads of its open
     testing::InjectedFault fault;
   };
   const std::vector<Row> rows = {
-      {true, 3, {EIO}}, {true, 4, {EIO}}, {true, 5, {0}}, {true, 40, {EIO}},
-      {false, 3, {EIO}}, {false, 4, {0}}, {false, 20002, {EIO}}, {false, 20003, {EIO}}, {false, 30000, {0}},
+      {true, 1, {EIO}}, {true, 2, {EIO}}, {true, 3, {0}}, {true, 38, {EIO}},
+      {false, 1, {EIO}}, {false, 2, {0}}, {false, 20000, {EIO}}, {false, 20001, {EIO}}, {false, 29998, {0}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(std::string(row.mapped ? "mapped" : "not mapped") + ", read " + std::to_string(row.failing_read) +
@@ -236,7 +239,7 @@ TEST(KmlShortcuts, FailAsTheMentionCountFails) {
       for (const Shortcuts shortcuts : {Shortcuts::kPlain, Shortcuts::kTaken}) {
         testing::FaultyFiles files;
         if (!row.mapped) files.RefuseMaps("cs2.dbf");
-        files.FailCallOf(testing::FileCall::kRead, "cs2.dbf", row.failing_read, row.fault);
+        files.FailCallOf(testing::FileCall::kRead, "cs2.dbf", kOpenReads + row.failing_read, row.fault);
         const int path = shortcuts == Shortcuts::kPlain ? 0 : 1;
         runs[path] = testing::RunWholeConversion(project, shortcuts, files, answers);
         injected[path] = files.Injected();
@@ -245,7 +248,7 @@ TEST(KmlShortcuts, FailAsTheMentionCountFails) {
         ADD_FAILURE() << answers.front() << ": " << *difference;
       }
       // Without the image the count itself meets the fault, and shows it.
-      if (!row.mapped && row.failing_read < 20002 && !row.fault.Short()) {
+      if (!row.mapped && row.failing_read < 20000 && !row.fault.Short()) {
         EXPECT_TRUE(injected[0]);
         EXPECT_NE(runs[0].errors.find("DBEVAL"), std::string::npos) << runs[0].errors;
       }

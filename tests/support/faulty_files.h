@@ -17,7 +17,7 @@ using namespace tambrix::value;
 
 enum class FileCall { kOpenShared, kOpenExclusive, kCreate, kCreateNew, kOpenFolder, kRead, kWrite, kStatus, kLook,
                       kResolve, kCut, kCommit, kClose, kErase, kRename, kReplace, kCommitFolder, kLock, kLockFolder,
-                      kMap };
+                      kMap, kListFolder };
 
 inline const char* CallName(FileCall call) {
   switch (call) {
@@ -41,6 +41,7 @@ inline const char* CallName(FileCall call) {
     case FileCall::kLock: return "lock";
     case FileCall::kLockFolder: return "lock folder";
     case FileCall::kMap: return "map";
+    case FileCall::kListFolder: return "list folder";
   }
   return "?";
 }
@@ -180,6 +181,10 @@ class FaultyFiles final : public FileSystem {
   FileResult CommitFolder(const std::string& name) override {
     if (const Fault* fault = Take(FileCall::kCommitFolder, name)) return {0, fault->error};
     return real_.CommitFolder(name);
+  }
+  FileResult ListFolder(const std::string& folder, std::vector<std::string>& names) override {
+    if (const Fault* fault = Take(FileCall::kListFolder, folder)) return {0, fault->error};
+    return real_.ListFolder(folder, names);
   }
   FileResult Lock(int fd) override {
     if (const Fault* fault = Take(FileCall::kLock, fd)) return {0, fault->error};
