@@ -5,8 +5,11 @@
 // that do not fit the file, field offsets that do not add up, a position that leaves 1..count + 1, a
 // descriptor left open, and any change to the table or memo file, which were only opened.
 //
-// Input: byte 0 bit 0 puts a memo file beside the table (byte 1 its length, taken from the end of the
-// input); every other byte is the table file.
+// Tables of every version of the layout are opened, with binary fields, null flags and whatever follows the
+// records; a field that holds null must read as blank.
+//
+// Input: byte 0 bit 0 puts a memo file beside the table under each memo extension a version names (byte 1
+// its length, taken from the end of the input); every other byte is the table file.
 
 #include <dirent.h>
 #include <unistd.h>
@@ -81,17 +84,34 @@ void ReadAll(Workspace& workspace, const std::string& bytes) {
   Table* table = workspace.CurrentTable();
   Check(table != nullptr);
   const std::vector<Field>& fields = table->Fields();
+  // The fields, and the null flags where their descriptor put them, follow each other from byte 1 on.
   std::size_t end = 1;
+  bool null_flags_placed = !table->NullFlags().has_value();
+  auto place_null_flags = [&] {
+    if (!null_flags_placed && static_cast<std::size_t>(table->NullFlags()->offset) == end) {
+      end += static_cast<std::size_t>(table->NullFlags()->width);
+      null_flags_placed = true;
+    }
+  };
   for (const Field& field : fields) {
+    place_null_flags();
     Check(field.width >= 0 && static_cast<std::size_t>(field.offset) == end);
+    Check(field.null_bit < 0 || table->NullFlags().has_value());
     end += static_cast<std::size_t>(field.width);
   }
+  place_null_flags();
+  Check(null_flags_placed);
   const std::size_t record_length = table->RecordLength();
   const std::size_t header_length = table->HeaderLength();
   const std::int64_t count = table->RecordCount();
   Check(record_length == end && count >= 0);
   // A header longer than the file is read as a table without records.
   Check(count == 0 || header_length + static_cast<std::size_t>(count) * record_length <= bytes.size());
+  // The size gives the count, unless an end-of-file byte stands where a record would begin.
+  const std::size_t by_size = bytes.size() > header_length ? (bytes.size() - header_length) / record_length : 0;
+  Check(static_cast<std::size_t>(count) == by_size ||
+        (static_cast<std::size_t>(count) < by_size &&
+         bytes[header_length + static_cast<std::size_t>(count) * record_length] == '\x1A'));
 
   GoTop(workspace);
   std::int64_t expected = 1;
@@ -99,15 +119,18 @@ void ReadAll(Workspace& workspace, const std::string& bytes) {
     Check(Recno(workspace) == expected && expected <= count);
     const std::string_view record = table->RecordBytes();
     const std::size_t at = header_length + static_cast<std::size_t>(expected - 1) * record_length;
-    Check(record == std::string_view(bytes).substr(at, record_length));
+    Check(record == std::string_view(bytes).substr(at, record_length) && record[0] != '\x1A');
     Check(table->IsDeleted() == (record[0] == '*'));
     for (std::size_t i = 0; i < fields.size(); ++i) {
       const Value value = table->ReadField(FieldIndex(i));
+      const bool null = table->HoldsNull(fields[i], record.data());
       if (fields[i].kind == FieldKind::kCharacter) {
+        const std::string_view stored = record.substr(static_cast<std::size_t>(fields[i].offset),
+                                                      static_cast<std::size_t>(fields[i].width));
         Check(value.IsString() &&
-              value.Str() == record.substr(static_cast<std::size_t>(fields[i].offset),
-                                           static_cast<std::size_t>(fields[i].width)));
+              value.Str() == (null ? std::string(stored.size(), ' ') : std::string(stored)));
       }
+      if (fields[i].kind == FieldKind::kNumeric) Check(value.IsNumber() && (!null || value.Num().AsDouble() == 0));
     }
     Skip(workspace, 1);
     ++expected;
@@ -118,9 +141,14 @@ void ReadAll(Workspace& workspace, const std::string& bytes) {
   for (std::size_t i = 0; i < fields.size(); ++i) {
     std::int64_t number = 0;
     const bool whole = table->ForEachFieldBytes(FieldIndex(i), [&](std::string_view field) {
-      const std::size_t at = header_length + static_cast<std::size_t>(number) * record_length +
-                             static_cast<std::size_t>(fields[i].offset);
-      Check(field == std::string_view(bytes).substr(at, static_cast<std::size_t>(fields[i].width)));
+      const std::size_t start = header_length + static_cast<std::size_t>(number) * record_length;
+      const std::string_view stored = std::string_view(bytes).substr(
+          start + static_cast<std::size_t>(fields[i].offset), static_cast<std::size_t>(fields[i].width));
+      if (table->HoldsNull(fields[i], bytes.data() + start)) {
+        Check(field.size() == stored.size() && field.find_first_not_of(std::string_view(" \0", 2)) == field.npos);
+      } else {
+        Check(field == stored);
+      }
       ++number;
     });
     Check(whole && number == count);
@@ -163,9 +191,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string bytes(rest);
   const std::string table_name = Folder() + "/t.dbf";
-  const std::string memo_name = Folder() + "/t.dbt";
+  const std::vector<std::string> memo_names = {Folder() + "/t.dbt", Folder() + "/t.fpt", Folder() + "/t.smt"};
   WriteFile(table_name, bytes);
-  if (with_memo) WriteFile(memo_name, memo);
+  if (with_memo) {
+    for (const std::string& memo_name : memo_names) WriteFile(memo_name, memo);
+  }
 
   const int descriptors = OpenDescriptors();
   {
@@ -187,8 +217,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Check(OpenDescriptors() == descriptors);
   Check(ReadFile(table_name) == bytes);
-  if (with_memo) Check(ReadFile(memo_name) == memo);
   std::remove(table_name.c_str());
-  std::remove(memo_name.c_str());
+  for (const std::string& memo_name : memo_names) {
+    if (with_memo) Check(ReadFile(memo_name) == memo);
+    std::remove(memo_name.c_str());
+  }
   return 0;
 }

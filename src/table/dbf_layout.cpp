@@ -135,7 +135,13 @@ bool DecodeDescriptor(const unsigned char* descriptor, Field& field) {
     case 'M': field.kind = FieldKind::kMemo; field.width = low; break;
     case 'I': if (!binary(FieldKind::kNumeric, FieldStorage::kInteger32, 4)) return false; break;
     case 'B':
-      if (!binary(FieldKind::kNumeric, FieldStorage::kDouble, 8)) return false;
+      // A double of eight bytes; of any other width, the binary memo field of the earlier kinds.
+      if (low != 8) {
+        field.kind = FieldKind::kMemo;
+        field.width = low;
+        break;
+      }
+      binary(FieldKind::kNumeric, FieldStorage::kDouble, 8);
       field.decimals = high;
       break;
     case 'Y': if (!binary(FieldKind::kNumeric, FieldStorage::kCurrency, 8)) return false; break;

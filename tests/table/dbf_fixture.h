@@ -12,6 +12,7 @@ struct FieldSpec {
   char type = 'C';
   int width = 1;     // byte 16
   int decimals = 0;  // byte 17
+  int flags = 0;     // byte 18: 0x02 when the field may hold null
 };
 
 struct DbfOptions {
@@ -44,6 +45,7 @@ inline std::string DbfBytes(const std::vector<FieldSpec>& fields, const std::vec
     descriptor[11] = field.type;
     descriptor[16] = static_cast<char>(field.width);
     descriptor[17] = static_cast<char>(field.decimals);
+    descriptor[18] = static_cast<char>(field.flags);
     bytes += descriptor;
   }
   bytes += '\x0D';
