@@ -129,6 +129,46 @@ def read_dbf(path):
     return Table(fields, records, data[29] if len(data) > 29 else 0, null_flags)
 
 
+def open_refusal(path):
+    """The message of the failure that refuses the table at `path` for its layout when it is opened, or None: a
+    version byte of no layout read here is corruption; the later layout (68 header bytes, 48-byte descriptors, of
+    version 0x04 or 0x8C) has its own text, where its descriptors fit that layout and not this one."""
+    data = Path(path).read_bytes()
+    name = Path(path).name.encode()
+    if len(data) < 32:
+        return None
+    version = data[0]
+    header_length, record_length = struct.unpack_from("<HH", data, 8)
+
+    def fits_later():
+        widths, at = [], 68
+        while at < min(header_length, len(data)):
+            if data[at] == 0x0D:
+                return bool(widths) and 1 + sum(widths) == record_length
+            if at + 48 > len(data) or data[at] == 0 or chr(data[at + 32]) not in "CNFLDMBGIOTY+@0V":
+                return False
+            widths.append(data[at + 33])
+            at += 48
+        return False
+
+    def fits_this():
+        for at in range(32, min(header_length, len(data)) - 31, 32):
+            if data[at] == 0x0D:
+                break
+            kind, width = chr(data[at + 11]), data[at + 16]
+            name_bytes = data[at:at + 10].split(b"\0")[0].strip(b" \t\r\n")
+            if not name_bytes or kind not in "CNFLDM0IBYT" or (kind in BINARY_WIDTHS and kind != "B"
+                                                                  and width != BINARY_WIDTHS[kind]):
+                return False
+        return True
+
+    if version in (0x04, 0x8C) and fits_later() and not (version in VERSIONS and fits_this()):
+        return b"Error DBFNTX/1013  Table layout not supported: " + name
+    if version not in VERSIONS:
+        return b"Error DBFNTX/1012  Corruption detected: " + name
+    return None
+
+
 def find_in_any_case(folder, name):
     """The file `name` of `folder` as the program finds it: as written, else the one name that differs from it
     only in the case of A to Z; None when there is none, or several."""
