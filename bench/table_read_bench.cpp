@@ -114,5 +114,17 @@ void BM_WalkOneFieldPerRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_WalkOneFieldPerRecord)->Unit(benchmark::kMillisecond);
 
+// Opening the wide table and closing it again, unread: the open looks over every record for an end-of-file
+// byte where one begins, so it reads the whole file once.
+void BM_OpenAndClose(benchmark::State& state) {
+  WideTable();
+  for (auto _ : state) {
+    Session session;
+    benchmark::DoNotOptimize(session.workspace.CurrentTable());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(std::filesystem::file_size(WideTable())));
+}
+BENCHMARK(BM_OpenAndClose)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace tambrix
