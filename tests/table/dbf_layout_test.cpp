@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -58,6 +63,29 @@ TEST(DbfLayout, HeaderDecodesToItsVersionAndLength) {
   EXPECT_EQ(header.substr(dbf::kCountAt, 4), std::string("\x70\x11\x01\x00", 4));
   EXPECT_EQ(header.substr(dbf::kRecordLengthAt, 2), std::string("\x51\x00", 2));
   EXPECT_TRUE(dbf::AcceptedVersion(facts.version));
+}
+
+// The end-to-end model keeps its own list of the version bytes read (tests/e2e/model.py, VERSIONS): the two
+// lists must agree on every byte, so that neither learns a version the other does not.
+TEST(DbfLayout, TheVersionsReadAreTheModelsVersions) {
+  const std::filesystem::path model = std::filesystem::path(__FILE__).parent_path().parent_path() / "e2e" / "model.py";
+  std::ifstream in(model);
+  ASSERT_TRUE(in) << model;
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string source = text.str();
+  std::smatch list;
+  ASSERT_TRUE(std::regex_search(source, list, std::regex(R"(\nVERSIONS = \{([^}]*)\})")));
+  std::set<int> listed;
+  const std::string numbers = list[1];
+  const std::regex hex("0x[0-9A-Fa-f]{2}");
+  for (std::sregex_iterator it(numbers.begin(), numbers.end(), hex), end; it != end; ++it) {
+    listed.insert(std::stoi(it->str(), nullptr, 16));
+  }
+  ASSERT_GE(listed.size(), 13u);  // the list is found whole, not an empty match
+  for (int version = 0; version < 256; ++version) {
+    EXPECT_EQ(dbf::AcceptedVersion(static_cast<unsigned char>(version)), listed.count(version) == 1) << version;
+  }
 }
 
 }  // namespace

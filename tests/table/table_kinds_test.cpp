@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/failure_text.h"
+#include "support/faulty_files.h"
 #include "table/dbf_fixture.h"
 #include "table/names.h"
 #include "table/navigation.h"
@@ -321,6 +322,24 @@ TEST(TableKinds, ATableNotFoundAsNamedIsFoundInAnotherCase) {
               FailureText("DBFNTX", kGenOpen, 1001, "coocc.dbf") + ";(found as COOCC.DBF and Coocc.dbf)");
     EXPECT_EQ(t.Alert().offered[0], kAllButtons);
   }
+}
+
+// A folder that cannot be listed has no other spelling to offer: the file is missing, as before; a retry lists
+// it again and finds the table.
+TEST(TableKinds, AFolderThatCannotBeListedLeavesTheNameMissing) {
+  testing::ScratchDir dir;
+  WriteFile("COOCC.DBF", DbfBytes({{"V", 'N', 4, 0}}, {"   7"}));
+  testing::FaultyFiles files;
+  files.FailCallOf(testing::FileCall::kListFolder, ".", 1, {EIO});
+  testing::TestFaults test_faults;
+  Workspace workspace(test_faults.faults, files, SystemClock());
+  test_faults.alert.Answer("Retry");
+  EXPECT_TRUE(UseArea(workspace, "coocc"));
+  ASSERT_EQ(test_faults.alert.shown.size(), 1u);
+  EXPECT_EQ(test_faults.alert.shown[0], FailureText("DBFNTX", kGenOpen, 1001, "coocc.dbf") + ";(DOS Error 2)");
+  EXPECT_TRUE(files.Injected());
+  EXPECT_EQ(ReadName(workspace, "V").Num().integer, 7);
+  CloseAll(workspace);
 }
 
 TEST(AnyCaseName, OtherSpellingsInTheNamesFolder) {
