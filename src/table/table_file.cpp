@@ -133,15 +133,17 @@ bool Table::ReadDescriptors(File& file) {
     const auto* descriptor = reinterpret_cast<const unsigned char*>(descriptors.data()) + slot * kDescriptorSize;
     if (descriptor[0] == static_cast<unsigned char>(kTerminator)) break;
     Field field;
-    if (!DecodeDescriptor(descriptor, field)) {
+    // The system field of the null bits is no field a name reads: it is kept apart. A table has one at most;
+    // a second one says nothing that could be read.
+    const bool second_null_flags = null_flags_ && descriptor[kTypeAt] == static_cast<unsigned char>(kNullFlagsLetter);
+    if (!DecodeDescriptor(descriptor, field) || second_null_flags) {
       faults_.Raise(TableError(kGenCorruption, kTableCorruptionSubcode, file_name_, 0, Choices::kDefault));
       return false;
     }
     field.offset = static_cast<int>(offset);
     offset += static_cast<std::size_t>(field.width);
-    // The system field of the null bits is no field a name reads: it is kept apart, the first one found.
     if (field.letter == kNullFlagsLetter) {
-      if (!null_flags_) null_flags_ = std::move(field);
+      null_flags_ = std::move(field);
       continue;
     }
     fields_.push_back(std::move(field));

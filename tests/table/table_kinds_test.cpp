@@ -205,6 +205,15 @@ TEST(TableKinds, NullFlagsAreSkippedAndTheirBitsHonoured) {
                                       [&](std::string_view bytes) { names.emplace_back(bytes); }));
   EXPECT_EQ(names, (std::vector<std::string>{"Paris", "     ", "Oslo "}));
   EXPECT_FALSE(table.NextPositive(1, table.FindField("COUNT").value()).has_value());
+
+  // A second null flags field says nothing that could be read: the table is damaged.
+  std::vector<FieldSpec> twice = fields;
+  twice.push_back({"_NullFlags", '0', 1, 0, 0x05});
+  WriteFile("twice.dbf", DbfBytes(twice, {records[0] + std::string(1, '\0')}, {.version = 0x30}));
+  t.Answer("Default");
+  EXPECT_FALSE(UseArea(t.workspace, "twice"));
+  ASSERT_EQ(t.Alert().shown.size(), 1u);
+  EXPECT_EQ(t.Alert().shown[0], FailureText("DBFNTX", kGenCorruption, 1012, "twice.dbf"));
 }
 
 // The later layout: 68 header bytes, then descriptors of 48 bytes (a 32-byte name, the type letter, the
