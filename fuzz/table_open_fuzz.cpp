@@ -87,19 +87,20 @@ void ReadAll(Workspace& workspace, const std::string& bytes) {
   // The fields, and the null flags where their descriptor put them, follow each other from byte 1 on.
   std::size_t end = 1;
   bool null_flags_placed = !table->NullFlags().has_value();
-  auto place_null_flags = [&] {
-    if (!null_flags_placed && static_cast<std::size_t>(table->NullFlags()->offset) == end) {
-      end += static_cast<std::size_t>(table->NullFlags()->width);
-      null_flags_placed = true;
-    }
+  // Placed where it begins, after a field of width 0 that begins there too.
+  auto place_null_flags = [&](const Field* next) {
+    if (null_flags_placed || static_cast<std::size_t>(table->NullFlags()->offset) != end) return;
+    if (next != nullptr && static_cast<std::size_t>(next->offset) == end && table->NullFlags()->width > 0) return;
+    end += static_cast<std::size_t>(table->NullFlags()->width);
+    null_flags_placed = true;
   };
   for (const Field& field : fields) {
-    place_null_flags();
+    place_null_flags(&field);
     Check(field.width >= 0 && static_cast<std::size_t>(field.offset) == end);
     Check(field.null_bit < 0 || table->NullFlags().has_value());
     end += static_cast<std::size_t>(field.width);
   }
-  place_null_flags();
+  place_null_flags(nullptr);
   Check(null_flags_placed);
   const std::size_t record_length = table->RecordLength();
   const std::size_t header_length = table->HeaderLength();
