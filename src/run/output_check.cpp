@@ -8,6 +8,7 @@
 #include "run/run_constants.h"
 #include "table/delimited_import.h"
 #include "table/table_file.h"
+#include "value/any_case_name.h"
 
 namespace tambrix::run {
 
@@ -35,6 +36,14 @@ Place PlaceOf(FileSystem& files, const std::string& name) {
   FileStatus status;
   if (!files.LookAt(name, Links::kFollowed, status).Failed()) place.file = std::pair{status.device, status.number};
   return place;
+}
+
+// The name an input is opened by: as written, or where it is not found so, its one other spelling in case.
+std::string AsOpened(FileSystem& files, const std::string& name) {
+  FileStatus status;
+  if (!files.LookAt(name, Links::kFollowed, status).Failed()) return name;
+  const std::vector<std::string> spellings = OtherCaseSpellings(name, files);
+  return spellings.size() == 1 ? spellings.front() : name;
 }
 
 struct Other {
@@ -77,9 +86,11 @@ std::optional<OutputClash> FindOutputClash(FileSystem& files, const std::vector<
                                            bool with_tables_and_fixed_files) {
   if (outputs.empty()) return std::nullopt;
   std::vector<Other> others;
-  if (answer) others.push_back({*answer, "the answer", PlaceOf(files, *answer)});
+  if (answer) others.push_back({*answer, "the answer", PlaceOf(files, AsOpened(files, *answer))});
   if (with_tables_and_fixed_files) {
-    for (const std::string& name : CompanionTableFiles()) others.push_back({name, "the table", PlaceOf(files, name)});
+    for (const std::string& name : CompanionTableFiles()) {
+      others.push_back({name, "the table", PlaceOf(files, AsOpened(files, name))});
+    }
     for (const std::string& name : FixedFiles()) others.push_back({name, "the run's own", PlaceOf(files, name)});
   }
   for (const NamedOutput& output : outputs) {

@@ -9,7 +9,9 @@
 // last component as written), or is resolved to that file's path, or both exist as one file (device and file
 // number). Its temporary name matches only where it stands: whatever a temporary name holds, a link or a
 // second name of another file, is erased before the output is written there, never written through, so only
-// the place counts. Each of the others stands where its name does and where its links lead.
+// the place counts. Each of the others stands where its name does and where its links lead; an input not found
+// under its name as written stands where the one name that differs from it only in case does, the file the
+// run opens.
 
 #include <optional>
 #include <string>

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
@@ -44,6 +45,13 @@ TEST(OutputCheck, NamesAreComparedAsTheFilesTheyAre) {
       {"the answer spelt otherwise", [] { WriteFile("geo.png", "answer"); }, "./geo.png", "sub/../geo.png", true,
        "./geo.png = sub/../geo.png"},
       {"an answer not there yet", [] {}, "geo.png", "geo.png", true, "geo.png = geo.png"},
+      {"the answer found in another case", [] { WriteFile("GEO.PNG", "answer"); }, "GEO.PNG", "geo.png", true,
+       "GEO.PNG = geo.png"},
+      {"a table found in another case",
+       [] {
+         std::filesystem::rename("coocc.dbf", "COOCC.DBF");
+       },
+       "./COOCC.DBF", "geo.txt", true, "./COOCC.DBF = coocc.dbf"},
       {"a link to a table", [] { ::symlink("coocc.dbf", "map.png"); }, "map.png", "geo.txt", true,
        "map.png = coocc.dbf"},
       {"a second name of the map", [] { ::link("vorlaxen.kml", "map.png"); }, "map.png", "geo.txt", true,
