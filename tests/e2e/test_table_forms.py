@@ -195,6 +195,9 @@ def complete(project, typed="geo.txt"):
     not write (companion tables in any case, memo files) left as it was."""
     def case(scratch):
         project.write(scratch)
+        for table in project.tables:
+            refusal = model.open_refusal(scratch.path / project.names[table])
+            check(refusal is None, f"the model refuses {table}: {refusal!r}")
         check_reader_reads(scratch, project)
         before = checksums(scratch)
         harness.complete_case(scratch, typed)
