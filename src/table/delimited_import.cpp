@@ -25,9 +25,10 @@ constexpr int kReadSubcode = 1010;
 File OpenSource(Faults& faults, FileSystem& files, const SourceName& name, bool always_shown = false) {
   RunError failure = SourceOpenFailure(name);
   failure.always_shown = always_shown;
+  // The failure shows names in the screen's code page, the other spellings too.
   return OpenRetryingInAnyCase(
              faults, files, name.system, [&](const std::string& spelling) { return File::OpenShared(spelling, files); },
-             failure)
+             failure, [](const std::string& spelling) { return CodePage437FromUtf8(spelling).value_or(spelling); })
       .file;
 }
 

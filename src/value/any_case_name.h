@@ -31,10 +31,11 @@ struct AnyCaseOpen {
 // Calls `open` (File(const std::string&)) with `name`, and when that file is not found, with its one other
 // spelling, until a file is open or the handler answers other than Retry. Each failure raised is `failure`
 // with the DOS number of the attempt that failed, or, when the folder holds several other spellings, with
-// no DOS number and a note that names them.
-template <typename Open>
+// no DOS number and a note that names them, each as `shown` (std::string(const std::string&)) gives it: the
+// spelling the failure shows its names in.
+template <typename Open, typename Shown>
 AnyCaseOpen OpenRetryingInAnyCase(Faults& faults, FileSystem& files, const std::string& name, Open open,
-                                  const RunError& failure) {
+                                  const RunError& failure, Shown shown) {
   AnyCaseOpen opened;
   RetryWhileAsked(faults, [&](RunError& error) {
     opened.file = open(name);
@@ -55,12 +56,20 @@ AnyCaseOpen OpenRetryingInAnyCase(Faults& faults, FileSystem& files, const std::
     error = failure;
     error.oscode = opened.file.LastError();
     if (spellings.size() > 1) {
+      for (std::string& spelling : spellings) spelling = shown(spelling);
       error.oscode = 0;
       error.note = SeveralSpellingsNote(spellings);
     }
     return false;
   });
   return opened;
+}
+
+// The same for a failure that shows names as the file system spells them.
+template <typename Open>
+AnyCaseOpen OpenRetryingInAnyCase(Faults& faults, FileSystem& files, const std::string& name, Open open,
+                                  const RunError& failure) {
+  return OpenRetryingInAnyCase(faults, files, name, open, failure, [](const std::string& spelling) { return spelling; });
 }
 
 }  // namespace tambrix::value

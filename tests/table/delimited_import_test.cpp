@@ -426,6 +426,22 @@ TEST_F(DelimitedImportTest, TypedNameBeyondAsciiReachesTheFileSystemInUtf8) {
   EXPECT_EQ(StoredRecords(), std::vector<std::string>{Geo("  52.50000", "   4.50000", "Z\xc3\xbcrich")});
 }
 
+// An answer not found as named is read under the one name that differs from it only in case; where several do,
+// the alert names them as it names the answer, in the screen's code page.
+TEST_F(DelimitedImportTest, AnAnswerNamedInAnotherCaseIsFound) {
+  testing::WriteFile("Z\xc3\xbcRICH.TXT", "52.5,4.5,Z\xc3\xbcrich\r\n");
+  EXPECT_TRUE(ImportDelimited(workspace_, "z\x81rich"));
+  EXPECT_EQ(StoredRecords(), std::vector<std::string>{Geo("  52.50000", "   4.50000", "Z\xc3\xbcrich")});
+  EXPECT_TRUE(faults_.alert.shown.empty());
+
+  CreateGeo();
+  testing::WriteFile("Z\xc3\xbcrich.TXT", "52.5,4.5,Z\xc3\xbcrich\r\n");
+  faults_.alert.Answer("Default");
+  EXPECT_FALSE(ImportDelimited(workspace_, "z\x81rich"));
+  EXPECT_EQ(faults_.alert.shown, std::vector<std::string>{FailureText("DELIM", kGenOpen, 1001, "z\x81rich.txt") +
+                                                          ";(found as Z\x81RICH.TXT and Z\x81rich.TXT)"});
+}
+
 // A name from the command line is already the file system's spelling; failures show it as it would show typed,
 // or as given when the screen's code page lacks one of its characters.
 TEST_F(DelimitedImportTest, NameInTheFileSystemsSpellingReachesItUnchanged) {
