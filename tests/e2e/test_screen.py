@@ -102,7 +102,8 @@ def intro_and_entry_field(scratch):
         cursor = tmux("display-message", "-p", "-t", "run", "#{cursor_x} #{cursor_y}").stdout.split()
         check(cursor == ["63", "16"], f"entry cursor at column, row {cursor}, expected 63 16")
         tmux("send-keys", "-t", "run", "-l", "geo.txt")
-        rows = wait_screen(lambda rows: "geo.txt" in rows[16], "the typed name")
+        # The prompt itself says "(e.g, geo.txt)", so only the entry's own columns tell that the keys arrived.
+        rows = wait_screen(lambda rows: "geo.txt" in rows[16][63:], "the typed name")
         check(rows[16][63:70] == "geo.txt", f"typed name not at column 63: {rows[16]!r}")
     finally:
         stop()
