@@ -82,6 +82,18 @@ bool AlternateFile::WriteBuffer(OnFailure on_failure) {
   return false;
 }
 
+void AlternateFile::WriteAligned() {
+  if (!file_.IsOpen()) return WriteOut();
+  const std::uint64_t end = file_.Position() + buffer_.size();
+  const std::size_t count = buffer_.size() - static_cast<std::size_t>(end % kBufferLimit);
+  if (count == 0) return;
+  const ssize_t written = file_.Write(buffer_.data(), count);
+  if (written == static_cast<ssize_t>(count)) return buffer_.DropFront(count);
+  buffer_.clear();
+  broken_ = true;
+  RaiseWriteError();
+}
+
 bool AlternateFile::Close(OnFailure on_failure) {
   if (!file_.IsOpen()) return true;
   if (!broken_) buffer_.Append(std::string_view(&kEndOfFileMark, 1));

@@ -3,6 +3,8 @@
 //
 // Line output is gathered in a buffer and written out by WriteOut, which the console calls before every
 // key wait, write to standard error and at the end, and by WriteOutWhenFull once the buffer has grown large.
+// WriteOutWhenFull writes only up to the last multiple of kBufferLimit in the file and keeps the rest, so that
+// the long stretch of a document written line by line goes out in whole, aligned pages.
 // After a failed write the file takes nothing more: the failure was reported once, and Quit follows.
 //
 // One AlternateFile belongs to the console. Failures are raised through the Faults given to AttachFaults,
@@ -57,9 +59,10 @@ class AlternateFile {
 
   // Writes out the buffer. A failed write raises "Write error" TERM/2014, Quit only.
   void WriteOut() { WriteBuffer(OnFailure::kRaise); }
-  // The same, once the buffer has reached its limit.
+  // Once the buffer has reached its limit: its bytes up to the file's last multiple of kBufferLimit among
+  // them, the rest kept for the next write. A failed write raises as WriteOut's does.
   void WriteOutWhenFull() {
-    if (buffer_.size() >= kBufferLimit) WriteOut();
+    if (buffer_.size() >= kBufferLimit) WriteAligned();
   }
 
   // For the end of the program after Quit, cancel or termination: closes an open file with its byte 26,
@@ -70,6 +73,7 @@ class AlternateFile {
   enum class OnFailure { kRaise, kStayQuiet };
   // Writes the buffer and empties it; false when it was not written whole, or an earlier write failed.
   bool WriteBuffer(OnFailure on_failure);
+  void WriteAligned();
   // The one close: byte 26, the buffer written out, the file closed and the name forgotten. True when the
   // file took everything; a failure raises "Write error" (Quit only) or only shows in the result.
   bool Close(OnFailure on_failure);

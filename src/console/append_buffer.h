@@ -16,6 +16,11 @@ class AppendBuffer {
   bool empty() const { return size_ == 0; }
   // Keeps the room for the next bytes.
   void clear() { size_ = 0; }
+  // The first `count` bytes taken away, the rest moved to the front.
+  void DropFront(std::size_t count) {
+    if (count < size_) std::memmove(bytes_.get(), bytes_.get() + count, size_ - count);
+    size_ = count < size_ ? size_ - count : 0;
+  }
 
   void Append(std::string_view piece) {
     if (piece.size() > room_ - size_) Grow(piece.size());

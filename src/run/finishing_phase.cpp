@@ -29,6 +29,11 @@ namespace {
 constexpr std::int64_t kHeadBlock = 10;
 constexpr std::int64_t kBodyBlock = 512;
 constexpr std::int64_t kRunOfBlocks = 256 * kBodyBlock;
+// vorlaxen.txt is written in stretches that start on multiples of this, so that no write begins or ends
+// inside a page the system already holds in part.
+constexpr std::size_t kWriteStretch = 128 * 1024;
+// The write-back of the copy is started each time this much more of it is written.
+constexpr std::uint64_t kWriteBackStretch = 4 * 1024 * 1024;
 constexpr int kFinishingSubcode = 2020;
 const std::string kLineBreak = "\r\n";
 
@@ -58,7 +63,14 @@ class Copy {
     At(runtime_, kLineDropLineBreak);
     buffer = Replace(buffer, kLineBreak, "");
     At(runtime_, kLineWriteHead);
-    if (!WriteUpToLastNonSpace(out, buffer)) return Fail(kGenWrite, output);
+    // The head goes out with the first stretch of the body; an empty one is written as FWRITE of nothing.
+    const std::string_view head = TrimRight(buffer);
+    if (head.empty() && plain_files_.Write(out, buffer, 0) != 0) return Fail(kGenWrite, output);
+    // Each run of blocks is read in behind the bytes the last write held back, so that the copy's bytes lie
+    // in one piece and go out in whole stretches.
+    std::string run(kWriteStretch + kRunOfBlocks, ' ');
+    std::copy(head.begin(), head.end(), run.data());
+    std::size_t held = head.size();
 
     At(runtime_, kLineBodyBuffer);
     buffer.assign(kBodyBlock, ' ');
@@ -67,29 +79,32 @@ class Copy {
     // The block loop (kLineReadBlock to kLineWriteBlock) reads and writes one block at a time: a full block
     // goes out without its end-of-file bytes, and the first short one (a run of spaces when the file ends at a
     // block's end) is the last, cut after its last byte that is not a space. They are carried out here a run of
-    // blocks at a time, which gives the same bytes with a read and a write per run instead of per block.
-    std::string run(kRunOfBlocks, ' ');
+    // blocks at a time, which gives the same bytes with a read per run.
     for (;;) {
       At(runtime_, kLineReadBlock);
       EndIfTerminated();
-      const std::int64_t read = plain_files_.Read(in, run, kRunOfBlocks);
+      const std::int64_t read = plain_files_.Read(in, run, held, kRunOfBlocks);
       // A read that fails looks like the end of the file to the copy; the document would end there.
       if (plain_files_.LastError() != 0) return Fail(kGenRead, input);
-      const std::int64_t whole_blocks = read / kBodyBlock * kBodyBlock;
+      const std::size_t whole_blocks = static_cast<std::size_t>(read / kBodyBlock * kBodyBlock);
       At(runtime_, kLineWriteBlock);
-      if (whole_blocks > 0 && !WriteWithoutEndOfFileBytes(out, std::string_view(run.data(), whole_blocks))) {
-        return Fail(kGenWrite, output);
-      }
+      std::size_t filled = held + WithoutEndOfFileBytes(run.data() + held, whole_blocks);
       At(runtime_, kLineLastBlockTest);
       if (read < kRunOfBlocks) {
         buffer.assign(kBodyBlock, ' ');
-        std::copy(run.data() + whole_blocks, run.data() + read, buffer.data());
+        std::copy(run.data() + held + whole_blocks, run.data() + held + read, buffer.data());
         At(runtime_, kLineBlockEndOfFile);
         RemoveEndOfFileBytes(buffer);
         At(runtime_, kLineWriteLastBlock);
-        if (!WriteUpToLastNonSpace(out, buffer)) return Fail(kGenWrite, output);
+        const std::string_view last = TrimRight(buffer);
+        std::copy(last.begin(), last.end(), run.data() + filled);
+        filled += last.size();
+        if (!WriteStretches(out, run, filled, held, true)) return Fail(kGenWrite, output);
+        if (last.empty() && plain_files_.Write(out, buffer, 0) != 0) return Fail(kGenWrite, output);
         break;
       }
+      At(runtime_, kLineWriteBlock);
+      if (!WriteStretches(out, run, filled, held, false)) return Fail(kGenWrite, output);
     }
     At(runtime_, kLineCloseCaptured);
     plain_files_.Close(in);
@@ -133,21 +148,31 @@ class Copy {
                  buffer.end());
   }
 
-  // Whole blocks, as kLineBlockEndOfFile and kLineWriteBlock write each of them: without their end-of-file
-  // bytes.
-  bool WriteWithoutEndOfFileBytes(int out, std::string_view blocks) {
-    if (blocks.find(kEndOfFileMark) == std::string_view::npos) {
-      return plain_files_.Write(out, blocks) == static_cast<std::int64_t>(blocks.size());
-    }
-    std::string kept(blocks);
-    RemoveEndOfFileBytes(kept);
-    return plain_files_.Write(out, kept) == static_cast<std::int64_t>(kept.size());
+  // The `count` bytes at `bytes` without their end-of-file bytes, moved up in place; returns how many stay.
+  static std::size_t WithoutEndOfFileBytes(char* bytes, std::size_t count) {
+    const std::size_t first = std::string_view(bytes, count).find(kEndOfFileMark);
+    if (first == std::string_view::npos) return count;
+    return static_cast<std::size_t>(std::remove(bytes + first, bytes + count, kEndOfFileMark) - bytes);
   }
 
-  // The buffer's bytes up to its last character that is not a space.
-  bool WriteUpToLastNonSpace(int out, const std::string& buffer) {
-    const std::int64_t count = static_cast<std::int64_t>(TrimRight(buffer).size());
-    return plain_files_.Write(out, buffer, count) == count;
+  // Writes the first `filled` bytes of `run` up to the last stretch boundary of the copy among them (all of
+  // them when `to_the_end`), so that every write starts on a boundary and the system takes whole pages;
+  // moves the rest to the front of `run` and sets `held` to their count. False when the write fell short.
+  // The write-back of what is written is started every few stretches, so the commit at the close finds
+  // little left to wait for.
+  bool WriteStretches(int out, std::string& run, std::size_t filled, std::size_t& held, bool to_the_end) {
+    const std::size_t boundary = static_cast<std::size_t>((copied_ + filled) / kWriteStretch * kWriteStretch);
+    const std::size_t count = to_the_end ? filled : boundary - static_cast<std::size_t>(copied_);
+    const std::string_view stretches(run.data(), count);
+    if (count > 0 && plain_files_.Write(out, stretches) != static_cast<std::int64_t>(count)) return false;
+    copied_ += count;
+    std::copy(run.data() + count, run.data() + filled, run.data());
+    held = filled - count;
+    if (copied_ - written_back_ >= kWriteBackStretch) {
+      plain_files_.StartWriteBack(out);
+      written_back_ = copied_;
+    }
+    return true;
   }
 
   void Fail(int gencode, const std::string& name) {
@@ -160,6 +185,8 @@ class Copy {
 
   Runtime& runtime_;
   FileOps& plain_files_;
+  std::uint64_t copied_ = 0;        // bytes of the copy written to vorlaxen.txt
+  std::uint64_t written_back_ = 0;  // of them, those whose write-back was started
 };
 
 }  // namespace

@@ -90,6 +90,11 @@ class File {
   // Commits what was written to the disk (FileSystem::Commit); false with LastError() set when the system
   // reported a failure: written bytes may then be lost at a power cut. True when nothing is open.
   bool Commit();
+  // Starts the write-back of `count` bytes from `offset` (FileSystem::StartWriteBack); a hint, so its
+  // outcome is nobody's concern and LastError() stays as it was.
+  void StartWriteBack(std::uint64_t offset, std::uint64_t count) {
+    if (fd_ >= 0 && count > 0) files_->StartWriteBack(fd_, offset, count);
+  }
   // Closes the descriptor; false with LastError() set when the system reported a failure, which for a
   // file written to means that written bytes may be lost. True when nothing was open.
   bool Close();

@@ -60,17 +60,21 @@ void FileOps::DropReadAhead(Handle& handle) {
 }
 
 std::int64_t FileOps::Read(int handle_number, std::string& buffer, std::int64_t count) {
+  return Read(handle_number, buffer, 0, count);
+}
+
+std::int64_t FileOps::Read(int handle_number, std::string& buffer, std::size_t at, std::int64_t count) {
   Handle* handle = Find(handle_number);
   if (handle == nullptr) return 0;
   last_error_ = 0;
-  if (count <= 0 || static_cast<std::uint64_t>(count) > buffer.size()) return 0;
+  if (count <= 0 || at > buffer.size() || static_cast<std::uint64_t>(count) > buffer.size() - at) return 0;
   if (!FlushWrites(*handle)) return 0;
   const std::size_t wanted = static_cast<std::size_t>(count);
   std::size_t done = 0;
   while (done < wanted) {
     if (handle->read_next == handle->read_ahead.size() && wanted - done >= kBufferSize) {
       // Nothing buffered and a buffer's worth or more wanted: straight into the caller's buffer.
-      const ssize_t got = handle->file.Read(buffer.data() + done, wanted - done);
+      const ssize_t got = handle->file.Read(buffer.data() + at + done, wanted - done);
       if (got < 0) last_error_ = handle->file.LastError();
       if (got <= 0) break;
       done += static_cast<std::size_t>(got);
@@ -85,7 +89,7 @@ std::int64_t FileOps::Read(int handle_number, std::string& buffer, std::int64_t 
       if (got <= 0) break;
     }
     const std::size_t take = std::min(wanted - done, handle->read_ahead.size() - handle->read_next);
-    std::copy_n(handle->read_ahead.data() + handle->read_next, take, buffer.data() + done);
+    std::copy_n(handle->read_ahead.data() + handle->read_next, take, buffer.data() + at + done);
     handle->read_next += take;
     done += take;
   }
@@ -137,6 +141,16 @@ bool FileOps::Commit(int handle_number) {
   if (handle->file.Commit()) return true;
   last_error_ = handle->file.LastError();
   return false;
+}
+
+void FileOps::StartWriteBack(int handle_number) {
+  Handle* handle = Find(handle_number);
+  if (handle == nullptr) return;
+  last_error_ = 0;
+  const std::uint64_t written = handle->file.Position();  // what FWRITE buffers is not in the file yet
+  if (!handle->writable || written <= handle->written_back) return;
+  handle->file.StartWriteBack(handle->written_back, written - handle->written_back);
+  handle->written_back = written;
 }
 
 bool FileOps::Close(int handle_number) {

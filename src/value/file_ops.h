@@ -44,6 +44,8 @@ class FileOps {
   // length stay as they were; advances the position by the count read and returns it. 0 at end of file,
   // for a bad handle, a negative count, or a count larger than the buffer's length (nothing is read then).
   std::int64_t Read(int handle, std::string& buffer, std::int64_t count);
+  // The same into `buffer` from its byte `at` on (a count beyond the room there reads nothing).
+  std::int64_t Read(int handle, std::string& buffer, std::size_t at, std::int64_t count);
 
   // FWRITE: all of `bytes`, or the first min(count, length) of them; returns the count written. A count
   // of 0 writes nothing and cuts the file at the current position. A negative count writes nothing.
@@ -55,6 +57,10 @@ class FileOps {
   // written to it will survive a power cut. False for a bad handle, and when a write or the commit failed.
   // A file FOPEN opened holds nothing written: true, without a call.
   bool Commit(int handle);
+
+  // Starts writing to the disk what the file holds beyond what the last call started (not what FWRITE still
+  // buffers), so that FCOMMIT at the end finds little left; a hint, which changes nothing else.
+  void StartWriteBack(int handle);
 
   // FCLOSE: true when the handle was open and is now closed with every byte written to it in the file. A
   // file FCREATE opened whose close the system reports as failed gives false: it may have lost bytes.
@@ -89,6 +95,7 @@ class FileOps {
     std::string write_behind;   // bytes FWRITE took that are not in the file yet
     bool write_failed = false;  // the file refused buffered bytes: every later write is short
     bool writable = false;      // opened by FCREATE; FOPEN's files take no writes
+    std::uint64_t written_back = 0;  // the write-back was started for the bytes before this offset
   };
 
   Handle* Find(int handle);

@@ -110,6 +110,16 @@ class Posix final : public FileSystem {
   // journal commit of their own.
   FileResult Commit(int fd) override { return Outcome(Retrying([&] { return ::fdatasync(fd); })); }
 
+  FileResult StartWriteBack(int fd, std::uint64_t offset, std::uint64_t count) override {
+#ifdef SYNC_FILE_RANGE_WRITE
+    return Outcome(::sync_file_range(fd, static_cast<off64_t>(offset), static_cast<off64_t>(count),
+                                     SYNC_FILE_RANGE_WRITE));
+#else
+    static_cast<void>(fd), static_cast<void>(offset), static_cast<void>(count);
+    return {};  // a platform without the call commits everything at the Commit
+#endif
+  }
+
   // Not retried after EINTR: the descriptor is gone whatever close answers, and a second close could
   // release one that another open has since been given.
   FileResult Close(int fd) override { return Outcome(::close(fd)); }

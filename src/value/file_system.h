@@ -71,6 +71,10 @@ class FileSystem {
   // power cut. A failure means that written bytes may not have reached the disk, and a later commit may
   // not say so again.
   virtual FileResult Commit(int descriptor) = 0;
+  // Starts writing `count` bytes of the file from `offset` to the disk and returns without waiting for them,
+  // so that a later Commit finds less left to do. Nothing depends on it: a failure loses nothing, and the
+  // Commit still reports any write that does not reach the disk.
+  virtual FileResult StartWriteBack(int descriptor, std::uint64_t offset, std::uint64_t count) = 0;
   // Releases the descriptor. It is released even when the call fails; a failure then means that bytes
   // written to it may not have reached the file.
   virtual FileResult Close(int descriptor) = 0;

@@ -209,6 +209,65 @@ TEST(AlternateFile, FailedWriteOrCloseRaisesWriteError) {
   }
 }
 
+// A long document goes into the file in stretches that end on multiples of the buffer's limit, the rest held
+// back, whatever the lengths of its lines; a write forced before a key wait (Flush) writes everything held,
+// and the stretches after it end on those multiples again. A stretch that cannot be written raises as any
+// failed write does, and the file keeps the stretches written before it.
+TEST(AlternateFile, ALongDocumentGoesOutInWholeAlignedStretches) {
+  constexpr std::size_t kLimit = AlternateFile::kBufferLimit;
+  const auto line = [](int i) { return std::string(static_cast<std::size_t>(i * 37 % 190), 'a' + i % 26); };
+  for (const bool disk_fills : {false, true}) {
+    SCOPED_TRACE(disk_fills ? "the second stretch fails" : "every stretch written");
+    ScratchDir scratch;
+    TestFaults faults;
+    testing::FaultyFiles files;
+    if (disk_fills) files.FailCallOf(testing::FileCall::kWrite, "temp.txt", 2, {ENOSPC});
+    MemoryBackend backend{25, 80};
+    Console console{backend, files};
+    console.AttachFaults(faults.faults);
+    console.SetAlternateFile("temp.txt");
+    console.SetAlternate("on");
+    std::string expected;
+    std::size_t forced_end = 0;
+    try {
+      for (int i = 0; i < 6000; ++i) {
+        console.QOut(line(i));
+        expected += "\r\n" + line(i);
+        if (i == 2500) {
+          console.Flush();
+          forced_end = expected.size();
+        }
+      }
+      console.SetAlternateFile("");
+      EXPECT_FALSE(disk_fills) << "a failed stretch must raise";
+    } catch (const ProgramEnd& end) {
+      EXPECT_TRUE(disk_fills);
+      EXPECT_EQ(end.status, 1);
+      EXPECT_EQ(faults.alert.shown, std::vector<std::string>{"Error TERM/2014  Write error: temp.txt;(DOS Error 39)"});
+      EXPECT_FALSE(console.CloseAlternate());
+      EXPECT_EQ(ReadFile("temp.txt"), expected.substr(0, kLimit));
+      continue;
+    }
+    EXPECT_EQ(ReadFile("temp.txt"), expected + "\x1a");
+    const std::vector<testing::Stretch>& writes = files.Writes();
+    ASSERT_GT(writes.size(), 8u);  // the document spans many stretches
+    std::uint64_t next = 0;
+    int forced_writes = 0;
+    for (std::size_t k = 0; k < writes.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(writes[k].offset, next);
+      next = writes[k].offset + writes[k].count;
+      if (next == forced_end) {
+        ++forced_writes;
+      } else if (k + 1 < writes.size()) {
+        EXPECT_EQ(next % kLimit, 0u);
+      }
+    }
+    EXPECT_EQ(forced_writes, 1);
+    EXPECT_EQ(next, expected.size() + 1);
+  }
+}
+
 TEST_F(ConsoleTest, LongLinesWrapOnTheScreenWhileTheFileGetsEveryByte) {
   console.SetAlternateFile("temp.txt");
   console.SetAlternate("on");

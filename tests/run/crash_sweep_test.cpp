@@ -179,6 +179,9 @@ class MapWatcher final : public FileSystem {
     if (!replaced.Failed() && to == kMap) replaced_ = calls_;
     return replaced;
   }
+  FileResult StartWriteBack(int fd, std::uint64_t offset, std::uint64_t count) override {
+    return Around(FileCall::kWriteBack, NameOf(fd), [&] { return inner_.StartWriteBack(fd, offset, count); });
+  }
   FileResult CommitFolder(const std::string& name) override {
     return Around(FileCall::kCommitFolder, name, [&] { return inner_.CommitFolder(name); });
   }

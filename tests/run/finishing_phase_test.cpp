@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "console/memory_backend.h"
 #include "run/conversion_run.h"
 #include "run/program.h"
+#include "support/faulty_files.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_alert.h"
 #include "value/file_system.h"
@@ -71,6 +74,67 @@ TEST(FinishingPhase, GivesTheBytesOfTheBlockByBlockCopy) {
     FinishingPhase(program.GetRuntime());
     ASSERT_EQ(ReadFile("vorlaxen.kml"), BlockByBlock(captured));
     EXPECT_EQ(errors, "");
+  }
+}
+
+// A document of several MB goes into vorlaxen.txt in stretches that start on multiples of 128 KiB, however
+// many end-of-file bytes drop out, and the write-back of what it holds is started, in order and without a
+// gap, before its commit; a hint that fails changes nothing.
+TEST(FinishingPhase, WritesWholeStretchesAndStartsTheirWriteBackEarly) {
+  constexpr std::uint64_t kStretch = 128 * 1024;
+  std::string captured = "\r\n<?xml version";
+  for (std::size_t i = 0; captured.size() < 9'000'000; ++i) {
+    captured += "\r\n<line>" + std::to_string(i * 7919 % 100003) + "</line>";
+    if (i % 4099 == 0) captured += '\x1a';
+  }
+  captured += "\r\n\x1a";
+  const std::string expected = BlockByBlock(captured);
+  for (const bool hint_fails : {false, true}) {
+    SCOPED_TRACE(hint_fails ? "a hint fails" : "every hint taken");
+    ScratchDir scratch;
+    testing::FaultyFiles files;
+    if (hint_fails) files.FailCallOf(testing::FileCall::kWriteBack, "vorlaxen.txt", 1, {EIO});
+    MemoryBackend backend{25, 80};
+    ScriptedAlert alert;
+    std::string errors;
+    Program program(backend, files, alert, [&errors](std::string_view text) { errors.append(text); });
+    WriteFile("temp.txt", captured);
+    FinishingPhase(program.GetRuntime());
+    ASSERT_EQ(ReadFile("vorlaxen.kml"), expected);
+    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(alert.shown.empty());
+
+    std::uint64_t next = 0;
+    std::size_t writes = 0;
+    for (const testing::Stretch& write : files.Writes()) {
+      if (write.file != "vorlaxen.txt") continue;
+      ++writes;
+      EXPECT_EQ(write.offset, next);
+      EXPECT_EQ(write.offset % kStretch, 0u) << "write " << writes;
+      next = write.offset + write.count;
+    }
+    EXPECT_EQ(next, expected.size());
+    EXPECT_GT(writes, 60u);
+    const std::vector<testing::Stretch>& hints = files.WriteBacks();
+    ASSERT_FALSE(hints.empty());
+    // After a failed hint the next one starts where that one would have ended.
+    std::uint64_t started = hint_fails ? hints.front().offset : 0;
+    for (const testing::Stretch& hint : hints) {
+      EXPECT_EQ(hint.file, "vorlaxen.txt");
+      EXPECT_EQ(hint.offset, started);
+      started = hint.offset + hint.count;
+    }
+    EXPECT_GE(hints.size(), hint_fails ? 1u : 2u);
+    EXPECT_GT(started, expected.size() / 2);
+    // Every hint comes before the commit of the copy.
+    const std::vector<testing::RecordedCall>& calls = files.Calls();
+    const auto commit = std::find_if(calls.begin(), calls.end(), [](const testing::RecordedCall& call) {
+      return call.call == testing::FileCall::kCommit && call.file == "vorlaxen.txt";
+    });
+    ASSERT_NE(commit, calls.end());
+    EXPECT_TRUE(std::none_of(commit, calls.end(), [](const testing::RecordedCall& call) {
+      return call.call == testing::FileCall::kWriteBack;
+    }));
   }
 }
 

@@ -16,8 +16,8 @@ namespace tambrix::testing {
 using namespace tambrix::value;
 
 enum class FileCall { kOpenShared, kOpenExclusive, kCreate, kCreateNew, kOpenFolder, kRead, kWrite, kStatus, kLook,
-                      kResolve, kCut, kCommit, kClose, kErase, kRename, kReplace, kCommitFolder, kLock, kLockFolder,
-                      kMap, kListFolder };
+                      kResolve, kCut, kCommit, kWriteBack, kClose, kErase, kRename, kReplace, kCommitFolder, kLock,
+                      kLockFolder, kMap, kListFolder };
 
 inline const char* CallName(FileCall call) {
   switch (call) {
@@ -33,6 +33,7 @@ inline const char* CallName(FileCall call) {
     case FileCall::kResolve: return "resolve";
     case FileCall::kCut: return "cut";
     case FileCall::kCommit: return "commit";
+    case FileCall::kWriteBack: return "write back";
     case FileCall::kClose: return "close";
     case FileCall::kErase: return "erase";
     case FileCall::kRename: return "rename";
@@ -59,6 +60,13 @@ struct RecordedCall {
   bool written_before = false;  // bytes were written through the descriptor before this call
   int reads_before = 0;         // reads through the descriptor before this call
   int calls_before = 0;         // calls on the descriptor before this one: 0 for the look at what an open opened
+};
+
+// The bytes a write or a write-back hint was asked to cover, as the call passed them on.
+struct Stretch {
+  std::string file;
+  std::uint64_t offset = 0;
+  std::uint64_t count = 0;
 };
 
 class FaultyFiles final : public FileSystem {
@@ -91,6 +99,8 @@ class FaultyFiles final : public FileSystem {
   std::size_t FaultAt() const { return fault_at_; }
 
   const std::vector<RecordedCall>& Calls() const { return calls_; }
+  const std::vector<Stretch>& Writes() const { return writes_; }
+  const std::vector<Stretch>& WriteBacks() const { return write_backs_; }
   bool Injected() const { return injected_; }
   std::size_t OpenDescriptors() const { return open_.size(); }
   int OpenMappings() const { return mappings_; }
@@ -132,6 +142,7 @@ class FaultyFiles final : public FileSystem {
       if (offset >= full_size_) return {0, ENOSPC};
       count = static_cast<std::size_t>(full_size_ - offset);
     }
+    writes_.push_back({open_[fd].file, offset, count});
     const FileResult put = real_.WriteAt(fd, buffer, count, offset);
     if (!put.Failed() && put.value > 0) open_[fd].written = true;
     return put;
@@ -156,6 +167,11 @@ class FaultyFiles final : public FileSystem {
   FileResult Commit(int fd) override {
     if (const Fault* fault = Take(FileCall::kCommit, fd)) return {0, fault->error};
     return real_.Commit(fd);
+  }
+  FileResult StartWriteBack(int fd, std::uint64_t offset, std::uint64_t count) override {
+    if (const Fault* fault = Take(FileCall::kWriteBack, fd)) return {0, fault->error};
+    write_backs_.push_back({open_[fd].file, offset, count});
+    return real_.StartWriteBack(fd, offset, count);
   }
   // A failed close still releases the descriptor, as the platform's does.
   FileResult Close(int fd) override {
@@ -243,6 +259,8 @@ class FaultyFiles final : public FileSystem {
 
   FileSystem& real_ = PosixFiles();
   std::vector<RecordedCall> calls_;
+  std::vector<Stretch> writes_;
+  std::vector<Stretch> write_backs_;
   std::map<int, Descriptor> open_;
   int mappings_ = 0;
   std::size_t fail_at_ = 0;
