@@ -94,6 +94,53 @@ TEST(FileOps, ReadCountLargerThanTheBufferReadsNothing) {
   EXPECT_EQ(buffer, "012");
 }
 
+// A read into a later part of the buffer fills only the bytes from there on, small or large; one that would
+// run past the buffer's end reads nothing and leaves the position where it was.
+TEST(FileOps, ReadAtAPlaceOfTheBufferFillsOnlyFromThere) {
+  ScratchDir dir;
+  const std::string text = std::string(70'000, 'a') + "tail";
+  WriteFile("in.txt", text);
+  FileOps plain_files{PosixFiles()};
+  const int handle = plain_files.Open("in.txt");
+  std::string buffer(80'000, '.');
+  EXPECT_EQ(plain_files.Read(handle, buffer, 79'990, 11), 0);
+  EXPECT_EQ(plain_files.Read(handle, buffer, 80'001, 1), 0);
+  EXPECT_EQ(plain_files.Read(handle, buffer, 3, 2), 2);  // through the read-ahead
+  EXPECT_EQ(buffer.substr(0, 6), "...aa.");
+  EXPECT_EQ(plain_files.Read(handle, buffer, 10, 70'000), 70'000);  // the read-ahead, then the file itself
+  EXPECT_EQ(buffer.substr(0, 10), "...aa.....");
+  EXPECT_EQ(buffer.substr(10, 70'000), text.substr(2, 70'000));
+  EXPECT_EQ(buffer.substr(70'010), std::string(80'000 - 70'010, '.'));
+  EXPECT_EQ(plain_files.Read(handle, buffer, 79'998, 2), 2);
+  EXPECT_EQ(buffer.substr(79'998), "il");
+}
+
+// The write-back is started for the bytes in the file since the last start, never for what FWRITE still
+// buffers, and not at all for a file only read.
+TEST(FileOps, WriteBackCoversWhatTheFileHoldsOnce) {
+  ScratchDir dir;
+  WriteFile("in.txt", "read only");
+  testing::FaultyFiles system;
+  FileOps plain_files(system);
+  const int out = plain_files.Create("out.txt");
+  const int in = plain_files.Open("in.txt");
+  plain_files.StartWriteBack(out);  // nothing written yet
+  ASSERT_EQ(plain_files.Write(out, std::string(70'000, 'x')), 70'000);
+  ASSERT_EQ(plain_files.Write(out, "buffered"), 8);
+  plain_files.StartWriteBack(out);
+  plain_files.StartWriteBack(out);  // nothing new in the file
+  plain_files.StartWriteBack(in);
+  ASSERT_TRUE(plain_files.Commit(out));
+  plain_files.StartWriteBack(out);
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> started;
+  for (const testing::Stretch& hint : system.WriteBacks()) {
+    EXPECT_EQ(hint.file, "out.txt");
+    started.emplace_back(hint.offset, hint.count);
+  }
+  EXPECT_EQ(started, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{0, 70'000}, {70'000, 8}}));
+  EXPECT_TRUE(plain_files.Close(out) && plain_files.Close(in));
+}
+
 TEST(FileOps, CreateTruncatesAndWritesCount) {
   ScratchDir dir;
   WriteFile("out.txt", "old contents that must go");
