@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "map/map_content.h"
 #include "run/map_summary.h"
 #include "table/work_areas.h"
 #include "value/faults.h"
@@ -39,6 +40,8 @@ struct Runtime {
   // (picture_phase.h).
   std::optional<std::string> picture_file = std::nullopt;
   MapSummary summary = {};
+  // What the KML phase put on the map, collected as it wrote the document (map_collector.h).
+  map::MapContent map = {};
   // The current folder held for this run alone (folder_hold.h), from before the first open to the end.
   value::File folder_hold = {};
   // How often a shortcut of the KML phase stood for its statements: for tests that compare both paths.
