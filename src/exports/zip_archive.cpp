@@ -1,0 +1,146 @@
+#include "exports/zip_archive.h"
+
+#include <zlib.h>
+
+#include <limits>
+#include <utility>
+
+namespace tambrix::exports {
+
+namespace {
+
+constexpr std::uint16_t kDeflated = 8;
+constexpr std::uint16_t kVersionNeeded = 20;  // deflate
+constexpr std::uint16_t kUtf8Names = 1 << 11;
+constexpr std::uint16_t kNoTime = 0;
+constexpr std::uint16_t kNoDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
+constexpr std::size_t kChunk = 1 << 16;
+
+void Put16(std::string& out, std::uint32_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void Put32(std::string& out, std::uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+}  // namespace
+
+struct ZipOfOne::Stream {
+  z_stream z{};
+  bool open = false;
+};
+
+ZipOfOne::ZipOfOne(std::string entry_name) : entry_name_(std::move(entry_name)), stream_(std::make_unique<Stream>()) {
+  // Raw deflate (negative window bits): the zip's own headers stand where zlib's would.
+  failed_ = deflateInit2(&stream_->z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK;
+  stream_->open = !failed_;
+  crc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+}
+
+ZipOfOne::~ZipOfOne() {
+  if (stream_->open) deflateEnd(&stream_->z);
+}
+
+void ZipOfOne::Deflate(std::string_view bytes, bool last) {
+  z_stream& z = stream_->z;
+  // zlib counts in unsigned int: a larger piece goes in several.
+  do {
+    const std::size_t piece = std::min<std::size_t>(bytes.size(), std::numeric_limits<uInt>::max() / 2);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(piece);
+    bytes.remove_prefix(piece);
+    const int flush = last && bytes.empty() ? Z_FINISH : Z_NO_FLUSH;
+    int result = Z_OK;
+    do {
+      const std::size_t had = deflated_.size();
+      deflated_.resize(had + kChunk);
+      z.next_out = reinterpret_cast<Bytef*>(deflated_.data() + had);
+      z.avail_out = static_cast<uInt>(kChunk);
+      result = deflate(&z, flush);
+      deflated_.resize(had + kChunk - z.avail_out);
+      if (result == Z_STREAM_ERROR) {
+        failed_ = true;
+        return;
+      }
+    } while (z.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+  } while (!bytes.empty());
+}
+
+void ZipOfOne::Add(std::string_view bytes) {
+  if (failed_ || bytes.empty()) return;
+  size_ += bytes.size();
+  for (std::string_view rest = bytes; !rest.empty();) {
+    const std::size_t piece = std::min<std::size_t>(rest.size(), std::numeric_limits<uInt>::max() / 2);
+    crc_ = static_cast<std::uint32_t>(crc32(crc_, reinterpret_cast<const Bytef*>(rest.data()), static_cast<uInt>(piece)));
+    rest.remove_prefix(piece);
+  }
+  Deflate(bytes, false);
+}
+
+std::optional<std::string> ZipOfOne::Finish() {
+  if (failed_) return std::nullopt;
+  Deflate({}, true);
+  constexpr std::uint64_t kMost = 0xFFFFFFFEu;
+  if (failed_ || size_ > kMost || deflated_.size() > kMost) return std::nullopt;
+  const auto size = static_cast<std::uint32_t>(size_);
+  const auto deflated = static_cast<std::uint32_t>(deflated_.size());
+  const auto name_length = static_cast<std::uint32_t>(entry_name_.size());
+
+  std::string archive;
+  archive.reserve(deflated_.size() + 2 * entry_name_.size() + 128);
+  // The local header, the deflated bytes, the central directory of one entry and its end.
+  Put32(archive, 0x04034b50);
+  Put16(archive, kVersionNeeded);
+  Put16(archive, kUtf8Names);
+  Put16(archive, kDeflated);
+  Put16(archive, kNoTime);
+  Put16(archive, kNoDate);
+  Put32(archive, crc_);
+  Put32(archive, deflated);
+  Put32(archive, size);
+  Put16(archive, name_length);
+  Put16(archive, 0);  // no extra field
+  archive += entry_name_;
+  archive += deflated_;
+  const auto directory_at = static_cast<std::uint32_t>(archive.size());
+  Put32(archive, 0x02014b50);
+  Put16(archive, (3 << 8) | kVersionNeeded);  // made on a Unix-like system
+  Put16(archive, kVersionNeeded);
+  Put16(archive, kUtf8Names);
+  Put16(archive, kDeflated);
+  Put16(archive, kNoTime);
+  Put16(archive, kNoDate);
+  Put32(archive, crc_);
+  Put32(archive, deflated);
+  Put32(archive, size);
+  Put16(archive, name_length);
+  Put16(archive, 0);  // no extra field
+  Put16(archive, 0);  // no comment
+  Put16(archive, 0);  // disk 0
+  Put16(archive, 0);  // no internal attributes
+  Put32(archive, 0644u << 16);  // rw-r--r--
+  Put32(archive, 0);            // its local header's offset
+  archive += entry_name_;
+  const auto directory_size = static_cast<std::uint32_t>(archive.size()) - directory_at;
+  Put32(archive, 0x06054b50);
+  Put16(archive, 0);  // this disk
+  Put16(archive, 0);  // the directory's disk
+  Put16(archive, 1);  // entries here
+  Put16(archive, 1);  // entries in all
+  Put32(archive, directory_size);
+  Put32(archive, directory_at);
+  Put16(archive, 0);  // no comment
+  if (archive.size() > kMost) return std::nullopt;
+  return archive;
+}
+
+std::optional<std::string> ZipOfOneFile(std::string entry_name, std::string_view bytes) {
+  ZipOfOne zip(std::move(entry_name));
+  zip.Add(bytes);
+  return zip.Finish();
+}
+
+}  // namespace tambrix::exports
