@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   tambrix::run::Runtime& runtime = program.GetRuntime();
   runtime.geocoder_file = command_line.geocoder_file;
   runtime.picture_file = command_line.picture_file;
+  runtime.export_files = command_line.export_files;
 
   int status = program.Run();
   program.GetConsole().Restore();
