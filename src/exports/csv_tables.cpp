@@ -22,23 +22,40 @@ std::string Field(std::string_view text) {
 }  // namespace
 
 std::string NodeTable(const map::MapContent& content) {
+  const CoordinateTexts texts(content);
   std::string table = "Id,Label,latitude,longitude,mentions\r\n";
-  for (const map::Place& place : content.places) {
-    table += std::to_string(place.record) + "," + Field(place.name) + "," + LatitudeText(place) + "," +
-             LongitudeText(place) + "," + std::to_string(place.mentions) + "\r\n";
+  for (std::size_t k = 0; k < content.places.size(); ++k) {
+    const map::Place& place = content.places[k];
+    table += std::to_string(place.record);
+    table += ',';
+    table += Field(place.name);
+    table += ',';
+    table += texts.Latitude(k);
+    table += ',';
+    table += texts.Longitude(k);
+    table += ',';
+    table += std::to_string(place.mentions);
+    table += "\r\n";
   }
   return table;
 }
 
 std::string EdgeTable(const map::MapContent& content) {
+  const CoordinateTexts texts(content);
   std::string table = "Source,Target,Type,Weight,lat0,lng0,lat1,lng1\r\n";
+  table.reserve(64 * content.links.size() + table.size());
   for (const map::Link& link : content.links) {
     if (!IsEdge(content, link)) continue;
-    table += std::to_string(content.places[link.from_place].record) + "," +
-             std::to_string(content.places[link.to_place].record) + ",Undirected," + NumberText(link.count) + "," +
-             EndLatitude(content, link.from_place, link.from) + "," + EndLongitude(content, link.from_place, link.from) +
-             "," + EndLatitude(content, link.to_place, link.to) + "," + EndLongitude(content, link.to_place, link.to) +
-             "\r\n";
+    table += std::to_string(content.places[link.from_place].record);
+    table += ',';
+    table += std::to_string(content.places[link.to_place].record);
+    table += ",Undirected,";
+    table += NumberText(link.count);
+    table += ',';
+    texts.AppendEnd(table, link.from_place, link.from, true, ",");
+    table += ',';
+    texts.AppendEnd(table, link.to_place, link.to, true, ",");
+    table += "\r\n";
   }
   return table;
 }

@@ -9,57 +9,75 @@ namespace tambrix::exports {
 
 namespace {
 
-std::string Position(const std::string& longitude, const std::string& latitude) {
-  return "[" + longitude + ", " + latitude + "]";
-}
-
-std::string Position(double longitude, double latitude) {
-  return Position(NumberText(longitude), NumberText(latitude));
-}
-
 // The record of a link's end, or null when the end is no place on the map.
 std::string RecordOf(const map::MapContent& content, std::size_t place) {
   return place < content.places.size() ? std::to_string(content.places[place].record) : "null";
 }
 
-std::string Geometry(const map::MapContent& content, const map::Link& link) {
-  const std::string from = Position(EndLongitude(content, link.from_place, link.from),
-                                    EndLatitude(content, link.from_place, link.from));
-  const std::string to =
-      Position(EndLongitude(content, link.to_place, link.to), EndLatitude(content, link.to_place, link.to));
+void AppendGeometry(std::string& json, const CoordinateTexts& texts,
+                    const map::Link& link) {
   const double span = link.to.lon - link.from.lon;
-  if (std::fabs(span) <= 180) return "{\"type\": \"LineString\", \"coordinates\": [" + from + ", " + to + "]}";
+  if (std::fabs(span) <= 180) {
+    json += "{\"type\": \"LineString\", \"coordinates\": [[";
+    texts.AppendEnd(json, link.from_place, link.from, false, ", ");
+    json += "], [";
+    texts.AppendEnd(json, link.to_place, link.to, false, ", ");
+    json += "]]}";
+    return;
+  }
   // The short way round: eastward past 180 when the far end lies west (span < -180), else westward.
   const double side = span < 0 ? 180 : -180;
   const double to_lon = link.to.lon + (span < 0 ? 360 : -360);
   const double share = (side - link.from.lon) / (to_lon - link.from.lon);
-  const double crossing = link.from.lat + share * (link.to.lat - link.from.lat);
-  return "{\"type\": \"MultiLineString\", \"coordinates\": [[" + from + ", " + Position(side, crossing) + "], [" +
-         Position(-side, crossing) + ", " + to + "]]}";
+  const std::string crossing = NumberText(link.from.lat + share * (link.to.lat - link.from.lat));
+  json += "{\"type\": \"MultiLineString\", \"coordinates\": [[[";
+  texts.AppendEnd(json, link.from_place, link.from, false, ", ");
+  json += "], [" + NumberText(side) + ", " + crossing + "]], [[" + NumberText(-side) + ", " + crossing + "], [";
+  texts.AppendEnd(json, link.to_place, link.to, false, ", ");
+  json += "]]]}";
 }
 
 }  // namespace
 
 std::string GeoJson(const map::MapContent& content) {
+  const CoordinateTexts texts(content);
   std::string json = "{\"type\": \"FeatureCollection\", \"features\": [";
+  json.reserve(128 * content.places.size() + 200 * content.links.size());
   bool first = true;
   auto next = [&json, &first] {
     json += first ? "\n" : ",\n";
     first = false;
   };
-  for (const map::Place& place : content.places) {
+  for (std::size_t k = 0; k < content.places.size(); ++k) {
+    const map::Place& place = content.places[k];
     next();
-    json += "{\"type\": \"Feature\", \"geometry\": {\"type\": \"Point\", \"coordinates\": " +
-            Position(LongitudeText(place), LatitudeText(place)) + "}, \"properties\": {\"name\": " +
-            JsonString(place.name) + ", \"mentions\": " + std::to_string(place.mentions) +
-            ", \"scale\": " + NumberText(place.scale) + ", \"record\": " + std::to_string(place.record) + "}}";
+    json += "{\"type\": \"Feature\", \"geometry\": {\"type\": \"Point\", \"coordinates\": [";
+    json += texts.Longitude(k);
+    json += ", ";
+    json += texts.Latitude(k);
+    json += "]}, \"properties\": {\"name\": ";
+    json += JsonString(place.name);
+    json += ", \"mentions\": ";
+    json += std::to_string(place.mentions);
+    json += ", \"scale\": ";
+    json += NumberText(place.scale);
+    json += ", \"record\": ";
+    json += std::to_string(place.record);
+    json += "}}";
   }
   for (const map::Link& link : content.links) {
     next();
-    json += "{\"type\": \"Feature\", \"geometry\": " + Geometry(content, link) +
-            ", \"properties\": {\"source\": " + RecordOf(content, link.from_place) +
-            ", \"target\": " + RecordOf(content, link.to_place) + ", \"count\": " + NumberText(link.count) +
-            ", \"width\": " + NumberText(link.width) + "}}";
+    json += "{\"type\": \"Feature\", \"geometry\": ";
+    AppendGeometry(json, texts, link);
+    json += ", \"properties\": {\"source\": ";
+    json += RecordOf(content, link.from_place);
+    json += ", \"target\": ";
+    json += RecordOf(content, link.to_place);
+    json += ", \"count\": ";
+    json += NumberText(link.count);
+    json += ", \"width\": ";
+    json += NumberText(link.width);
+    json += "}}";
   }
   json += "\n]}\n";
   return json;

@@ -7,8 +7,6 @@ namespace tambrix::exports {
 
 namespace {
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
 std::string NodeId(const map::MapContent& content, std::size_t place) {
   return std::to_string(content.places[place].record);
 }
@@ -36,22 +34,39 @@ std::string Gexf(const map::MapContent& content) {
       "      <attribute id=\"0\" title=\"width\" type=\"double\"/>\n"
       "    </attributes>\n"
       "    <nodes>\n";
-  for (const map::Place& place : content.places) {
-    xml += "      <node id=\"" + std::to_string(place.record) + "\" label=" + Quoted(XmlText(place.name)) + ">\n" +
-           "        <attvalues>\n" + "          <attvalue for=\"0\" value=" + Quoted(LatitudeText(place)) +
-           "/>\n" + "          <attvalue for=\"1\" value=" + Quoted(LongitudeText(place)) + "/>\n" +
-           "          <attvalue for=\"2\" value=\"" + std::to_string(place.mentions) + "\"/>\n" +
-           "        </attvalues>\n" + "        <viz:size value=" + Quoted(NumberText(place.scale)) + "/>\n" +
-           "      </node>\n";
+  const CoordinateTexts texts(content);
+  xml.reserve(256 * content.places.size() + 128 * content.links.size());
+  for (std::size_t k = 0; k < content.places.size(); ++k) {
+    const map::Place& place = content.places[k];
+    xml += "      <node id=\"";
+    xml += std::to_string(place.record);
+    xml += "\" label=\"";
+    xml += XmlText(place.name);
+    xml += "\">\n        <attvalues>\n          <attvalue for=\"0\" value=\"";
+    xml += texts.Latitude(k);
+    xml += "\"/>\n          <attvalue for=\"1\" value=\"";
+    xml += texts.Longitude(k);
+    xml += "\"/>\n          <attvalue for=\"2\" value=\"";
+    xml += std::to_string(place.mentions);
+    xml += "\"/>\n        </attvalues>\n        <viz:size value=\"";
+    xml += NumberText(place.scale);
+    xml += "\"/>\n      </node>\n";
   }
   xml += "    </nodes>\n    <edges>\n";
   std::size_t id = 0;
   for (const map::Link& link : content.links) {
     if (!IsEdge(content, link)) continue;
-    xml += "      <edge id=\"" + std::to_string(id++) + "\" source=" + Quoted(NodeId(content, link.from_place)) +
-           " target=" + Quoted(NodeId(content, link.to_place)) + " weight=" + Quoted(NumberText(link.count)) +
-           ">\n        <attvalues><attvalue for=\"0\" value=" + Quoted(NumberText(link.width)) +
-           "/></attvalues>\n      </edge>\n";
+    xml += "      <edge id=\"";
+    xml += std::to_string(id++);
+    xml += "\" source=\"";
+    xml += NodeId(content, link.from_place);
+    xml += "\" target=\"";
+    xml += NodeId(content, link.to_place);
+    xml += "\" weight=\"";
+    xml += NumberText(link.count);
+    xml += "\">\n        <attvalues><attvalue for=\"0\" value=\"";
+    xml += NumberText(link.width);
+    xml += "\"/></attvalues>\n      </edge>\n";
   }
   xml += "    </edges>\n  </graph>\n</gexf>\n";
   return xml;
@@ -72,18 +87,35 @@ std::string GraphMl(const map::MapContent& content) {
       "  <key id=\"weight\" for=\"edge\" attr.name=\"weight\" attr.type=\"double\"/>\n"
       "  <key id=\"width\" for=\"edge\" attr.name=\"width\" attr.type=\"double\"/>\n"
       "  <graph id=\"vorlaxen\" edgedefault=\"undirected\">\n";
-  for (const map::Place& place : content.places) {
-    xml += "    <node id=\"" + std::to_string(place.record) + "\">\n      <data key=\"label\">" + XmlText(place.name) +
-           "</data>\n      <data key=\"latitude\">" + LatitudeText(place) + "</data>\n      <data key=\"longitude\">" +
-           LongitudeText(place) + "</data>\n      <data key=\"mentions\">" + std::to_string(place.mentions) +
-           "</data>\n      <data key=\"scale\">" + NumberText(place.scale) + "</data>\n    </node>\n";
+  const CoordinateTexts texts(content);
+  xml.reserve(256 * content.places.size() + 128 * content.links.size());
+  for (std::size_t k = 0; k < content.places.size(); ++k) {
+    const map::Place& place = content.places[k];
+    xml += "    <node id=\"";
+    xml += std::to_string(place.record);
+    xml += "\">\n      <data key=\"label\">";
+    xml += XmlText(place.name);
+    xml += "</data>\n      <data key=\"latitude\">";
+    xml += texts.Latitude(k);
+    xml += "</data>\n      <data key=\"longitude\">";
+    xml += texts.Longitude(k);
+    xml += "</data>\n      <data key=\"mentions\">";
+    xml += std::to_string(place.mentions);
+    xml += "</data>\n      <data key=\"scale\">";
+    xml += NumberText(place.scale);
+    xml += "</data>\n    </node>\n";
   }
   for (const map::Link& link : content.links) {
     if (!IsEdge(content, link)) continue;
-    xml += "    <edge source=" + Quoted(NodeId(content, link.from_place)) +
-           " target=" + Quoted(NodeId(content, link.to_place)) + ">\n      <data key=\"weight\">" +
-           NumberText(link.count) + "</data>\n      <data key=\"width\">" + NumberText(link.width) +
-           "</data>\n    </edge>\n";
+    xml += "    <edge source=\"";
+    xml += NodeId(content, link.from_place);
+    xml += "\" target=\"";
+    xml += NodeId(content, link.to_place);
+    xml += "\">\n      <data key=\"weight\">";
+    xml += NumberText(link.count);
+    xml += "</data>\n      <data key=\"width\">";
+    xml += NumberText(link.width);
+    xml += "</data>\n    </edge>\n";
   }
   xml += "  </graph>\n</graphml>\n";
   return xml;

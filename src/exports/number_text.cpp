@@ -44,12 +44,27 @@ std::string CoordinateText(std::string_view written, double number) {
   return PlainDecimal(written) ? std::string(written) : NumberText(number);
 }
 
-std::string EndLongitude(const map::MapContent& content, std::size_t place, const map::GeoPoint& point) {
-  return SamePlacePoint(content, place, point) ? LongitudeText(content.places[place]) : NumberText(point.lon);
+CoordinateTexts::CoordinateTexts(const map::MapContent& content) : content_(content) {
+  longitudes_.reserve(content.places.size());
+  latitudes_.reserve(content.places.size());
+  for (const map::Place& place : content.places) {
+    longitudes_.push_back(LongitudeText(place));
+    latitudes_.push_back(LatitudeText(place));
+  }
 }
 
-std::string EndLatitude(const map::MapContent& content, std::size_t place, const map::GeoPoint& point) {
-  return SamePlacePoint(content, place, point) ? LatitudeText(content.places[place]) : NumberText(point.lat);
+void CoordinateTexts::AppendEnd(std::string& out, std::size_t place, const map::GeoPoint& point, bool latitude_first,
+                                std::string_view between) const {
+  const bool at_place = SamePlacePoint(content_, place, point);
+  const std::string longitude = at_place ? std::string() : NumberText(point.lon);
+  const std::string latitude = at_place ? std::string() : NumberText(point.lat);
+  const std::string& first = latitude_first ? (at_place ? latitudes_[place] : latitude)
+                                            : (at_place ? longitudes_[place] : longitude);
+  const std::string& second = latitude_first ? (at_place ? longitudes_[place] : longitude)
+                                             : (at_place ? latitudes_[place] : latitude);
+  out += first;
+  out += between;
+  out += second;
 }
 
 }  // namespace tambrix::exports

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "map/map_content.h"
 
@@ -22,8 +23,20 @@ std::string CoordinateText(std::string_view written, double number);
 inline std::string LongitudeText(const map::Place& place) { return CoordinateText(place.longitude, place.at.lon); }
 inline std::string LatitudeText(const map::Place& place) { return CoordinateText(place.latitude, place.at.lat); }
 
-// An end of a link: its place's texts when the link reaches it there, else the point's own.
-std::string EndLongitude(const map::MapContent& content, std::size_t place, const map::GeoPoint& point);
-std::string EndLatitude(const map::MapContent& content, std::size_t place, const map::GeoPoint& point);
+// The coordinate texts of every place, worked out once for an export: its links reuse them.
+class CoordinateTexts {
+ public:
+  explicit CoordinateTexts(const map::MapContent& content);
+  const std::string& Longitude(std::size_t place) const { return longitudes_[place]; }
+  const std::string& Latitude(std::size_t place) const { return latitudes_[place]; }
+  // An end of a link: its place's texts when the link reaches it there, else the point's own.
+  void AppendEnd(std::string& out, std::size_t place, const map::GeoPoint& point, bool latitude_first,
+                 std::string_view between) const;
+
+ private:
+  const map::MapContent& content_;
+  std::vector<std::string> longitudes_;
+  std::vector<std::string> latitudes_;
+};
 
 }  // namespace tambrix::exports

@@ -35,7 +35,7 @@ struct ZipOfOne::Stream {
 
 ZipOfOne::ZipOfOne(std::string entry_name) : entry_name_(std::move(entry_name)), stream_(std::make_unique<Stream>()) {
   // Raw deflate (negative window bits): the zip's own headers stand where zlib's would.
-  failed_ = deflateInit2(&stream_->z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK;
+  failed_ = deflateInit2(&stream_->z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK;
   stream_->open = !failed_;
   crc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
 }
