@@ -1,5 +1,7 @@
 #include "run/outputs_phase.h"
 
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,11 +28,32 @@ constexpr int kExportSubcode = 2031;
 constexpr std::string_view kPictureLevel = "PICTURE";
 constexpr std::string_view kExportLevel = "EXPORT";
 
+// The files of an export made from the map's content alone: pure work on data no one changes any more, so
+// each is made on a thread of its own while the outputs before it are written.
+std::vector<std::string> EncodedContent(const map::MapContent& content, OutputFormat format) {
+  switch (format) {
+    case OutputFormat::kGeoJson:
+      return {exports::GeoJson(content)};
+    case OutputFormat::kGexf:
+      return {exports::Gexf(content)};
+    case OutputFormat::kGraphMl:
+      return {exports::GraphMl(content)};
+    case OutputFormat::kCsv:
+      return {exports::NodeTable(content), exports::EdgeTable(content)};
+    case OutputFormat::kPicture:
+    case OutputFormat::kKmz:
+      break;
+  }
+  return {};
+}
+
+bool MadeFromContent(OutputFormat format) { return format != OutputFormat::kPicture && format != OutputFormat::kKmz; }
+
 class OutputWriter {
  public:
-  OutputWriter(Runtime& runtime, RequestedOutput output)
+  OutputWriter(Runtime& runtime, RequestedOutput output, std::future<std::vector<std::string>> made)
       : runtime_(runtime), files_(runtime.plain_files), output_(std::move(output)),
-        picture_(output_.format == OutputFormat::kPicture) {}
+        picture_(output_.format == OutputFormat::kPicture), made_(std::move(made)) {}
 
   void Run() {
     CallGuard level(runtime_.faults.Calls(), picture_ ? kPictureLevel : kExportLevel);
@@ -74,26 +97,10 @@ class OutputWriter {
 
   // The bytes of each file of the output; false when it is left out.
   bool Encode(std::vector<std::string>& encoded) {
-    const map::MapContent& content = runtime_.map;
-    switch (output_.format) {
-      case OutputFormat::kPicture:
-        return Picture(encoded);
-      case OutputFormat::kKmz:
-        return Kmz(encoded);
-      case OutputFormat::kGeoJson:
-        encoded = {exports::GeoJson(content)};
-        return true;
-      case OutputFormat::kGexf:
-        encoded = {exports::Gexf(content)};
-        return true;
-      case OutputFormat::kGraphMl:
-        encoded = {exports::GraphMl(content)};
-        return true;
-      case OutputFormat::kCsv:
-        encoded = {exports::NodeTable(content), exports::EdgeTable(content)};
-        return true;
-    }
-    return false;
+    if (output_.format == OutputFormat::kPicture) return Picture(encoded);
+    if (output_.format == OutputFormat::kKmz) return Kmz(encoded);
+    encoded = made_.get();
+    return true;
   }
 
   bool Picture(std::vector<std::string>& encoded) {
@@ -144,6 +151,7 @@ class OutputWriter {
   FileOps& files_;
   const RequestedOutput output_;
   const bool picture_;
+  std::future<std::vector<std::string>> made_;  // for an export made from the content
 };
 
 }  // namespace
@@ -158,7 +166,18 @@ std::vector<RequestedOutput> RequestedOutputs(const Runtime& runtime) {
 }
 
 void OutputsPhase(Runtime& runtime) {
-  for (RequestedOutput& output : RequestedOutputs(runtime)) OutputWriter(runtime, std::move(output)).Run();
+  std::vector<RequestedOutput> outputs = RequestedOutputs(runtime);
+  // Every thread started here is joined before the phase ends, whatever unwinds it: a future of std::async
+  // waits for its thread when it goes.
+  std::vector<std::future<std::vector<std::string>>> made;
+  for (const RequestedOutput& output : outputs) {
+    made.push_back(MadeFromContent(output.format)
+                       ? std::async(std::launch::async, EncodedContent, std::cref(runtime.map), output.format)
+                       : std::future<std::vector<std::string>>());
+  }
+  for (std::size_t k = 0; k < outputs.size(); ++k) {
+    OutputWriter(runtime, std::move(outputs[k]), std::move(made[k])).Run();
+  }
 }
 
 }  // namespace tambrix::run
