@@ -162,6 +162,32 @@ def check_usage_refused(problem, arguments):
     return case
 
 
+def create_error(answer, status, stderr_lines):
+    """An export in a folder that does not exist beside one that can be written, in a terminal: the alert as for
+    any file that cannot be created; Default leaves only that export out, Quit ends the run with status 1."""
+    def case(scratch):
+        write_project(scratch, [("52.37", "4.90", "Amsterdam"), ("48.86", "2.35", "Paris")], symmetric)
+        expected = model.Expected(scratch.path, "geo.txt", harness.constants())
+        program = harness.Program(scratch.path, arguments=["--export", "nowhere/map.gexf", "--export", "map.geojson",
+                                                           "geo.txt"])
+        program.wait_for(b"Create error: nowhere/map.gexf.tmp", what="the export's create-error alert")
+        for choice in (b"Quit", b"Retry", b"Default"):
+            program.wait_for(choice, what=f"the choice {choice!r}")
+        program.send(answer)
+        got = program.finish()
+        check(got == status, f"exit status {got}, expected {status}; stderr {program.stderr()!r}")
+        harness.check_bytes(scratch.path / "vorlaxen.kml", expected.kml())
+        check(not (scratch.path / "nowhere").exists(), "the missing folder was made")
+        check(program.stderr().split(b"\r\n") == stderr_lines, f"standard error {program.stderr()!r}")
+        check((scratch.path / "map.geojson").exists() == (status == 0), "the other export")
+        summary = harness.document_summary(scratch.path)
+        shown = program.text()
+        check((summary + b"; exported map.geojson" in shown) == (status == 0), f"closing line shown: {shown[-300:]!r}")
+        check(status != 0 or b"nowhere/map.gexf" not in shown.split(b"vorlaxen.kml: ")[-1],
+              "the closing line names the export left out")
+    return case
+
+
 NOT_AN_EXPORT = b"not a .geojson, .gexf, .graphml, .csv or .kmz name"
 
 CASES = [
@@ -172,6 +198,11 @@ CASES = [
                                               ["--export", "map.geojson", "--export", "map.json", "geo.txt"])),
     ("no_extension", check_usage_refused(b"--export map: " + NOT_AN_EXPORT, ["--export", "map", "geo.txt"])),
     ("missing_file", check_usage_refused(b"--export needs a FILE", ["geo.txt", "--export"])),
+    ("over_the_answer", check_usage_refused(b"--export geo.csv: geo.csv would write over the answer geo.csv",
+                                            ["--export", "geo.csv", "geo.csv"])),
+    ("create_error_default", create_error(b"d", 0, [b""])),
+    ("create_error_quit", create_error(b"\r", 1, [b"", b"Error BASE/2031  Create error: nowhere/map.gexf.tmp (DOS Error 3)",
+                                                  b"Called from EXPORT(0)  "])),
 ]
 
 if __name__ == "__main__":
