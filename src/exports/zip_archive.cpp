@@ -2,7 +2,8 @@
 
 #include <zlib.h>
 
-#include <limits>
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 namespace tambrix::exports {
@@ -14,7 +15,7 @@ constexpr std::uint16_t kVersionNeeded = 20;  // deflate
 constexpr std::uint16_t kUtf8Names = 1 << 11;
 constexpr std::uint16_t kNoTime = 0;
 constexpr std::uint16_t kNoDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
-constexpr std::size_t kChunk = 1 << 16;
+constexpr std::size_t kChunk = 1 << 16;  // deflated bytes are gathered in steps of this
 
 void Put16(std::string& out, std::uint32_t value) {
   out += static_cast<char>(value & 0xFF);
@@ -28,61 +29,69 @@ void Put32(std::string& out, std::uint32_t value) {
 
 }  // namespace
 
-struct ZipOfOne::Stream {
+namespace {
+
+// One piece deflated: ended on a byte boundary, or ending the stream when it is the last.
+std::optional<std::string> DeflatedPiece(const std::string& bytes, bool last) {
   z_stream z{};
-  bool open = false;
-};
-
-ZipOfOne::ZipOfOne(std::string entry_name) : entry_name_(std::move(entry_name)), stream_(std::make_unique<Stream>()) {
   // Raw deflate (negative window bits): the zip's own headers stand where zlib's would.
-  failed_ = deflateInit2(&stream_->z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK;
-  stream_->open = !failed_;
-  crc_ = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
-}
-
-ZipOfOne::~ZipOfOne() {
-  if (stream_->open) deflateEnd(&stream_->z);
-}
-
-void ZipOfOne::Deflate(std::string_view bytes, bool last) {
-  z_stream& z = stream_->z;
-  // zlib counts in unsigned int: a larger piece goes in several.
+  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
+  std::string out;
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+  int result = Z_OK;
   do {
-    const std::size_t piece = std::min<std::size_t>(bytes.size(), std::numeric_limits<uInt>::max() / 2);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(piece);
-    bytes.remove_prefix(piece);
-    const int flush = last && bytes.empty() ? Z_FINISH : Z_NO_FLUSH;
-    int result = Z_OK;
-    do {
-      const std::size_t had = deflated_.size();
-      deflated_.resize(had + kChunk);
-      z.next_out = reinterpret_cast<Bytef*>(deflated_.data() + had);
-      z.avail_out = static_cast<uInt>(kChunk);
-      result = deflate(&z, flush);
-      deflated_.resize(had + kChunk - z.avail_out);
-      if (result == Z_STREAM_ERROR) {
-        failed_ = true;
-        return;
-      }
-    } while (z.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
-  } while (!bytes.empty());
+    const std::size_t had = out.size();
+    out.resize(had + kChunk);
+    z.next_out = reinterpret_cast<Bytef*>(out.data() + had);
+    z.avail_out = static_cast<uInt>(kChunk);
+    result = deflate(&z, flush);
+    out.resize(had + kChunk - z.avail_out);
+  } while (result != Z_STREAM_ERROR && (z.avail_out == 0 || (last && result != Z_STREAM_END)));
+  deflateEnd(&z);
+  if (result == Z_STREAM_ERROR) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+ZipOfOne::ZipOfOne(std::string entry_name, std::size_t piece_size)
+    : entry_name_(std::move(entry_name)), piece_size_(std::min<std::size_t>(piece_size, std::size_t{1} << 30)),
+      crc_(static_cast<std::uint32_t>(crc32(0, nullptr, 0))) {}
+
+// Every piece under way is joined (a future of std::async waits for its thread when it goes).
+ZipOfOne::~ZipOfOne() = default;
+
+void ZipOfOne::JoinOldest() {
+  std::optional<std::string> piece = deflating_.front().get();
+  deflating_.pop_front();
+  if (!piece) failed_ = true;
+  if (!failed_) deflated_ += *piece;
+}
+
+void ZipOfOne::StartPiece(bool last) {
+  const std::size_t at_once = std::max(2u, std::thread::hardware_concurrency());
+  while (deflating_.size() >= at_once) JoinOldest();
+  deflating_.push_back(std::async(std::launch::async, DeflatedPiece, std::move(piece_), last));
+  piece_ = std::string();
 }
 
 void ZipOfOne::Add(std::string_view bytes) {
-  if (failed_ || bytes.empty()) return;
+  if (failed_) return;
   size_ += bytes.size();
-  for (std::string_view rest = bytes; !rest.empty();) {
-    const std::size_t piece = std::min<std::size_t>(rest.size(), std::numeric_limits<uInt>::max() / 2);
-    crc_ = static_cast<std::uint32_t>(crc32(crc_, reinterpret_cast<const Bytef*>(rest.data()), static_cast<uInt>(piece)));
-    rest.remove_prefix(piece);
+  crc_ = static_cast<std::uint32_t>(crc32_z(crc_, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+  while (!bytes.empty()) {
+    const std::size_t taken = std::min(bytes.size(), piece_size_ - piece_.size());
+    piece_.append(bytes.substr(0, taken));
+    bytes.remove_prefix(taken);
+    if (piece_.size() == piece_size_) StartPiece(false);
   }
-  Deflate(bytes, false);
 }
 
 std::optional<std::string> ZipOfOne::Finish() {
-  if (failed_) return std::nullopt;
-  Deflate({}, true);
+  if (!failed_) StartPiece(true);
+  while (!deflating_.empty()) JoinOldest();
   constexpr std::uint64_t kMost = 0xFFFFFFFEu;
   if (failed_ || size_ > kMost || deflated_.size() > kMost) return std::nullopt;
   const auto size = static_cast<std::uint32_t>(size_);

@@ -2,9 +2,15 @@
 // A zip archive of one file, its bytes deflated with zlib as they come: the KMZ form of the document (the
 // document as "doc.kml", which globe viewers open as they open the KML). The entry carries no date (the
 // earliest a zip can hold, 1980-01-01), so that the same document gives the same archive.
+//
+// The bytes are deflated in pieces, each on a thread of its own, a few at a time: a piece ends on a byte
+// boundary (zlib's sync flush) and the last ends the stream, so that the pieces joined are one deflate stream
+// (each starts without the window of the one before, which costs a little of the ratio at pieces of 4 MiB).
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <deque>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +19,9 @@ namespace tambrix::exports {
 
 class ZipOfOne {
  public:
-  explicit ZipOfOne(std::string entry_name);
+  static constexpr std::size_t kPieceSize = std::size_t{4} << 20;
+
+  explicit ZipOfOne(std::string entry_name, std::size_t piece_size = kPieceSize);
   ~ZipOfOne();
   ZipOfOne(const ZipOfOne&) = delete;
   ZipOfOne& operator=(const ZipOfOne&) = delete;
@@ -25,11 +33,14 @@ class ZipOfOne {
   std::optional<std::string> Finish();
 
  private:
-  struct Stream;
-  void Deflate(std::string_view bytes, bool last);
+  // The piece gathered so far handed to a thread, the oldest joined while too many are under way.
+  void StartPiece(bool last);
+  void JoinOldest();
 
   std::string entry_name_;
-  std::unique_ptr<Stream> stream_;
+  std::size_t piece_size_;
+  std::string piece_;
+  std::deque<std::future<std::optional<std::string>>> deflating_;
   std::string deflated_;
   std::uint64_t size_ = 0;
   std::uint32_t crc_ = 0;

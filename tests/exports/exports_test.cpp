@@ -143,15 +143,24 @@ Entry Unzipped(const std::string& archive) {
 TEST(ZipOfOne, TheDocumentInflatesBackWhateverPiecesItCameIn) {
   std::string document = "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n";
   for (int k = 0; k < 20000; ++k) document += "     <Placemark>" + std::to_string(k * 7919 % 10007) + "\r\n";
-  for (const std::size_t piece : {std::size_t{1} << 20, std::size_t{4093}, std::size_t{1}}) {
-    ZipOfOne zip("doc.kml");
+  // Pieces of the whole document, of a part of it and of one byte, given in pieces of many sizes.
+  struct Case {
+    std::size_t deflated_piece;
+    std::size_t piece;
+  };
+  for (const auto [deflated_piece, piece] : {Case{ZipOfOne::kPieceSize, std::size_t{1} << 20},
+                                             Case{std::size_t{1} << 16, 4093}, Case{std::size_t{1} << 16, 1},
+                                             Case{1, 7}, Case{1000, document.size()}}) {
+    ZipOfOne zip("doc.kml", deflated_piece);
     for (std::size_t at = 0; at < document.size(); at += piece) zip.Add(std::string_view(document).substr(at, piece));
     const std::optional<std::string> archive = zip.Finish();
     ASSERT_TRUE(archive) << piece;
-    EXPECT_LT(archive->size(), document.size() / 3) << "deflated";
+    if (deflated_piece > 1000) {
+      EXPECT_LT(archive->size(), document.size() / 3) << "deflated";
+    }
     const Entry entry = Unzipped(*archive);
     EXPECT_EQ(entry.name, "doc.kml");
-    EXPECT_TRUE(entry.bytes == document) << "pieces of " << piece;
+    EXPECT_TRUE(entry.bytes == document) << "pieces of " << piece << " deflated in pieces of " << deflated_piece;
     EXPECT_TRUE(entry.crc_matches);
   }
   const std::optional<std::string> empty = ZipOfOneFile("doc.kml", "");
