@@ -7,7 +7,8 @@
 //   (picture/picture.h), in the format FILE's extension names (PNG unless it is ".svg"), the figures of the
 //   closing summary as its caption. Reading the committed document, the picture cannot disagree with it.
 // - GeoJSON, GEXF, GraphML and the two CSV tables: the map's content the KML phase collected as it wrote
-//   the document (exports/).
+//   the document (exports/), each made on a thread of its own from the phase's start (the content no longer
+//   changes), so that it is ready when the outputs before it are written; the phase joins them all.
 // - KMZ: the committed document itself, read back, as "doc.kml" in a zip archive.
 // Each file is written as one unit (committed_output.h). Every failure is shown as a file failure is, with
 // Quit, Retry and Default, a document in use too: an Open or Read error of vorlaxen.kml, a Create error of
