@@ -5,6 +5,11 @@
 // layer keeps on every run. The rows differ by less than their noise; counted with callgrind, the check
 // takes about 80 instructions of a run's 1,070 million at 2,000 places, and the counts one increment for
 // each of the few thousand opens, appends, assignments, marks and relation changes of a run.
+//
+// BM_WholeRunExports runs the 2,000 places without outputs and with every export at once (GeoJSON, GEXF,
+// GraphML, the CSV tables and the KMZ), so that the rows show what the exports cost beside the conversion;
+// BM_MapCollection collects that run's content again, place by place and link by link, as the KML phase
+// does: what collecting costs a run without exports.
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +21,8 @@
 #include <vector>
 
 #include "console/memory_backend.h"
+#include "map/map_content.h"
+#include "run/map_collector.h"
 #include "run/program.h"
 #include "value/faults.h"
 #include "value/file_system.h"
@@ -75,6 +82,76 @@ BENCHMARK(BM_WholeRun)
     ->Args({2000, 0})
     ->Args({2000, 1})
     ->Unit(benchmark::kMillisecond);
+
+// state.range(0): 1 with every export, 0 without.
+void BM_WholeRunExports(benchmark::State& state) {
+  const std::filesystem::path folder = Project(2000);
+  if (folder.empty()) {
+    state.SkipWithError("make_example could not write the project");
+    return;
+  }
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  QuitAlert alert;
+  for (auto _ : state) {
+    console::MemoryBackend backend(25, 80, console::InputKind::kScripted);
+    backend.Bytes("geo.txt\n");
+    run::Program program(backend, value::PosixFiles(), alert, [](std::string_view) {});
+    program.GetRuntime().assumption_checks = run::AssumptionChecks::kOff;
+    if (state.range(0) != 0) {
+      program.GetRuntime().export_files = {"bench.geojson", "bench.gexf", "bench.graphml", "bench.csv", "bench.kmz"};
+    }
+    if (program.Run() != 0 || program.GetRuntime().summary.Exports().size() != (state.range(0) != 0 ? 6u : 0u)) {
+      state.SkipWithError("the run failed");
+      break;
+    }
+  }
+  std::filesystem::current_path(before);
+}
+BENCHMARK(BM_WholeRunExports)->ArgNames({"exports"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_MapCollection(benchmark::State& state) {
+  const std::filesystem::path folder = Project(2000);
+  if (folder.empty()) {
+    state.SkipWithError("make_example could not write the project");
+    return;
+  }
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  QuitAlert alert;
+  map::MapContent collected;
+  {
+    console::MemoryBackend backend(25, 80, console::InputKind::kScripted);
+    backend.Bytes("geo.txt\n");
+    run::Program program(backend, value::PosixFiles(), alert, [](std::string_view) {});
+    if (program.Run() != 0) state.SkipWithError("the run failed");
+    collected = program.GetRuntime().map;
+  }
+  std::filesystem::current_path(before);
+  // The texts each call is given, worked out before the loop as the phase has them already.
+  std::vector<run::LinkTexts> texts;
+  texts.reserve(collected.links.size());
+  for (const map::Link& link : collected.links) {
+    const map::Place& from = collected.places[link.from_place];
+    const map::Place& to = collected.places[link.to_place];
+    texts.push_back({"1.95", from.longitude, from.latitude, to.longitude, to.latitude});
+  }
+  for (auto _ : state) {
+    map::MapContent content;
+    run::MapCollector collector(content);
+    for (const map::Place& place : collected.places) {
+      collector.AddPlace(place.record, place.name, place.longitude, place.latitude, "1.61", place.mentions);
+    }
+    for (std::size_t k = 0; k < collected.links.size(); ++k) {
+      const map::Link& link = collected.links[k];
+      collector.AddLink(collected.places[link.from_place].record, collected.places[link.to_place].record, link.count,
+                        texts[k]);
+    }
+    benchmark::DoNotOptimize(content.links.data());
+  }
+  state.counters["links"] = static_cast<double>(collected.links.size());
+}
+BENCHMARK(BM_MapCollection)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

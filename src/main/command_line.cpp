@@ -4,14 +4,15 @@
 
 #include <cerrno>
 
-#include "picture/picture.h"
+#include "run/output_formats.h"
 
 namespace tambrix::command_line {
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: tambrix [--help | -h] [--version] [--picture PICTURE] [FILE]\n"
+    "Usage: tambrix [--help | -h] [--version] [--picture PICTURE] [--export FILE]...\n"
+    "               [FILE]\n"
     "\n"
     "Reads the tables coocc.dbf, words.dbf and cs2.dbf of the current folder and a\n"
     "geocoder's delimited answer, and writes the map vorlaxen.kml beside them,\n"
@@ -25,6 +26,15 @@ constexpr std::string_view kUsage =
     "              after a complete run, also draw the map's places and links\n"
     "              on a world outline into PICTURE, a .png or .svg file:\n"
     "              tambrix --picture map.png geo.txt\n"
+    "  --export FILE\n"
+    "              after a complete run, also write the map into FILE, in the\n"
+    "              format its extension names; repeat it for several:\n"
+    "              .geojson  GeoJSON points and lines, for QGIS, kepler.gl or ogr2ogr\n"
+    "              .gexf     a graph with latitude and longitude, for Gephi\n"
+    "              .graphml  the same graph, for Cytoscape, yEd or networkx\n"
+    "              .csv      FILE the places, FILE-edges.csv the links, for\n"
+    "                        spreadsheets, Gephi's import and flow-map tools\n"
+    "              .kmz      the document zipped, for globe viewers and web maps\n"
     "  -h, --help  show this text\n"
     "  --version   show the version\n"
     "  --          end of the options, for a FILE that starts with \"-\"\n"
@@ -69,9 +79,16 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
         if (read.picture_file) return {Request::kMisuse, std::nullopt, "more than one --picture"};
         if (k + 1 >= argc) return {Request::kMisuse, std::nullopt, "--picture needs a PICTURE"};
         read.picture_file = argv[++k];
-        if (!picture::FormatOfName(*read.picture_file)) {
+        if (!run::IsPictureName(*read.picture_file)) {
           return {Request::kMisuse, std::nullopt, "--picture " + *read.picture_file + ": not a .png or .svg name"};
         }
+      } else if (text == "--export") {
+        if (k + 1 >= argc) return {Request::kMisuse, std::nullopt, "--export needs a FILE"};
+        const std::string file = argv[++k];
+        if (!run::ExportFormatOfName(file)) {
+          return {Request::kMisuse, std::nullopt, "--export " + file + ": not a " + run::ExportExtensions() + " name"};
+        }
+        read.export_files.push_back(file);
       } else {
         return {Request::kMisuse, std::nullopt, "unknown option " + std::string(text)};
       }

@@ -1,11 +1,13 @@
 #pragma once
 // The command line, read before anything else is done:
-// tambrix [--help | -h] [--version] [--picture PICTURE] [FILE].
+// tambrix [--help | -h] [--version] [--picture PICTURE] [--export FILE]... [FILE].
 //
 // An argument that starts with "-" and is longer than that is an option, until "--", after which every
 // argument is a file name. At most one FILE. --picture takes the argument after it, whatever it is, as
-// PICTURE, whose extension must be ".png" or ".svg" in any case. An unknown option, a second FILE, a second
-// --picture, a --picture without PICTURE or with another extension is misuse, whatever else is given;
+// PICTURE, whose extension must be ".png" or ".svg" in any case; each --export the same, its extension
+// one of the exports' (run/output_formats.h). An unknown option, a second FILE, a second --picture, a
+// --picture without PICTURE or with another extension, an --export without FILE or with an extension no
+// export has is misuse, whatever else is given;
 // otherwise --help or --version, whichever comes first, is what the program does (FILE is then not looked
 // at). FILE and PICTURE are kept byte for byte as given: they are already spelt as the file system spells
 // names.
@@ -13,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tambrix::command_line {
 
@@ -23,6 +26,7 @@ struct CommandLine {
   std::optional<std::string> geocoder_file;  // for kRun: FILE when one was given
   std::string problem;                       // for kMisuse: what is wrong, one line without its line end
   std::optional<std::string> picture_file = std::nullopt;  // for kRun: PICTURE when one was asked for
+  std::vector<std::string> export_files = {};              // for kRun: each --export FILE, in order
 };
 
 // The arguments as main receives them, argv[0] the program's name.
@@ -36,7 +40,7 @@ std::string VersionText();
 
 // Exit statuses of a run that never starts.
 inline constexpr int kAnswered = 0;  // --help, --version
-inline constexpr int kMisused = 2;   // an unknown option, a second FILE, a PICTURE missing or misnamed
+inline constexpr int kMisused = 2;   // an unknown option, a second FILE, a PICTURE or FILE missing or misnamed
 
 // Carries out a request other than kRun: the usage or the version on standard output, or the problem and
 // the usage on standard error. Returns the exit status; a text that cannot be written whole gives 1.

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
       command_line.geocoder_file ? std::optional(tambrix::run::CommandLineAnswerFile(*command_line.geocoder_file))
                                  : std::nullopt;
   if (const std::optional<tambrix::run::OutputClash> clash = tambrix::run::FindOutputClash(
-          tambrix::value::PosixFiles(), tambrix::run::NamedOutputs(command_line.picture_file), answer, true)) {
+          tambrix::value::PosixFiles(), tambrix::run::NamedOutputs(command_line.picture_file, command_line.export_files), answer, true)) {
     return tambrix::command_line::Answer(
         {tambrix::command_line::Request::kMisuse, std::nullopt, tambrix::run::ClashProblem(*clash)});
   }
@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   tambrix::run::Runtime& runtime = program.GetRuntime();
   runtime.geocoder_file = command_line.geocoder_file;
   runtime.picture_file = command_line.picture_file;
+  runtime.export_files = command_line.export_files;
 
   int status = program.Run();
   program.GetConsole().Restore();

@@ -14,36 +14,16 @@
 #include <string_view>
 #include <vector>
 
+#include "map/map_content.h"
 #include "picture/world_outline.h"
 
 namespace tambrix::picture {
 
-struct Colour {
-  std::uint8_t red = 0;
-  std::uint8_t green = 0;
-  std::uint8_t blue = 0;
-  bool operator==(const Colour&) const = default;
-};
-
-struct Place {
-  GeoPoint at;
-  double scale = 0;  // the icon scale
-  std::string name;  // UTF-8, as the document spells it, unescaped
-};
-
-struct Link {
-  GeoPoint from;
-  GeoPoint to;
-  double width = 0;
-};
-
-struct MapContent {
-  std::vector<Place> places;  // in the document's order
-  std::vector<Link> links;
-  // The colour of the document's lines, that of its first link; this until one is read.
-  Colour line_colour{0xFF, 0x55, 0xFF};
-  std::uint8_t line_alpha = 0xFF;
-};
+// The map's content is the map layer's (map/map_content.h); the drawing names it as its own.
+using Colour = map::Colour;
+using Place = map::Place;
+using Link = map::Link;
+using MapContent = map::MapContent;
 
 class DocumentReader {
  public:

@@ -12,12 +12,11 @@
 
 #include <vector>
 
+#include "map/geo_point.h"
+
 namespace tambrix::picture {
 
-struct GeoPoint {
-  double lon = 0;  // degrees east
-  double lat = 0;  // degrees north
-};
+using GeoPoint = map::GeoPoint;
 
 // A closed ring (its last point is its first) or an open line.
 struct GeoRun {

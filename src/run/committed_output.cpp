@@ -1,10 +1,19 @@
 #include "run/committed_output.h"
 
+#include <cstdint>
+
+#include "run/run_constants.h"
 #include "value/run_error.h"
 
 namespace tambrix::run {
 
 using namespace tambrix::value;
+
+namespace {
+
+constexpr std::int64_t kReadBlock = 1 << 20;
+
+}  // namespace
 
 std::string TemporaryOutputName(const std::string& file) { return file + ".tmp"; }
 
@@ -35,6 +44,25 @@ std::optional<OutputFailure> WriteCommittedOutput(FileOps& files, const std::str
     files.Erase(file);
     return failed(kGenWrite, file, folder_oscode);
   }
+  return std::nullopt;
+}
+
+std::optional<OutputFailure> ReadDocumentBack(FileOps& files, const std::function<void(std::string_view)>& consume) {
+  const std::string document(kResultFile);
+  const int in = files.Open(document);
+  if (in == FileOps::kNoFile) return OutputFailure{kGenOpen, document, files.LastError()};
+  std::string block(static_cast<std::size_t>(kReadBlock), ' ');
+  for (;;) {
+    const std::int64_t read = files.Read(in, block, kReadBlock);
+    if (files.LastError() != 0) {
+      const OutputFailure failure{kGenRead, document, files.LastError()};
+      files.Close(in);
+      return failure;
+    }
+    consume(std::string_view(block.data(), static_cast<std::size_t>(read)));
+    if (read < kReadBlock) break;
+  }
+  files.Close(in);
   return std::nullopt;
 }
 

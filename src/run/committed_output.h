@@ -3,8 +3,10 @@
 // written under a temporary name (TemporaryOutputName), created as a file of its own (File::CreateExclusive:
 // never written through a link), committed to the disk, then renamed over the output's name, which keeps the
 // earlier output until that moment (the rename replaces the name, never a file a link there leads to), and the
-// folder committed, so that a power cut after it finds the whole output under its name.
+// folder committed, so that a power cut after it finds the whole output under its name. Beside it the other
+// step the outputs share: the committed document read back, for those drawn or made from its bytes.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,5 +31,10 @@ struct OutputFailure {
 // replaced (then `file` is erased too, as it may not last).
 std::optional<OutputFailure> WriteCommittedOutput(value::FileOps& files, const std::string& file,
                                                   std::string_view bytes);
+
+// vorlaxen.kml read through, each block given to `consume`; nothing when it was read whole, else the failure
+// (kGenOpen or kGenRead of vorlaxen.kml).
+std::optional<OutputFailure> ReadDocumentBack(value::FileOps& files,
+                                              const std::function<void(std::string_view)>& consume);
 
 }  // namespace tambrix::run

@@ -193,7 +193,7 @@ std::optional<std::int64_t> PlacesExpected(Workspace& tables) {
 // A typed answer that an output of the command line would write over is refused as an answer that cannot be
 // opened, with Quit and Retry; the command line's own FILE was refused before the run began.
 void RefuseOutputsOverTheAnswer(Runtime& runtime, const GeocoderFileName& name) {
-  const std::vector<NamedOutput> outputs = NamedOutputs(runtime.picture_file);
+  const std::vector<NamedOutput> outputs = NamedOutputs(runtime.picture_file, runtime.export_files);
   if (outputs.empty()) return;
   const SourceName source = ImportSourceName(name.text, name.spelling);
   RetryWhileAsked(runtime.faults, [&](RunError& error) {

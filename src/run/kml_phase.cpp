@@ -13,6 +13,7 @@
 #include "run/kml_text.h"
 #include "run/line_output.h"
 #include "run/link_placemark.h"
+#include "run/map_collector.h"
 #include "run/mention_keys.h"
 #include "run/statement_lines.h"
 #include "run/statements.h"
@@ -44,7 +45,7 @@ class KmlWriter {
  public:
   explicit KmlWriter(Runtime& runtime)
       : runtime_(runtime), tables_(runtime.tables), faults_(runtime.faults), assumptions_(runtime), out_(runtime),
-        shortcuts_(runtime, out_, link_lines_, runtime.shortcuts) {}
+        shortcuts_(runtime, out_, link_lines_, runtime.shortcuts), collector_(runtime.map) {}
 
   void Write() {
     At(runtime_, kLineEraseCaptured);
@@ -106,15 +107,20 @@ class KmlWriter {
       out_.Line(kLinePointPlacemarkOpen, "     <Placemark>");
       out_.Line(kLinePointOpen, "       <Point>");
       At(runtime_, kLinePointCoordinates);
-      Out(kLinePointCoordinates, Join({Value("         <coordinates>"), LTrimStrValue(Read("LONGIT")), Value(", "),
-                                       LTrimStrValue(Read("LATIT")), Value("</coordinates>")}));
+      // The parts kept for the map's content; evaluated in the order the join evaluates them.
+      const Value longitude = LTrimStrValue(Read("LONGIT"));
+      const Value latitude = LTrimStrValue(Read("LATIT"));
+      Out(kLinePointCoordinates,
+          Join({Value("         <coordinates>"), longitude, Value(", "), latitude, Value("</coordinates>")}));
       out_.Line(kLinePointClose, "       </Point>");
       At(runtime_, kLinePointName);
-      Out(kLinePointName, Join({Value("       <name>"), InElement(Trim(faults_, Read("WORD"))), Value("</name>")}));
+      const Value name = Trim(faults_, Read("WORD"));
+      Out(kLinePointName, Join({Value("       <name>"), InElement(name), Value("</name>")}));
       At(runtime_, kLineAssignMentionedWord);
       Assign("VWORD", Trim(faults_, Read("WORD")));
       Select(runtime_, kLineSelectMentionsToCount, kMentionArea);
       CountMentions();
+      const std::int64_t mentions = MentionsCounted();
       NoteIfNeverMentioned();
       At(runtime_, kLineAddOneToCount);
       Assign("VCOUNT", Plus(faults_, Read("VCOUNT"), Whole(1)));
@@ -122,14 +128,15 @@ class KmlWriter {
       out_.Line(kLinePointStyleOpen, "       <Style>");
       out_.Line(kLineIconStyleOpen, "         <IconStyle>");
       At(runtime_, kLineIconScale);
-      Out(kLineIconScale,
-          Join({Value("         <scale>"), LTrimStrValue(Log(faults_, Read("VCOUNT"))), Value("</scale>")}));
+      const Value scale = LTrimStrValue(Log(faults_, Read("VCOUNT")));
+      Out(kLineIconScale, Join({Value("         <scale>"), scale, Value("</scale>")}));
       out_.Line(kLineIconOpen, "         <Icon>");
       out_.Line(kLineIconAddress, "         <href>", kIconAddress, "</href>");
       out_.Line(kLineIconClose, "         </Icon></IconStyle>");
       out_.Line(kLinePointStyleClose, "       </Style>");
       out_.Line(kLinePointPlacemarkClose, "     </Placemark>");
       runtime_.summary.AddPoint();
+      collector_.AddPlace(Recno(tables_), Text(name), Text(longitude), Text(latitude), Text(scale), mentions);
       At(runtime_, kLinePointSkip);
       Skip(tables_, 1);
     }
@@ -137,18 +144,32 @@ class KmlWriter {
 
   // The summary names the first few places left off: their WORD is taken from the record the deletion test
   // has just read (geo.dbf, which the run created with that field), so nothing more is read or raised.
+  // The map's content keeps every such place, by the same read.
   void NoteNotLocated() {
     MapSummary& summary = runtime_.summary;
     Table* table = tables_.CurrentTable();
-    const std::optional<FieldIndex> word =
-        table != nullptr && summary.KeepsNotLocatedNames() ? table->FindField("WORD") : std::nullopt;
+    const std::optional<FieldIndex> word = table != nullptr ? table->FindField("WORD") : std::nullopt;
     if (!word) {
       summary.AddNotLocated({});
+      collector_.AddLeftOff(Recno(tables_), {});
       return;
     }
     const Field& field = table->FieldAt(*word);
-    summary.AddNotLocated(table->RecordBytes().substr(static_cast<std::size_t>(field.offset),
-                                                      static_cast<std::size_t>(field.width)));
+    const std::string_view bytes = table->RecordBytes().substr(static_cast<std::size_t>(field.offset),
+                                                               static_cast<std::size_t>(field.width));
+    summary.AddNotLocated(bytes);
+    collector_.AddLeftOff(Recno(tables_), bytes);
+  }
+
+  // The text of a part of a line that was written: a string, as the join took it.
+  static std::string Text(const Value& part) { return part.IsString() ? part.Str() : std::string(); }
+
+  // The count COUNT left in VCOUNT, the variable, read as NoteIfNeverMentioned reads it.
+  std::int64_t MentionsCounted() const {
+    const Value* count = tables_.Variables().Find("VCOUNT");
+    if (count == nullptr || !count->IsNumber()) return 0;
+    const Number& number = count->Num();
+    return number.is_integer ? number.integer : static_cast<std::int64_t>(number.real);
   }
 
   // COUNT TO VCOUNT FOR TRIM(COUNTRY) == VWORD over the mention table, where == of two strings is also true
@@ -225,7 +246,8 @@ class KmlWriter {
       At(runtime_, kLineAssignLongitudeText);
       Assign("VLONGIT", LTrimStrValue(Read("LONGIT")));
       At(runtime_, kLineAssignPlaceRecord);
-      Assign("VRECNO", Whole(Recno(tables_)));
+      walk_place_record_ = Recno(tables_);
+      Assign("VRECNO", Whole(walk_place_record_));
       At(runtime_, kLineSkipPastPlace);
       Skip(tables_, 1);
       Select(runtime_, kLineSelectMatrixForPlace, kMatrixArea);
@@ -267,8 +289,12 @@ class KmlWriter {
         const Value count = shortcuts_.ReadsColumnDirectly() ? value : ColumnValue();
         Assign("VWIDTH",  // shortcut: KmlShortcuts::Width
                shortcuts_.Width(count, [&] { return LTrimStrValue(Log(faults_, Plus(faults_, count, Whole(1)))); }));
-        if (!shortcuts_.LinkPlacemark()) LinkPlacemark();  // shortcut: KmlShortcuts::LinkPlacemark
+        const bool shortcut = shortcuts_.LinkPlacemark();  // shortcut: KmlShortcuts::LinkPlacemark
+        if (!shortcut) LinkPlacemark();
         runtime_.summary.AddLink();  // here, where the shortcut and the statements meet, so both count
+        // C stands on the record of the matrix row, the link's other end, through the walk's relation.
+        collector_.AddLink(walk_place_record_, Recno(tables_), CountOf(count),
+                           shortcut ? shortcuts_.LastLink() : written_link_);
       }
       if (shortcuts_.StepPast()) continue;  // shortcut of the step's four statements: KmlShortcuts::StepPast
       Select(runtime_, kLineStepSelectGeocode, kGeocodeArea);
@@ -280,6 +306,11 @@ class KmlWriter {
     }
   }
 
+  static double CountOf(const Value& count) {
+    if (!count.IsNumber()) return 0;
+    return count.Num().is_integer ? static_cast<double>(count.Num().integer) : count.Num().real;
+  }
+
   // From kLineLinkHead to the last of link_lines_.tail.
   void LinkPlacemark() {
     out_.EachLine(link_lines_.head);
@@ -287,14 +318,20 @@ class KmlWriter {
     Out(kLineLinkNames, Join({Value("          <![CDATA["), InCdata(Read("VWORD")), Value("---"),
                   InCdata(Trim(faults_, ReadAliased(tables_, "C", "WORD"))), Value("]]>")}));
     out_.EachLine(link_lines_.style);
+    // The parts are kept for the map's content, evaluated in the order the joins evaluate them.
     At(runtime_, kLineLinkWidth);
-    Out(kLineLinkWidth, Join({Value("            <width>"), Read("VWIDTH"), Value("</width>")}));
+    const Value width = Read("VWIDTH");
+    Out(kLineLinkWidth, Join({Value("            <width>"), width, Value("</width>")}));
     out_.EachLine(link_lines_.line);
     At(runtime_, kLineLinkFrom);
-    Out(kLineLinkFrom, Join({Value("           "), Read("VLONGIT"), Value(", "), Read("VLATIT"), Value(", 0")}));
+    const Value from_longitude = Read("VLONGIT");
+    const Value from_latitude = Read("VLATIT");
+    Out(kLineLinkFrom, Join({Value("           "), from_longitude, Value(", "), from_latitude, Value(", 0")}));
     At(runtime_, kLineLinkTo);
-    Out(kLineLinkTo, Join({Value("           "), LTrimStrValue(ReadAliased(tables_, "C", "LONGIT")), Value(", "),
-                           LTrimStrValue(ReadAliased(tables_, "C", "LATIT")), Value(", 0")}));
+    const Value to_longitude = LTrimStrValue(ReadAliased(tables_, "C", "LONGIT"));
+    const Value to_latitude = LTrimStrValue(ReadAliased(tables_, "C", "LATIT"));
+    Out(kLineLinkTo, Join({Value("           "), to_longitude, Value(", "), to_latitude, Value(", 0")}));
+    written_link_ = {Text(width), Text(from_longitude), Text(from_latitude), Text(to_longitude), Text(to_latitude)};
     out_.EachLine(link_lines_.tail);
   }
 
@@ -305,6 +342,9 @@ class KmlWriter {
   LineOutput out_;
   const LinkPlacemarkLines link_lines_;
   KmlShortcuts shortcuts_;
+  MapCollector collector_;
+  std::int64_t walk_place_record_ = 0;  // the place whose links the walk writes, as VRECNO holds it
+  LinkTexts written_link_;              // the texts the statements wrote the last link placemark with
   MentionKeys mention_keys_;
   std::int64_t matched_as_text_ = 0;  // by the count under way, as text alone
 };

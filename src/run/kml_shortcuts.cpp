@@ -232,13 +232,20 @@ bool KmlShortcuts::LinkPlacemark() {
   out_.Line(kLineLinkWidth, "            <width>", *vwidth, "</width>");
   out_.Lines(link_lines_.line);
   out_.Line(kLineLinkFrom, "           ", *vlongit, ", ", *vlatit, ", 0");
+  last_link_.width = *vwidth;
+  last_link_.from_longitude = *vlongit;
+  last_link_.from_latitude = *vlatit;
   At(runtime_, kLineLinkTo);
   if (kept != nullptr) {
     out_.Line(kLineLinkTo, "           ", kept->longitude, ", ", kept->latitude, ", 0");
+    last_link_.to_longitude = kept->longitude;
+    last_link_.to_latitude = kept->latitude;
   } else {
     std::string other_longitude = LTrimStrText(faults_, ReadAliased(tables_, "C", "LONGIT"));
     std::string other_latitude = LTrimStrText(faults_, ReadAliased(tables_, "C", "LATIT"));
     out_.Line(kLineLinkTo, "           ", other_longitude, ", ", other_latitude, ", 0");
+    last_link_.to_longitude = other_longitude;
+    last_link_.to_latitude = other_latitude;
     KeepOtherEnd(other_end, raised_before, std::move(other_word), std::move(other_longitude),
                  std::move(other_latitude));
   }

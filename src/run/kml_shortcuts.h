@@ -48,6 +48,7 @@
 
 #include "run/line_output.h"
 #include "run/link_placemark.h"
+#include "run/map_collector.h"
 #include "run/mention_tally.h"
 #include "run/runtime.h"
 #include "table/field_tally.h"
@@ -131,6 +132,8 @@ class KmlShortcuts {
   // are written as blocks (P7); the place at the other end, read through C, is kept by record after reads that
   // raised nothing, its texts the same at every later read of that record (P1 to P3).
   bool LinkPlacemark();
+  // The texts the last link placemark LinkPlacemark wrote was written with.
+  const LinkTexts& LastLink() const { return last_link_; }
   // The step's four statements (kLineStepSelectGeocode to kLineStepSkipMatrix) for the record just looked at,
   // and the passes of the link loop (kLineLinkLoopTest to kLineStepSkipMatrix) over every following
   // record whose value is not greater than 0, as one move of the matrix table: false, with nothing moved,
@@ -189,6 +192,7 @@ class KmlShortcuts {
   table::ProgramVariableRead vwidth_{"VWIDTH"};
   table::ProgramVariableRead vlongit_{"VLONGIT"};
   table::ProgramVariableRead vlatit_{"VLATIT"};
+  LinkTexts last_link_;
   std::string escaped_from_;  // the name EscapedWord last escaped, and its escaped text
   std::string escaped_word_;
 };

@@ -73,6 +73,10 @@ std::string SummaryLine(const MapSummary& summary) {
   if (summary.Picture()) {
     line += "; picture " + WithoutControls(WellFormedName(*summary.Picture(), summary.Picture()->size() + 1));
   }
+  for (std::size_t k = 0; k < summary.Exports().size(); ++k) {
+    const std::string& file = summary.Exports()[k];
+    line += (k == 0 ? "; exported " : ", ") + WithoutControls(WellFormedName(file, file.size() + 1));
+  }
   return line;
 }
 

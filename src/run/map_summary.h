@@ -32,8 +32,10 @@ class MapSummary {
   void AddMatchedAsText(std::int64_t mentions) { matched_as_text_ += mentions; }
   // The run reached its end: the document is complete and closed.
   void MarkComplete() { complete_ = true; }
-  // The picture `file` was drawn after it (picture_phase.h).
+  // The picture `file` was drawn after it (outputs_phase.h).
   void NotePicture(std::string file) { picture_ = std::move(file); }
+  // The export `file` was written after it (outputs_phase.h), in this order.
+  void NoteExport(std::string file) { exports_.push_back(std::move(file)); }
 
   bool Complete() const { return complete_; }
   std::int64_t Points() const { return points_; }
@@ -44,6 +46,7 @@ class MapSummary {
   const std::vector<std::string>& NeverMentionedNames() const { return never_mentioned_.names; }
   std::int64_t MatchedAsText() const { return matched_as_text_; }
   const std::optional<std::string>& Picture() const { return picture_; }
+  const std::vector<std::string>& Exports() const { return exports_; }
 
  private:
   // Places counted, the first kNamedPlaces of them by name.
@@ -61,6 +64,7 @@ class MapSummary {
   NamedCount never_mentioned_;
   std::int64_t matched_as_text_ = 0;
   std::optional<std::string> picture_;
+  std::vector<std::string> exports_;
 };
 
 // "1 place", "43 places": `count` and the word for it.
@@ -74,7 +78,8 @@ std::string Counted(std::int64_t count, std::string_view one, std::string_view m
 // colours. A never-mentioned name that starts or ends with a space, or is empty (a WORD of spaces), stands
 // in double quotes, so that a padded name, the one that was not matched, can be told from the plain one.
 // When mentions matched their place only as text, a clause says how many: ", 37 mentions matched by case or
-// spacing". After a picture was drawn the line ends "; picture map.png", its name spelled as the names are.
+// spacing". After a picture was drawn the line ends "; picture map.png", its name spelled as the names are, and
+// after exports were written "; exported map.geojson, map.csv, map-edges.csv", each file written named.
 std::string SummaryLine(const MapSummary& summary);
 
 }  // namespace tambrix::run

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "run/committed_output.h"
+#include "run/output_formats.h"
 #include "run/run_constants.h"
 #include "table/delimited_import.h"
 #include "table/table_file.h"
@@ -65,9 +66,15 @@ bool TemporaryMatches(const Place& temporary, const Other& other) {
 
 }  // namespace
 
-std::vector<NamedOutput> NamedOutputs(const std::optional<std::string>& picture_file) {
+std::vector<NamedOutput> NamedOutputs(const std::optional<std::string>& picture_file,
+                                      const std::vector<std::string>& export_files) {
   std::vector<NamedOutput> outputs;
   if (picture_file) outputs.push_back({"--picture", *picture_file});
+  for (const std::string& file : export_files) {
+    const std::optional<OutputFormat> format = ExportFormatOfName(file);
+    if (!format) continue;  // refused by the command line
+    for (std::string& written : FilesOfOutput({*format, file})) outputs.push_back({"--export", std::move(written)});
+  }
   return outputs;
 }
 

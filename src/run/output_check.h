@@ -26,8 +26,10 @@ struct NamedOutput {
   std::string file;    // its name, as given
 };
 
-// The outputs a run with these options writes, in the order the checks name them.
-std::vector<NamedOutput> NamedOutputs(const std::optional<std::string>& picture_file);
+// The outputs a run with these options writes, in the order the checks name them: the picture, then each
+// export's files (a CSV export's edge table named by its own name, after the node table).
+std::vector<NamedOutput> NamedOutputs(const std::optional<std::string>& picture_file,
+                                      const std::vector<std::string>& export_files = {});
 
 // The first output that matches another file.
 struct OutputClash {

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "run/conversion_run.h"
-#include "run/picture_phase.h"
+#include "run/outputs_phase.h"
 
 namespace tambrix::run {
 
@@ -38,7 +38,7 @@ int Program::Run() {
   int status = 0;
   try {
     RunTambrix(runtime_);
-    PicturePhase(runtime_);  // only when the command line asked for a picture
+    OutputsPhase(runtime_);  // only for the outputs the command line asked for
   } catch (const value::ProgramEnd& end) {
     status = end.status;
   }

@@ -46,7 +46,7 @@ class Program {
   Runtime& GetRuntime() { return runtime_; }
   console::Console& GetConsole() { return console_; }
 
-  // RunTambrix and, when asked for, the picture phase, with Quit, cancel and termination unwound to here,
+  // RunTambrix and, when asked for, the outputs' phase, with Quit, cancel and termination unwound to here,
   // then CloseEverything: the exit status.
   int Run();
 

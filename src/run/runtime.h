@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
+#include "map/map_content.h"
 #include "run/map_summary.h"
 #include "table/work_areas.h"
 #include "value/faults.h"
@@ -36,9 +38,14 @@ struct Runtime {
   // imports it instead of asking for a name.
   std::optional<std::string> geocoder_file = std::nullopt;
   // --picture FILE of the command line, as given: after a complete run the map is drawn there too
-  // (picture_phase.h).
+  // (outputs_phase.h).
   std::optional<std::string> picture_file = std::nullopt;
+  // Each --export FILE of the command line, as given and in its order: after a complete run the map is
+  // written there too, in the format the extension names (output_formats.h).
+  std::vector<std::string> export_files = {};
   MapSummary summary = {};
+  // What the KML phase put on the map, collected as it wrote the document (map_collector.h).
+  map::MapContent map = {};
   // The current folder held for this run alone (folder_hold.h), from before the first open to the end.
   value::File folder_hold = {};
   // How often a shortcut of the KML phase stood for its statements: for tests that compare both paths.

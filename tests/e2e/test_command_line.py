@@ -18,7 +18,7 @@ from fixtures import EUROPE, symmetric, write_project
 from harness import check
 
 SOURCE_DIR = Path(__file__).resolve().parents[2]
-USAGE_START = b"Usage: tambrix [--help | -h] [--version] [--picture PICTURE] [FILE]\n"
+USAGE_START = b"Usage: tambrix [--help | -h] [--version] [--picture PICTURE] [--export FILE]...\n"
 OUTPUT_TABLES = ("temp.dbf", "geo.dbf")
 
 

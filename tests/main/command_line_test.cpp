@@ -1,6 +1,9 @@
-// The command line: which request each argument list makes, and the FILE and PICTURE it carries byte for byte.
+// The command line: which request each argument list makes, and the FILE, PICTURE and exports it carries byte for
+// byte; the usage against the exports that exist.
 
 #include "main/command_line.h"
+
+#include "run/output_formats.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +20,7 @@ struct Case {
   std::optional<std::string> file = std::nullopt;
   std::string problem = {};
   std::optional<std::string> picture = std::nullopt;
+  std::vector<std::string> exports = {};
 };
 
 std::string Shown(const std::vector<const char*>& arguments) {
@@ -61,6 +65,17 @@ TEST(CommandLine, RequestOfEachArgumentList) {
       {{"--picture", "a.png", "--picture", "b.svg"}, Request::kMisuse, std::nullopt, "more than one --picture"},
       {{"--help", "--picture"}, Request::kMisuse, std::nullopt, "--picture needs a PICTURE"},
       {{"--picture", "map.png", "--version"}, Request::kVersion},
+      // --export the same, as often as given, in its order, beside --picture.
+      {{"--export", "a.geojson", "--picture", "m.png", "--export", "B.CSV", "geo.txt", "--export", "-.kmz"},
+       Request::kRun, "geo.txt", "", "m.png", {"a.geojson", "B.CSV", "-.kmz"}},
+      {{"--export", "a.gexf", "--export", "a.gexf"}, Request::kRun, std::nullopt, "", std::nullopt, {"a.gexf", "a.gexf"}},
+      {{"--export", "out.d/map"}, Request::kMisuse, std::nullopt,
+       "--export out.d/map: not a .geojson, .gexf, .graphml, .csv or .kmz name"},
+      {{"--export", "map.kml"}, Request::kMisuse, std::nullopt,
+       "--export map.kml: not a .geojson, .gexf, .graphml, .csv or .kmz name"},
+      {{"--export", "map.png"}, Request::kMisuse, std::nullopt,
+       "--export map.png: not a .geojson, .gexf, .graphml, .csv or .kmz name"},
+      {{"geo.txt", "--export"}, Request::kMisuse, std::nullopt, "--export needs a FILE"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(Shown(test.arguments));
@@ -71,7 +86,26 @@ TEST(CommandLine, RequestOfEachArgumentList) {
     EXPECT_EQ(read.geocoder_file, test.file);
     EXPECT_EQ(read.problem, test.problem);
     EXPECT_EQ(read.picture_file, test.picture);
+    EXPECT_EQ(read.export_files, test.exports);
   }
+}
+
+// The usage names every export the run layer writes, each on a line of its own, and no other.
+TEST(CommandLine, TheUsageListsTheExportsThatExist) {
+  const std::string usage(UsageText());
+  std::vector<std::string> listed;
+  for (std::size_t at = usage.find("\n              ."); at != std::string::npos;
+       at = usage.find("\n              .", at + 1)) {
+    const std::size_t start = at + 15;
+    listed.push_back(usage.substr(start, usage.find(' ', start) - start));
+  }
+  std::vector<std::string> known;
+  const std::string extensions = run::ExportExtensions();  // ".geojson, .gexf, ... or .kmz"
+  for (std::size_t at = extensions.find('.'); at != std::string::npos; at = extensions.find('.', at + 1)) {
+    known.push_back(extensions.substr(at, extensions.find_first_of(", ", at) - at));
+  }
+  EXPECT_EQ(listed, known);
+  for (const std::string& extension : known) EXPECT_TRUE(run::ExportFormatOfName("map" + extension)) << extension;
 }
 
 TEST(CommandLine, NoArgumentsAtAll) {

@@ -46,6 +46,15 @@ const std::vector<std::string> kOutputs = {"temp.dbf", "geo.dbf", "temp.txt", "v
 // The files a run finds beside the project: none, or what an earlier complete run left.
 using Leftovers = std::map<std::string, std::string>;
 
+// What a run is asked for beside the document: nothing, or the picture and every export.
+struct AskedOutputs {
+  std::optional<std::string> picture;
+  std::vector<std::string> exports;
+};
+const AskedOutputs kEveryOutput = {"map.svg", {"map.geojson", "map.gexf", "map.graphml", "map.csv", "map.kmz"}};
+const std::vector<std::string> kEveryOutputsFile = {"map.svg",     "map.geojson", "map.gexf",
+                                                    "map.graphml", "map.csv",     "map-edges.csv", "map.kmz"};
+
 std::string Padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
   return text;
@@ -118,10 +127,13 @@ struct Outcome {
   std::vector<RecordedCall> calls;
   bool injected = false;
   Leftovers outputs;  // what the run left under the names of kOutputs
+  Leftovers asked_outputs;  // what it left under the names of kEveryOutputsFile
+  bool temporary_left = false;  // an output's temporary file
 };
 
 // The whole program in process, as main runs it, on a fresh copy of the project with `leftovers` beside it.
-Outcome RunProgram(const Leftovers& leftovers, std::size_t failing_call, InjectedFault fault, Policy policy) {
+Outcome RunProgram(const Leftovers& leftovers, std::size_t failing_call, InjectedFault fault, Policy policy,
+                   const AskedOutputs& asked = {}) {
   ScratchDir dir;
   WriteProject();
   for (const auto& [name, bytes] : leftovers) WriteFile(name, bytes);
@@ -136,12 +148,18 @@ Outcome RunProgram(const Leftovers& leftovers, std::size_t failing_call, Injecte
     backend.Bytes("geo.txt\n");
     PolicyAlert alert(policy);
     Program program(backend, files, alert, [&outcome](std::string_view text) { outcome.errors.append(text); });
+    program.GetRuntime().picture_file = asked.picture;
+    program.GetRuntime().export_files = asked.exports;
     outcome.status = program.Run();
     outcome.shown = alert.shown;
     outcome.offered = alert.offered;
   }
   for (const std::string& name : kOutputs) {
     if (std::filesystem::exists(name)) outcome.outputs[name] = ReadFile(name);
+  }
+  for (const std::string& name : kEveryOutputsFile) {
+    if (std::filesystem::exists(name)) outcome.asked_outputs[name] = ReadFile(name);
+    if (std::filesystem::exists(name + ".tmp")) outcome.temporary_left = true;
   }
   if (std::filesystem::exists("vorlaxen.kml")) outcome.document = ReadFile("vorlaxen.kml");
   outcome.copy_left = std::filesystem::exists("vorlaxen.txt");
@@ -232,7 +250,17 @@ int DosOf(int error, bool opening_existing) {
   return error;
 }
 
-Expected Expect(const RecordedCall& call, InjectedFault fault) {
+// The output a file of kEveryOutputsFile, or its temporary file, belongs to: the picture's subcode or the
+// exports'.
+bool OfAnOutput(const std::string& file) {
+  for (const std::string& output : kEveryOutputsFile) {
+    if (file == output || file == output + ".tmp" || file == output + ".tmp -> " + output) return true;
+  }
+  return false;
+}
+
+// `document_read_by` is the subcode of the output that reads vorlaxen.kml back at this call, if one does.
+Expected Expect(const RecordedCall& call, InjectedFault fault, std::optional<int> document_read_by = std::nullopt) {
   const Expected completes;
   const int dos = DosOf(fault.error, call.call == FileCall::kOpenShared || call.call == FileCall::kOpenExclusive);
   const std::string& file = call.file;
@@ -296,6 +324,23 @@ Expected Expect(const RecordedCall& call, InjectedFault fault) {
     }
     return completes;
   }
+  if (document_read_by && file == "vorlaxen.kml") {  // read back by an output
+    if (opening) return Failure("BASE", *document_read_by, kGenOpen, file, dos, kAll);
+    if (call.call == FileCall::kRead) return Failure("BASE", *document_read_by, kGenRead, file, dos, kAll);
+    return completes;
+  }
+  if (OfAnOutput(file)) {
+    const int subcode = file.starts_with("map.svg") ? 2030 : 2031;
+    const std::string output = file.substr(0, file.find(".tmp"));
+    if (opening) return Failure("BASE", subcode, kGenCreate, file, dos, kAll);
+    if (call.call == FileCall::kWrite || call.call == FileCall::kCommit || call.call == FileCall::kClose) {
+      return Failure("BASE", subcode, kGenWrite, file, dos, kAll);
+    }
+    if (call.call == FileCall::kReplace || call.call == FileCall::kCommitFolder) {
+      return Failure("BASE", subcode, kGenWrite, output, dos, kAll);
+    }
+    return completes;  // the look at each name before the run, the erase of a temporary name
+  }
   if (file == "vorlaxen.txt") {
     if (opening) return Failure("BASE", 2020, kGenCreate, file, dos, kQuitOnly);
     if (call.call == FileCall::kWrite || call.call == FileCall::kCommit || call.call == FileCall::kClose) {
@@ -346,8 +391,20 @@ std::string EndOf(const Outcome& outcome, const Expected& expected, Policy polic
 
 // Runs the sweep over every call of the complete run `complete` (made with `leftovers`); adds what did not
 // hold to `wrong` and returns the table of outcomes.
-std::string Sweep(const Leftovers& leftovers, const Outcome& complete, std::vector<std::string>& wrong) {
+std::string Sweep(const Leftovers& leftovers, const Outcome& complete, std::vector<std::string>& wrong,
+                  const AskedOutputs& asked = {}) {
   const std::string& document = *complete.document;
+  // The document is read back first by the picture, then, once the picture is in place, by the KMZ.
+  bool picture_placed = false;
+  std::vector<std::optional<int>> document_read_by;
+  for (const RecordedCall& call : complete.calls) {
+    const bool after_run = std::any_of(complete.calls.begin(), complete.calls.begin() + document_read_by.size(),
+                                       [](const RecordedCall& c) { return c.call == FileCall::kCommitFolder &&
+                                                                          c.file == "vorlaxen.kml"; });
+    if (call.call == FileCall::kReplace && call.file == "map.svg.tmp -> map.svg") picture_placed = true;
+    document_read_by.push_back(after_run && !asked.exports.empty() ? std::optional(picture_placed ? 2031 : 2030)
+                                                                   : std::nullopt);
+  }
   Tally tally;
   int runs = 0;
   int faults_tried = 0;
@@ -355,7 +412,7 @@ std::string Sweep(const Leftovers& leftovers, const Outcome& complete, std::vect
     const RecordedCall& call = complete.calls[number - 1];
     for (const InjectedFault fault : FaultsFor(call.call)) {
       ++faults_tried;
-      const Expected expected = Expect(call, fault);
+      const Expected expected = Expect(call, fault, document_read_by[number - 1]);
       const std::string kind = std::string(CallName(call.call)) + ", " + ErrnoName(fault.error);
       for (const Policy policy : {Policy::kQuit, Policy::kDefault, Policy::kRetry}) {
         const bool offered = [&] {
@@ -366,11 +423,28 @@ std::string Sweep(const Leftovers& leftovers, const Outcome& complete, std::vect
         }();
         if (policy != Policy::kQuit && !offered) continue;
         const std::string what = Describe(number, call, fault, policy);
-        const Outcome outcome = RunProgram(leftovers, number, fault, policy);
+        const Outcome outcome = RunProgram(leftovers, number, fault, policy, asked);
         ++runs;
         ++tally[kind][EndOf(outcome, expected, policy)];
         if (!outcome.injected) wrong.push_back(what + ": the run took another path before the call");
         CheckEveryRun(outcome, document, wrong, what);
+        // An output is the complete run's or absent, and no temporary file of one is left; all are there
+        // unless one was left out, wherever the document is the complete run's (an answer left out makes
+        // another). cairo numbers an SVG's parts by the surfaces the process made before.
+        if (outcome.temporary_left) wrong.push_back(what + ": an output's temporary file left");
+        const bool same_map = outcome.document == document;
+        for (const auto& [name, bytes] : same_map ? outcome.asked_outputs : Leftovers{}) {
+          const auto made = complete.asked_outputs.find(name);
+          if (made == complete.asked_outputs.end() || (made->second != bytes && name != "map.svg")) {
+            wrong.push_back(what + ": " + name + " is not the complete run's");
+          }
+        }
+        const bool left_out = policy == Policy::kDefault && !expected.message.empty() &&
+                              (OfAnOutput(call.file) || document_read_by[number - 1].has_value());
+        if (same_map && outcome.status == 0 && !left_out &&
+            outcome.asked_outputs.size() != complete.asked_outputs.size()) {
+          wrong.push_back(what + ": " + std::to_string(outcome.asked_outputs.size()) + " outputs written");
+        }
 
         if (expected.silent_partial) {
           const bool as_expected =
@@ -443,9 +517,16 @@ TEST(FileFaultSweep, EveryFileCallFailingOnceEndsAsItsFailureSays) {
   EXPECT_TRUE(makes(first, FileCall::kLook, "geo.dbf") && makes(first, FileCall::kCreateNew, "geo.dbf"));
   EXPECT_TRUE(makes(again, FileCall::kLook, "geo.dbf") && makes(again, FileCall::kCreate, "geo.dbf"));
 
+  // Once more with every output asked for, so that each output's file calls fail once too.
+  const Outcome with_outputs = RunProgram({}, 0, {}, Policy::kQuit, kEveryOutput);
+  ASSERT_EQ(with_outputs.status, 0) << with_outputs.errors;
+  ASSERT_EQ(with_outputs.document, first.document);
+  ASSERT_EQ(with_outputs.asked_outputs.size(), kEveryOutputsFile.size());
+
   std::vector<std::string> wrong;
   std::cout << "First run:\n" << Sweep({}, first, wrong);
   std::cout << "Run again over its files:\n" << Sweep(first.outputs, again, wrong);
+  std::cout << "With every output:\n" << Sweep({}, with_outputs, wrong, kEveryOutput);
   for (std::size_t i = 0; i < wrong.size() && i < 40; ++i) ADD_FAILURE() << wrong[i];
   EXPECT_EQ(wrong.size(), 0u);
 }

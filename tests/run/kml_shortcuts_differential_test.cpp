@@ -18,6 +18,7 @@
 namespace tambrix::run {
 namespace {
 
+using testing::DocumentDisagrees;
 using testing::GeneratedProject;
 using testing::WholeRun;
 
@@ -29,6 +30,7 @@ TEST(KmlShortcutsDifferential, GeneratedProjectsGiveWhatTheStatementsGive) {
   std::int64_t links = 0;
   std::int64_t accepts = 0;
   std::int64_t complete = 0;
+  std::int64_t read_back = 0;  // complete runs whose document was compared with the map's content
   for (std::uint32_t seed = 1; seed <= kProjects; ++seed) {
     std::mt19937 engine(seed);
     auto draw = [&engine](std::uint32_t bound) { return static_cast<std::uint32_t>(engine() % bound); };
@@ -46,12 +48,20 @@ TEST(KmlShortcutsDifferential, GeneratedProjectsGiveWhatTheStatementsGive) {
     links += plain.summary.Links();
     accepts += taken.shortcuts_taken;
     if (plain.status == 0) ++complete;
+    if (plain.summary.Complete()) {
+      ++read_back;
+      if (const auto disagreement = DocumentDisagrees(plain.files.at("vorlaxen.kml"), plain.map)) {
+        ADD_FAILURE() << "seed " << seed << ": " << *disagreement;
+      }
+    }
   }
   std::cout << "differential: " << kProjects << " projects (" << complete << " complete), " << places
             << " places (" << never_mentioned << " never mentioned, " << matched_as_text
-            << " mentions matched as text), " << links << " links, " << accepts << " shortcut accepts\n";
+            << " mentions matched as text), " << links << " links, " << accepts << " shortcut accepts, " << read_back
+            << " documents read back\n";
   EXPECT_GT(accepts, 0) << "the projects should reach the shortcuts";
   EXPECT_GT(matched_as_text, 0) << "the projects should hold mentions equal to their place as text alone";
+  EXPECT_GE(read_back, kProjects / 10) << "too few complete runs to compare their documents with the content";
 }
 
 }  // namespace

@@ -88,6 +88,40 @@ TEST(OutputCheck, NamesAreComparedAsTheFilesTheyAre) {
 
 // The files the check compares outputs with are the ones a complete run reads and writes: a file the run comes to
 // write under a new name must join them, or an output could be named over it.
+TEST(OutputCheck, EveryFileOfAnExportIsCompared) {
+  struct Case {
+    std::string what;
+    std::function<void()> make;
+    std::vector<std::string> exports;
+    std::optional<std::string> answer;
+    std::string clash;  // the clash's option, name and other file, or empty for none
+  };
+  const std::vector<Case> cases = {
+      {"exports of their own", [] {}, {"map.geojson", "map.csv", "map.kmz"}, "geo.txt", ""},
+      {"a link to the map", [] { ::symlink("vorlaxen.kml", "map.kmz"); }, {"map.gexf", "map.kmz"}, "geo.txt",
+       "--export map.kmz = vorlaxen.kml"},
+      {"an export over the answer", [] {}, {"map.gexf", "geo.graphml"}, "geo.graphml",
+       "--export geo.graphml = geo.graphml"},
+      {"the edge table over the answer", [] {}, {"cs2.csv"}, "cs2-edges.csv",
+       "--export cs2-edges.csv = cs2-edges.csv"},
+      {"the edge table linked to a table", [] { ::symlink("words.dbf", "w-edges.csv"); }, {"w.csv"}, "geo.txt",
+       "--export w-edges.csv = words.dbf"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteFolder();
+    c.make();
+    const std::optional<OutputClash> clash =
+        FindOutputClash(value::PosixFiles(), NamedOutputs(std::nullopt, c.exports), c.answer, true);
+    EXPECT_EQ(clash ? clash->output.option + " " + clash->name + " = " + clash->other : "", c.clash);
+  }
+  // The picture comes first, then the exports in their order, a CSV's edge table after its node table.
+  std::vector<std::string> named;
+  for (const NamedOutput& output : NamedOutputs("map.png", {"a.csv", "b.kmz"})) named.push_back(output.file);
+  EXPECT_EQ(named, (std::vector<std::string>{"map.png", "a.csv", "a-edges.csv", "b.kmz"}));
+}
+
 TEST(OutputCheck, ItKnowsEveryFileARunReadsAndWrites) {
   testing::ProjectFiles project;
   project["coocc.dbf"] = testing::DbfBytes({{"V1", 'N', 5, 0}}, {"     0"});

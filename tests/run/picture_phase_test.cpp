@@ -25,7 +25,6 @@
 #include "picture/picture.h"
 #include "run/committed_output.h"
 #include "run/map_summary.h"
-#include "run/picture_phase.h"
 #include "run/program.h"
 #include "support/faulty_files.h"
 #include "support/scratch_dir.h"

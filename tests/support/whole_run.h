@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "console/memory_backend.h"
+#include "map/map_content.h"
 #include "run/kml_shortcuts.h"
 #include "run/map_summary.h"
 #include "run/program.h"
 #include "run/runtime.h"
+#include "support/map_content_check.h"
 #include "support/scratch_dir.h"
 #include "value/faults.h"
 #include "value/file_system.h"
@@ -59,6 +61,7 @@ struct WholeRun {
   std::vector<std::string> alerts;  // text and buttons
   ProjectFiles files;               // every file the directory holds afterwards
   run::MapSummary summary;
+  map::MapContent map;  // what the run collected of the map
   std::int64_t shortcuts_taken = 0;
   std::string broken_assumption;  // what the KML phase's check found (run::BrokenAssumption), if anything
 };
@@ -89,6 +92,7 @@ inline WholeRun RunWholeConversion(const ProjectFiles& project, run::Shortcuts s
       outcome.broken_assumption = broken.what();
     }
     outcome.summary = program.GetRuntime().summary;
+    outcome.map = program.GetRuntime().map;
     outcome.shortcuts_taken = program.GetRuntime().shortcuts_taken;
   }
   for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
@@ -167,6 +171,8 @@ inline std::optional<std::string> FirstDifference(const WholeRun& plain, const W
   if (plain_summary != taken_summary) {
     return "summary: plain \"" + plain_summary + "\", shortcuts \"" + taken_summary + "\"";
   }
+  // The map's content is collected where the summary is counted, so it shows the same kind of difference.
+  if (const auto difference = FirstContentDifference(plain.map, taken.map)) return "map content: " + *difference;
   return std::nullopt;
 }
 
