@@ -100,6 +100,13 @@ std::optional<OutputClash> FindOutputClash(FileSystem& files, const std::vector<
     }
     for (const std::string& name : FixedFiles()) others.push_back({name, "the run's own", PlaceOf(files, name)});
   }
+  // Outputs already compared, under both their names: a later one written there would replace an earlier
+  // one, or take its temporary file away while it is written.
+  struct EarlierOutput {
+    Other own;
+    Other temporary;
+  };
+  std::vector<EarlierOutput> earlier_outputs;
   for (const NamedOutput& output : outputs) {
     const Place own = PlaceOf(files, output.file);
     for (const Other& other : others) {
@@ -109,6 +116,19 @@ std::optional<OutputClash> FindOutputClash(FileSystem& files, const std::vector<
     const Place temporary = PlaceOf(files, temporary_name);
     for (const Other& other : others) {
       if (TemporaryMatches(temporary, other)) return OutputClash{output, temporary_name, other.name, other.role};
+    }
+    for (const EarlierOutput& earlier : earlier_outputs) {
+      // A temporary name counts only where it stands, as above.
+      const bool own_clashes = OutputMatches(own, earlier.own) || own.entry == earlier.temporary.place.entry ||
+                               own.resolved == earlier.temporary.place.entry;
+      if (own_clashes) return OutputClash{output, output.file, earlier.own.name, earlier.own.role};
+      if (TemporaryMatches(temporary, earlier.own) || TemporaryMatches(temporary, earlier.temporary)) {
+        return OutputClash{output, temporary_name, earlier.own.name, earlier.own.role};
+      }
+    }
+    if (with_tables_and_fixed_files) {
+      const std::string named = output.option + " " + output.file;
+      earlier_outputs.push_back({{named, "the output of", own}, {named, "the output of", temporary}});
     }
   }
   return std::nullopt;

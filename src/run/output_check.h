@@ -2,8 +2,9 @@
 // Outputs that would write over a file the run reads or writes itself. Before anything is written, every output
 // the command line names (the picture, and any later one) is compared, under its own name and its temporary
 // one (committed_output.h), with the run's inputs (the answer, the three companion tables) and its fixed files
-// (vorlaxen.kml, temp.txt, vorlaxen.txt, temp.dbf, geo.dbf), by what the names are on the disk rather than as
-// written: "./geo.png" and "geo.png", or a symbolic link and the file it leads to, are one file.
+// (vorlaxen.kml, temp.txt, vorlaxen.txt, temp.dbf, geo.dbf), and with the outputs named before it, by what the
+// names are on the disk rather than as written: "./geo.png" and "geo.png", or a symbolic link and the file it
+// leads to, are one file.
 //
 // An output's own name matches another file when it stands where that file stands (its folder resolved, its
 // last component as written), or is resolved to that file's path, or both exist as one file (device and file

@@ -106,6 +106,17 @@ TEST(OutputCheck, EveryFileOfAnExportIsCompared) {
        "--export cs2-edges.csv = cs2-edges.csv"},
       {"the edge table linked to a table", [] { ::symlink("words.dbf", "w-edges.csv"); }, {"w.csv"}, "geo.txt",
        "--export w-edges.csv = words.dbf"},
+      // An output written over another would leave only the later one, though the closing line names both.
+      {"one export named twice", [] {}, {"map.geojson", "./map.geojson"}, "geo.txt",
+       "--export ./map.geojson = --export map.geojson"},
+      {"an export over another's edge table", [] {}, {"map.csv", "map-edges.csv"}, "geo.txt",
+       "--export map-edges.csv = --export map-edges.csv"},
+      {"an export at another's temporary name", [] {}, {"map.kmz", "map.kmz.tmp.kmz"}, "geo.txt", ""},
+      {"an export linked to another", [] {
+         WriteFile("a.gexf", "an earlier export");
+         ::symlink("a.gexf", "b.gexf");
+       }, {"a.gexf", "b.gexf"}, "geo.txt",
+       "--export b.gexf = --export a.gexf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
