@@ -11,6 +11,7 @@
 #include "run/geocoder_answer.h"
 #include "run/output_check.h"
 #include "run/statement_lines.h"
+#include "run/table_agreement.h"
 #include "run/statements.h"
 #include "table/delimited_import.h"
 #include "table/names.h"
@@ -42,7 +43,7 @@ constexpr std::array<StructureRow, 4> kGeocodeStructure{{
     {kLinesLatitudeRow, "latit", "n", 10, 5},
     {kLinesLongitudeRow, "longit", "n", 10, 5},
     {kLinesWordRow, "word", "c", kPlaceNameWidth, 0},
-    {kLinesVarnameRow, "varname", "c", 10, 0},
+    {kLinesVarnameRow, "varname", "c", kColumnNameWidth, 0},
 }};
 
 constexpr int kPromptRow = 16;
@@ -182,14 +183,6 @@ GeocoderFileName NameToImport(Runtime& runtime) {
           named_on_command_line ? NameSpelling::kFileSystem : NameSpelling::kScreen};
 }
 
-// The record count of the word table, which the answer must have as many places as; nothing when the table
-// is not open (its failure comes later, where the run first needs it).
-std::optional<std::int64_t> PlacesExpected(Workspace& tables) {
-  const Table* words = tables.TableIn(tables.AreaOfAlias(kWordTable));
-  if (words == nullptr) return std::nullopt;
-  return words->RecordCount();
-}
-
 // A typed answer that an output of the command line would write over is refused as an answer that cannot be
 // opened, with Quit and Retry; the command line's own FILE was refused before the run began.
 void RefuseOutputsOverTheAnswer(Runtime& runtime, const GeocoderFileName& name) {
@@ -214,8 +207,10 @@ void ImportAndClean(Runtime& runtime) {
   if (!runtime.geocoder_file) RefuseOutputsOverTheAnswer(runtime, name);
   // The answer's header and blank lines become no record as it is read, so the clean-up has nothing to
   // remove but what a Default let through; every place keeps its position.
-  GeocoderAnswer answer(runtime.faults, PlacesExpected(tables));
+  TableAgreement agreement(tables);
+  GeocoderAnswer answer(runtime.faults, agreement);
   ImportLines(tables, name.text, name.spelling, answer);
+  for (const RenamedPlace& place : agreement.Renamed()) runtime.summary.AddRenamed(place.word, place.name);
   At(runtime, kLineTopAfterImport);
   GoTop(tables);
   At(runtime, kLinePack);

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "run/run_constants.h"
+#include "run/kml_text.h"
 #include "run/map_summary.h"
 #include "run/written_coordinate.h"
 #include "value/run_error.h"
@@ -32,23 +33,36 @@ std::string HeaderName(std::string_view value, std::string& unquoted) {
   return UpperCase(TrimBlanks(unquoted));
 }
 
-int FirstOf(const std::vector<std::string>& names, std::initializer_list<std::string_view> wanted) {
+// The column of the first name that names a coordinate by one of `words`, or -1.
+int FirstNaming(const std::vector<std::string>& names, std::span<const std::string_view> words) {
   for (std::size_t at = 0; at < names.size(); ++at) {
-    if (std::find(wanted.begin(), wanted.end(), names[at]) != wanted.end()) return static_cast<int>(at);
+    if (NamesCoordinate(names[at], words)) return static_cast<int>(at);
   }
   return -1;
 }
 
-std::string_view Description(AnswerProblem problem) {
-  switch (problem) {
-    case AnswerProblem::kNotCoordinate:
-      return "Not a coordinate";
-    case AnswerProblem::kOutOfRange:
-      return "Coordinate out of range";
-    case AnswerProblem::kCountDiffers:
-      return "Places not matching words.dbf";
+int FirstOf(const std::vector<std::string>& names, std::string_view wanted) {
+  const auto found = std::find(names.begin(), names.end(), wanted);
+  return found == names.end() ? -1 : static_cast<int>(found - names.begin());
+}
+
+// A column name as the words are written: UTF-8 (a Windows-1252 name read as such), ASCII letters and the
+// A with diaeresis in lower case.
+std::string FoldedHeading(std::string_view name) {
+  std::string folded = WellFormedName(name, name.size() + 1);
+  for (std::size_t at = 0; at < folded.size(); ++at) {
+    if (folded[at] >= 'A' && folded[at] <= 'Z') {
+      folded[at] = static_cast<char>(folded[at] - 'A' + 'a');
+    } else if (folded.compare(at, 2, "\xc3\x84") == 0) {
+      folded[++at] = '\xa4';
+    }
   }
-  return {};
+  return folded;
+}
+
+bool IsLetterOrDigit(char byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || IsDigit(byte) ||
+         static_cast<unsigned char>(byte) >= 0x80;
 }
 
 // The delimiter a first line "sep=X" (any case) names, as a spreadsheet writes it so that the file reopens
@@ -74,6 +88,16 @@ std::optional<char> NamedDelimiter(std::string_view line) {
 }
 
 }  // namespace
+
+bool NamesCoordinate(std::string_view name, std::span<const std::string_view> words) {
+  const std::string folded = FoldedHeading(name);
+  for (const std::string_view word : words) {
+    if (folded.starts_with(word) && (folded.size() == word.size() || !IsLetterOrDigit(folded[word.size()]))) {
+      return true;
+    }
+  }
+  return false;
+}
 
 std::string_view TrimBlanks(std::string_view value) {
   for (;;) {
@@ -218,12 +242,12 @@ bool AnswerLines::RepeatsHeader() {
 
 bool AnswerLines::ReadHeader() {
   const std::vector<std::string> names = Normalized();
-  const int latitude = FirstOf(names, {"LATITUDE", "LAT"});
-  const int longitude = FirstOf(names, {"LONGITUDE", "LON", "LNG", "LONG"});
-  if (latitude >= 0 && longitude >= 0) {
+  const int latitude = FirstNaming(names, kLatitudeWords);
+  const int longitude = FirstNaming(names, kLongitudeWords);
+  if (latitude >= 0 && longitude >= 0 && latitude != longitude) {
     columns_.latitude = latitude;
     columns_.longitude = longitude;
-    columns_.word = FirstOf(names, {"NAME"});
+    columns_.word = FirstOf(names, "NAME");
     // The first column that is neither coordinate, headed or not: a header of the coordinates alone leaves
     // the names in the third column.
     for (int column = 0; columns_.word < 0; ++column) {
@@ -231,13 +255,16 @@ bool AnswerLines::ReadHeader() {
     }
     columns_.varname = columns_.word + 1;
   } else {
-    // The geocoder's own header names its name column "name"; another one's words read as no coordinate.
-    std::string_view name = ValueAt(columns_.word);
-    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
     const auto is_word = [this](int column) {
       return !TrimBlanks(ValueAt(column)).empty() && !CoordinateAt(column).has_value();
     };
-    if (name != "name" && !(is_word(columns_.latitude) && is_word(columns_.longitude))) return false;
+    // Words where the coordinates stand, that name none known: which column holds what cannot be told, and
+    // a guess would put every point somewhere else.
+    header_not_understood_ = is_word(columns_.latitude) && is_word(columns_.longitude);
+    // The geocoder's own header names its name column "name".
+    std::string_view name = ValueAt(columns_.word);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    if (name != "name" && !header_not_understood_) return false;
   }
   has_header_ = true;
   header_ = names;
@@ -273,49 +300,79 @@ AnswerLines::Kind AnswerLines::Read(std::string_view line) {
   return has_header_ && RepeatsHeader() ? Kind::kHeader : Kind::kPlace;
 }
 
-std::optional<AnswerProblem> AnswerLines::CheckPlace() const {
+std::optional<TambrixProblem> AnswerLines::CheckPlace() const {
   const bool no_latitude = TrimBlanks(ValueAt(columns_.latitude)).empty();
   const bool no_longitude = TrimBlanks(ValueAt(columns_.longitude)).empty();
   if (no_latitude && no_longitude) return std::nullopt;  // not located
-  if (no_latitude || no_longitude) return AnswerProblem::kNotCoordinate;
+  if (no_latitude || no_longitude) return TambrixProblem::kNotCoordinate;
   const std::optional<std::string> latitude = CoordinateAt(columns_.latitude);
   const std::optional<std::string> longitude = CoordinateAt(columns_.longitude);
-  if (!latitude || !longitude) return AnswerProblem::kNotCoordinate;
-  if (!WithinDegrees(*latitude, 90) || !WithinDegrees(*longitude, 180)) return AnswerProblem::kOutOfRange;
+  if (!latitude || !longitude) return TambrixProblem::kNotCoordinate;
+  if (!WithinDegrees(*latitude, 90) || !WithinDegrees(*longitude, 180)) return TambrixProblem::kOutOfRange;
   return std::nullopt;
+}
+
+std::optional<std::int64_t> GeocoderAnswer::PlacesExpected() const {
+  return tables_ != nullptr ? tables_->PlacesExpected() : places_expected_;
 }
 
 GeocoderAnswer::Then GeocoderAnswer::Prepare(table::TextLines& text, const table::DelimitedLayout& layout,
                                              const std::string& shown_name) {
   layout_ = layout;
   lines_ = AnswerLines();
+  places_.clear();
+  const std::optional<std::int64_t> expected = PlacesExpected();
   AnswerLines lines;
-  std::optional<AnswerProblem> problem;
+  std::optional<TambrixProblem> problem;
   std::int64_t problem_line = 0;
   std::int64_t places = 0;
   while (text.Next()) {
     CheckTermination(faults_);
-    if (lines.Read(text.Line()) != AnswerLines::Kind::kPlace) continue;
+    const AnswerLines::Kind kind = lines.Read(text.Line());
+    if (kind == AnswerLines::Kind::kHeader && lines.HeaderNotUnderstood() && !problem) {
+      problem = TambrixProblem::kHeaderNotUnderstood;
+      problem_line = text.Number();
+    }
+    if (kind != AnswerLines::Kind::kPlace) continue;
     ++places;
+    // The tables' check needs the names only of an answer that has the word table's count of places.
+    if (tables_ != nullptr && expected && places <= *expected) {
+      places_.push_back({text.Number(), std::string(lines.ValueAt(lines.Columns().word))});
+    }
     if (problem) continue;
     problem = lines.CheckPlace();
     problem_line = text.Number();
   }
   if (text.Failed()) return Then::kAppend;
+  return Judge(problem, problem_line, places, shown_name);
+}
 
-  std::string note = "(line " + std::to_string(problem_line) + ")";
-  if (!problem && places_expected_ && places != *places_expected_) {
-    problem = AnswerProblem::kCountDiffers;
-    note = "(" + Counted(places, "place", "places") + ", " + Counted(*places_expected_, "record", "records") + ")";
+GeocoderAnswer::Then GeocoderAnswer::NotOpened(const std::string& shown_name) {
+  layout_ = {};
+  places_.clear();
+  return Judge(std::nullopt, 0, 0, shown_name);
+}
+
+GeocoderAnswer::Then GeocoderAnswer::Judge(std::optional<TambrixProblem> line_problem, std::int64_t problem_line,
+                                           std::int64_t places, const std::string& shown_name) {
+  const std::optional<std::int64_t> expected = PlacesExpected();
+  std::optional<AgreementProblem> found;
+  if (line_problem) {
+    found = AgreementProblem{*line_problem, shown_name, "(line " + std::to_string(problem_line) + ")"};
+  } else if (expected && places != *expected) {
+    found = AgreementProblem{TambrixProblem::kCountDiffers, shown_name,
+                             "(" + Counted(places, "place", "places") + ", " +
+                                 Counted(*expected, "record", "records") + ")"};
+  } else if (tables_ != nullptr) {
+    found = tables_->FirstProblem(places_, shown_name);
   }
-  if (!problem) return Then::kAppend;
-  RunError error = MakeError(std::string(kProcedureName), 0, static_cast<int>(*problem));
-  error.description = std::string(Description(*problem));
-  error.filename = shown_name;
-  error.note = note;
-  error.can_retry = true;
-  error.can_default = true;
-  return faults_.Raise(std::move(error)).answer == Answer::kRetry ? Then::kReadAgain : Then::kAppend;
+  places_.clear();
+  if (!found) return Then::kAppend;
+  if (faults_.Raise(TambrixError(found->problem, found->operand, found->note)).answer != Answer::kRetry) {
+    return Then::kAppend;
+  }
+  if (tables_ != nullptr) tables_->ReadAgain();
+  return Then::kReadAgain;
 }
 
 bool GeocoderAnswer::ImageOf(std::string_view line, std::string& image) {

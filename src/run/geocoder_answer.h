@@ -10,25 +10,40 @@
 // or an exponent, a hemisphere letter, or in degrees, minutes and seconds (written_coordinate.h) is read as
 // the plain decimal it stands for.
 //
-// Checking: every place line has both coordinates empty (not located) or both numbers within -90..90 and
-// -180..180, and there are as many place lines as the word table has records. The first problem in line
-// order (the count last) is raised once, as a failure of TAMBRIX naming the answer, with Quit, Retry (the
-// answer is opened and read again) and Default (read as it is, without a check).
+// Checking: a first line of words is a header whose coordinate columns are known by their names (a header
+// of other words is refused, never guessed); every place line has both coordinates empty (not located) or
+// both numbers within -90..90 and -180..180; there are as many place lines as the word table has records;
+// and then the companion tables agree with each other and with the places (table_agreement.h). The first
+// problem in line order (the count after the lines, the tables last) is raised once, as a failure of TAMBRIX
+// (tambrix_error.h), with Quit, Retry (the tables and the answer are opened and read again) and Default
+// (read as it is, without a further check). An answer that could not be opened, and was given up, is read
+// as one without places.
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "run/table_agreement.h"
+#include "run/tambrix_error.h"
 #include "table/delimited_values.h"
 #include "table/line_reading.h"
 #include "value/faults.h"
 
 namespace tambrix::run {
 
-// The failures of the check, by their specific code.
-enum class AnswerProblem : int { kNotCoordinate = 1, kOutOfRange = 2, kCountDiffers = 3 };
+// The words a header names the latitude and the longitude by, in lower case, as spreadsheets and GIS exports
+// write them. A column's name is one of them when it is the word, in any case, or the word followed by a
+// unit or datum after a byte that is no letter or digit: "Latitude (WGS84)", "lat_deg", "LON_DD".
+inline constexpr std::string_view kLatitudeWords[] = {"lat", "latitude", "y", "breite", "latitud", "latitudine",
+                                                      "breedte"};
+inline constexpr std::string_view kLongitudeWords[] = {"lon",   "lng",    "long",     "longitude",   "x",
+                                                       "länge", "laenge", "longitud", "longitudine", "lengte"};
+
+// Whether a header's column name (as written, quotes and blanks off) names a coordinate by one of `words`.
+bool NamesCoordinate(std::string_view name, std::span<const std::string_view> words);
 
 // `value` without spaces, tabs, carriage returns and no-break spaces (C2 A0, or A0 alone after ASCII) at
 // either end.
@@ -68,7 +83,10 @@ class AnswerLines {
   std::string_view ValueAt(int column) const;
   std::optional<std::string> CoordinateAt(int column) const;
   // What is wrong with the place line just read, if anything.
-  std::optional<AnswerProblem> CheckPlace() const;
+  std::optional<TambrixProblem> CheckPlace() const;
+  // Whether the header was a first line of words that named no known latitude and longitude: taken as a
+  // header in the geocoder's order of columns, to be refused.
+  bool HeaderNotUnderstood() const { return header_not_understood_; }
 
  private:
   bool ReadHeader();
@@ -80,6 +98,7 @@ class AnswerLines {
   char delimiter_ = ',';
   bool first_seen_ = false;
   bool has_header_ = false;
+  bool header_not_understood_ = false;
   std::vector<std::string> header_;
   AnswerColumns columns_;
   std::vector<table::DelimitedValue> values_;
@@ -89,16 +108,28 @@ class AnswerLines {
 class GeocoderAnswer : public table::LineReading {
  public:
   // `places_expected`: the record count of the word table, when it is open; without it the count is not
-  // checked.
+  // checked. The answer alone is checked.
   GeocoderAnswer(value::Faults& faults, std::optional<std::int64_t> places_expected)
       : faults_(faults), places_expected_(places_expected) {}
+  // The answer and then the companion tables checked, as `tables` checks them; the count against words.dbf
+  // as it stands at each reading.
+  GeocoderAnswer(value::Faults& faults, TableAgreement& tables) : faults_(faults), tables_(&tables) {}
 
   Then Prepare(table::TextLines& text, const table::DelimitedLayout& layout, const std::string& shown_name) override;
+  Then NotOpened(const std::string& shown_name) override;
   bool ImageOf(std::string_view line, std::string& image) override;
 
  private:
+  std::optional<std::int64_t> PlacesExpected() const;
+  // Raises the first problem of a reading of `places` place lines, `line_problem` the first of a line (on
+  // `problem_line`), if any; Retry asks for the reading again.
+  Then Judge(std::optional<TambrixProblem> line_problem, std::int64_t problem_line, std::int64_t places,
+             const std::string& shown_name);
+
   value::Faults& faults_;
   std::optional<std::int64_t> places_expected_;
+  TableAgreement* tables_ = nullptr;
+  std::vector<AnswerPlace> places_;  // the place lines of the reading, for the tables' check
   table::DelimitedLayout layout_;
   AnswerLines lines_;
 };

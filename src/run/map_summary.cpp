@@ -70,6 +70,18 @@ std::string SummaryLine(const MapSummary& summary) {
   if (summary.MatchedAsText() > 0) {
     line += ", " + Counted(summary.MatchedAsText(), "mention", "mentions") + " matched by case or spacing";
   }
+  if (summary.Renamed() > 0) {
+    line += ", " + std::to_string(summary.Renamed()) + " named otherwise than in " + std::string(kWordTable) +
+            ".dbf (";
+    const auto& names = summary.RenamedNames();
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      if (k > 0) line += ", ";
+      line += Shown(names[k].first) + ": " + Shown(names[k].second);
+    }
+    const std::int64_t unnamed = summary.Renamed() - static_cast<std::int64_t>(names.size());
+    if (unnamed > 0) line += " and " + std::to_string(unnamed) + " more";
+    line += ")";
+  }
   if (summary.Picture()) {
     line += "; picture " + WithoutControls(WellFormedName(*summary.Picture(), summary.Picture()->size() + 1));
   }

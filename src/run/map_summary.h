@@ -30,6 +30,12 @@ class MapSummary {
   // Mentions a count found equal to their place's name as text alone (value/text_match.h), their bytes
   // differing.
   void AddMatchedAsText(std::int64_t mentions) { matched_as_text_ += mentions; }
+  // A place whose name in the answer is not its `word` in words.dbf (a geocoder that answered another
+  // name); the first kNamedPlaces are kept by both names.
+  void AddRenamed(std::string_view word, std::string_view name) {
+    ++renamed_;
+    if (renamed_names_.size() < kNamedPlaces) renamed_names_.emplace_back(word, name);
+  }
   // The run reached its end: the document is complete and closed.
   void MarkComplete() { complete_ = true; }
   // The picture `file` was drawn after it (outputs_phase.h).
@@ -45,6 +51,8 @@ class MapSummary {
   std::int64_t NeverMentioned() const { return never_mentioned_.count; }
   const std::vector<std::string>& NeverMentionedNames() const { return never_mentioned_.names; }
   std::int64_t MatchedAsText() const { return matched_as_text_; }
+  std::int64_t Renamed() const { return renamed_; }
+  const std::vector<std::pair<std::string, std::string>>& RenamedNames() const { return renamed_names_; }
   const std::optional<std::string>& Picture() const { return picture_; }
   const std::vector<std::string>& Exports() const { return exports_; }
 
@@ -63,6 +71,8 @@ class MapSummary {
   NamedCount not_located_;
   NamedCount never_mentioned_;
   std::int64_t matched_as_text_ = 0;
+  std::int64_t renamed_ = 0;
+  std::vector<std::pair<std::string, std::string>> renamed_names_;  // word, name
   std::optional<std::string> picture_;
   std::vector<std::string> exports_;
 };
@@ -78,8 +88,10 @@ std::string Counted(std::int64_t count, std::string_view one, std::string_view m
 // colours. A never-mentioned name that starts or ends with a space, or is empty (a WORD of spaces), stands
 // in double quotes, so that a padded name, the one that was not matched, can be told from the plain one.
 // When mentions matched their place only as text, a clause says how many: ", 37 mentions matched by case or
-// spacing". After a picture was drawn the line ends "; picture map.png", its name spelled as the names are, and
-// after exports were written "; exported map.geojson, map.csv, map-edges.csv", each file written named.
+// spacing". Places named otherwise in the answer than in words.dbf come next, each as its word and its name:
+// "..., 1 named otherwise than in words.dbf (Bombay: Mumbai)". After a picture was drawn the line ends
+// "; picture map.png", its name spelled as the names are, and after exports were written "; exported
+// map.geojson, map.csv, map-edges.csv", each file written named.
 std::string SummaryLine(const MapSummary& summary);
 
 }  // namespace tambrix::run

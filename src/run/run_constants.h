@@ -25,6 +25,8 @@ inline constexpr std::string_view kStructureFile = "temp.dbf";
 inline constexpr std::string_view kGeocodeTable = "geo";
 // The width of geo.dbf's WORD, which holds a place name: a longer name is cut there, even inside a character.
 inline constexpr std::int64_t kPlaceNameWidth = 50;
+// The width of geo.dbf's VARNAME, which holds the name of a place's matrix column: a longer name is cut there.
+inline constexpr std::int64_t kColumnNameWidth = 10;
 
 inline constexpr std::string_view kCapturedText = "temp.txt";
 inline constexpr std::string_view kCopiedText = "vorlaxen.txt";

@@ -132,7 +132,10 @@ bool ImportLines(Workspace& workspace, std::string_view name, NameSpelling spell
     // A file in use or denied is shown, not passed over: the reading checks the whole text before anything is
     // appended, and a text it never saw would go on as an empty one without a word.
     File source = OpenSource(faults, workspace.Files(), file_name, true);
-    if (!source.IsOpen()) return false;
+    if (!source.IsOpen()) {
+      if (reading.NotOpened(file_name.shown) == LineReading::Then::kReadAgain) continue;
+      return false;
+    }
     TextLines text(source);
     text.CallBeforeEachRead([&faults] { CheckTermination(faults); });
     const LineReading::Then then = reading.Prepare(text, layout, file_name.shown);

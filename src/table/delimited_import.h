@@ -64,7 +64,8 @@ value::RunError SourceOpenFailure(const SourceName& source);
 // a file in use or denied, code 32, is shown and answered like any other open failure rather than passed
 // over), read failure ("Read error", default only: nothing more is appended) and current work area. Before
 // anything is appended, `reading` looks at the whole text and may raise; when it asks, the file is opened and
-// read again from its start.
+// read again from its start. An open given up is told to `reading` (LineReading::NotOpened), which may raise
+// and ask for the open again.
 bool ImportLines(Workspace& workspace, std::string_view name, NameSpelling spelling, LineReading& reading);
 
 }  // namespace tambrix::table

@@ -23,6 +23,14 @@ class LineReading {
   // fails it should return at once: the import reports the failure.
   virtual Then Prepare(TextLines& text, const DelimitedLayout& layout, const std::string& shown_name) = 0;
 
+  // Called instead of Prepare when the file could not be opened and the handler gave the open up: the
+  // reader may take that for a text without lines and raise what such a text meets. kReadAgain asks the
+  // import to try the open again; kAppend ends the import with nothing appended.
+  virtual Then NotOpened(const std::string& shown_name) {
+    (void)shown_name;
+    return Then::kAppend;
+  }
+
   // The record image for the next line of the text, given in order from the first: false when the line
   // becomes no record. `image` has the layout's record length, all spaces, when it is called.
   virtual bool ImageOf(std::string_view line, std::string& image) = 0;

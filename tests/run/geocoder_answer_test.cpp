@@ -143,6 +143,7 @@ TEST(GeocoderAnswer, HeaderSaysWhereTheColumnsAre) {
     std::vector<std::string> lines;
     std::vector<AnswerLines::Kind> kinds;
     AnswerColumns columns;
+    bool understood = true;  // a header of words that name no coordinate known is refused
   };
   using K = AnswerLines::Kind;
   const std::vector<Case> cases = {
@@ -154,9 +155,22 @@ TEST(GeocoderAnswer, HeaderSaysWhereTheColumnsAre) {
       {{"lat,lon", "1,2,A"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
       {{"latitude,longitude,,", "1,2,A,x"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
       {{"lon,name,lat", "2,A,1"}, {K::kHeader, K::kPlace}, {2, 0, 1, 2}},
-      // No coordinate names: the geocoder's order, and the old header rules.
-      {{"x,y,name", "1,2,A"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
-      {{"x,y,Zurich", "1,2,A"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
+      // As GIS exports and spreadsheets in other languages head them, the longitude first; with a unit or datum.
+      {{"X,Y,NAME", "2,1,A"}, {K::kHeader, K::kPlace}, {1, 0, 2, 3}},
+      {{"L\xc3\xa4nge;Breite;Ort", "2;1;A"}, {K::kHeader, K::kPlace}, {1, 0, 2, 3}},
+      {{"L\xc4NGE;BREITE;ORT", "2;1;A"}, {K::kHeader, K::kPlace}, {1, 0, 2, 3}},  // Windows-1252, upper case
+      {{"laenge,breedte", "2,1,A"}, {K::kHeader, K::kPlace}, {1, 0, 2, 3}},
+      {{"Longitude (WGS84),Latitude (WGS84),Name", "2,1,A"}, {K::kHeader, K::kPlace}, {1, 0, 2, 3}},
+      {{"id,lat_deg,LON_DD,name", "7,1,2,A"}, {K::kHeader, K::kPlace}, {1, 2, 3, 4}},
+      {{"Latitudine;Longitudine;Nome", "1;2;A"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
+      // A word is a coordinate's name only whole: "Latest" and "Xmas" name none.
+      {{"Latest,Xmas,name", "1,2,A"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}, false},
+      // Words that name no coordinate known: a header in the geocoder's order, not understood.
+      {{"E,N,Name", "2,1,A"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}, false},
+      {{"Nord;Ost;Stadt", "1;2;A"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}, false},
+      {{"lat,east,name", "1,2,A"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}, false},
+      // Not words where the coordinates stand: the old header rules.
+      {{"0,0,name", "1,2,A"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
       {{"0,0,Atlantis", "1,2,A"}, {K::kPlace, K::kPlace}, {0, 1, 2, 3}},
       {{"Amsterdam,52.37,4.89"}, {K::kPlace}, {0, 1, 2, 3}},
       // Blank lines before and between; the header again after them, written a little differently.
@@ -182,6 +196,7 @@ TEST(GeocoderAnswer, HeaderSaysWhereTheColumnsAre) {
     std::vector<AnswerLines::Kind> kinds;
     for (const std::string& line : test.lines) kinds.push_back(lines.Read(line));
     EXPECT_EQ(kinds, test.kinds) << test.lines.front();
+    EXPECT_EQ(lines.HeaderNotUnderstood(), !test.understood) << test.lines.front();
     const AnswerColumns& columns = lines.Columns();
     EXPECT_EQ((std::vector<int>{columns.latitude, columns.longitude, columns.word, columns.varname}),
               (std::vector<int>{test.columns.latitude, test.columns.longitude, test.columns.word,
@@ -191,8 +206,8 @@ TEST(GeocoderAnswer, HeaderSaysWhereTheColumnsAre) {
 }
 
 TEST(GeocoderAnswer, PlaceLinesChecked) {
-  using P = AnswerProblem;
-  const std::vector<std::pair<std::string, std::optional<AnswerProblem>>> cases = {
+  using P = TambrixProblem;
+  const std::vector<std::pair<std::string, std::optional<TambrixProblem>>> cases = {
       {"52.37,4.89,A", std::nullopt},
       {",,Atlantis", std::nullopt},  // not located
       {"0,0,Atlantis", std::nullopt},

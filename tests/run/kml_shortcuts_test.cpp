@@ -115,6 +115,12 @@ std::string Whole(int i, int j) {
   return value == 0 ? "0" : std::to_string(value);
 }
 
+// A count in most cells, the same for i and j as for j and i: a matrix the tables' check lets through.
+std::string Counts(int i, int j) {
+  const int value = (i * j + 2 * (i + j)) % 7;
+  return std::to_string(value);
+}
+
 struct Case {
   const char* name;
   Project project;
@@ -176,15 +182,17 @@ std::vector<Case> Cases() {
 }
 
 // Each case converted whole in process both ways, the file name typed at the prompt and every alert answered
-// Quit: the exit status, standard error, alerts, every file left and the closing summary must agree (a
-// difference names the case and the first differing line or byte).
+// Default where it offers Default, else Quit: the matrices that are no co-occurrence (negative and asymmetric
+// values, asterisks) are let through the tables' check to reach the walk's edges. The exit status, standard
+// error, alerts, every file left and the closing summary must agree (a difference names the case and the
+// first differing line or byte).
 TEST(KmlShortcuts, GiveWhatTheStatementsGive) {
-  const std::vector<std::string> kQuit = {"Quit"};
+  const std::vector<std::string> kDefaultElseQuit = {"Default"};
   for (const Case& test : Cases()) {
     SCOPED_TRACE(test.name);
     const testing::ProjectFiles files = FilesOf(test.project);
-    const testing::WholeRun plain = testing::RunWholeConversion(files, Shortcuts::kPlain, PosixFiles(), kQuit);
-    const testing::WholeRun taken = testing::RunWholeConversion(files, Shortcuts::kTaken, PosixFiles(), kQuit);
+    const testing::WholeRun plain = testing::RunWholeConversion(files, Shortcuts::kPlain, PosixFiles(), kDefaultElseQuit);
+    const testing::WholeRun taken = testing::RunWholeConversion(files, Shortcuts::kTaken, PosixFiles(), kDefaultElseQuit);
     if (const auto difference = testing::FirstDifference(plain, taken)) ADD_FAILURE() << *difference;
     EXPECT_EQ(plain.status, test.fails ? 1 : 0) << plain.errors;
     const std::string& captured = plain.files.at("temp.txt");
@@ -210,7 +218,7 @@ TEST(KmlShortcuts, FailAsTheMentionCountFails) {
   testing::ProjectFiles project;
   {
     ScratchDir scratch;
-    WriteProject({.places = 3, .matrix_records = 3, .cell = Whole});
+    WriteProject({.places = 3, .matrix_records = 3, .cell = Counts});
     // Mentions enough for several blocks of the tally's reads.
     std::vector<std::string> mentions;
     for (int m = 0; m < 20000; ++m) mentions.push_back(" " + Padded("Place" + std::to_string(m % 4), 30));

@@ -1,0 +1,289 @@
+#include "run/table_agreement.h"
+
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+
+#include "run/geocoder_answer.h"
+#include "run/kml_text.h"
+#include "run/map_summary.h"
+#include "run/run_constants.h"
+#include "table/names.h"
+#include "table/zero_field.h"
+#include "value/string_ops.h"
+
+namespace tambrix::run {
+
+using namespace tambrix::table;
+using namespace tambrix::value;
+
+namespace {
+
+const std::string kMatrixFile = std::string(kCooccurrenceTable) + ".dbf";
+
+// Stands a table on the records asked for, and back on the one it stood on when done, so that the run
+// finds it as the open left it.
+class RecordWalk {
+ public:
+  explicit RecordWalk(Table& table) : table_(table), home_(table.RecordNumber()) {}
+  ~RecordWalk() { table_.MoveTo(home_); }
+  RecordWalk(const RecordWalk&) = delete;
+  RecordWalk& operator=(const RecordWalk&) = delete;
+
+  // The bytes of `record`, valid until the next call.
+  std::string_view At(std::int64_t record) {
+    table_.MoveTo(record);
+    return table_.RecordBytes();
+  }
+  std::string_view Field(std::int64_t record, FieldIndex index) {
+    const table::Field& field = table_.FieldAt(index);
+    return At(record).substr(static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.width));
+  }
+
+ private:
+  Table& table_;
+  std::int64_t home_;
+};
+
+std::string WithoutSpaces(std::string_view bytes) {
+  const std::size_t first = bytes.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(bytes.substr(first, bytes.find_last_not_of(' ') - first + 1));
+}
+
+// What a matrix value is, read as the numeric text conversion reads it (leading blanks, one sign, digits
+// with at most one full stop, the first other byte ends it; no digit is 0).
+enum class Cell { kZero, kCount, kNotCount };
+
+// `canonical` receives a count's digits without zeros in front or, after the point, at the end, so that
+// two fields of other widths or decimals holding the same count give the same text.
+Cell ReadCell(std::string_view bytes, std::string& canonical) {
+  std::size_t at = 0;
+  while (at < bytes.size() && (bytes[at] == ' ' || bytes[at] == '\t' || bytes[at] == '\n' || bytes[at] == '\r')) {
+    ++at;
+  }
+  if (at == bytes.size()) return Cell::kZero;
+  if (bytes[at] == '*') return Cell::kNotCount;  // a number too wide for its field
+  const bool negative = bytes[at] == '-';
+  if (bytes[at] == '-' || bytes[at] == '+') ++at;
+  canonical.clear();
+  bool point = false;
+  std::size_t significant_end = 0;  // the canonical text up to its last digit that is not a trailing zero
+  for (; at < bytes.size(); ++at) {
+    const char byte = bytes[at];
+    if (byte >= '0' && byte <= '9') {
+      if (byte == '0' && !point && canonical.empty()) continue;
+      canonical += byte;
+      if (!point || byte != '0') significant_end = canonical.size();
+    } else if (byte == '.' && !point) {
+      point = true;
+      if (canonical.empty()) canonical += '0';
+      canonical += '.';
+      significant_end = canonical.size() - 1;
+    } else {
+      break;
+    }
+  }
+  canonical.resize(significant_end);
+  if (canonical.empty() || canonical == "0") return Cell::kZero;
+  return negative ? Cell::kNotCount : Cell::kCount;
+}
+
+// A 64-bit mix of the pair of places and the count they share, spread over all bits.
+std::uint64_t PairHash(std::uint64_t pair, std::string_view count) {
+  std::uint64_t h = std::hash<std::string_view>{}(count) + pair * 0x9E3779B97F4A7C15ULL;
+  h ^= h >> 30;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  h ^= h >> 27;
+  h *= 0x94D049BB133111EBULL;
+  return h ^ (h >> 31);
+}
+
+// Lower case for ASCII and for the Latin-1 letters of UTF-8 (C3 80 to C3 9E but for the multiplication sign).
+std::string Folded(std::string_view name) {
+  std::string folded = WellFormedPlaceName(name);
+  for (std::size_t at = 0; at < folded.size(); ++at) {
+    const auto byte = static_cast<unsigned char>(folded[at]);
+    if (byte >= 'A' && byte <= 'Z') {
+      folded[at] = static_cast<char>(byte - 'A' + 'a');
+    } else if (byte == 0xC3 && at + 1 < folded.size()) {
+      const auto next = static_cast<unsigned char>(folded[at + 1]);
+      if (next >= 0x80 && next <= 0x9E && next != 0x97) folded[at + 1] = static_cast<char>(next + 0x20);
+      ++at;
+    }
+  }
+  return folded;
+}
+
+std::string RowAndColumn(std::int64_t row, const table::Field& column, std::string_view bytes) {
+  return "row " + std::to_string(row) + ", column " + column.name + ": " + WithoutSpaces(bytes);
+}
+
+}  // namespace
+
+std::optional<std::int64_t> TableAgreement::PlacesExpected() const {
+  const Table* words = tables_.TableIn(kWordArea);
+  if (words == nullptr) return std::nullopt;
+  return words->RecordCount();
+}
+
+std::optional<AgreementProblem> TableAgreement::FirstProblem(const std::vector<AnswerPlace>& places,
+                                                             const std::string& shown_name) {
+  renamed_.clear();
+  Table* matrix = tables_.TableIn(kMatrixArea);
+  Table* words = tables_.TableIn(kWordArea);
+  if (words == nullptr) return std::nullopt;
+  if (matrix != nullptr) {
+    if (matrix->RecordCount() != words->RecordCount()) {
+      return AgreementProblem{TambrixProblem::kRowsDiffer, kMatrixFile,
+                              "(" + Counted(matrix->RecordCount(), "row", "rows") + ", " +
+                                  Counted(words->RecordCount(), "record", "records") + ")"};
+    }
+    std::vector<FieldIndex> columns;
+    if (auto problem = ColumnProblem(columns)) return problem;
+    if (auto problem = ValueProblem(columns)) return problem;
+  }
+  return OrderProblem(places, shown_name);
+}
+
+std::optional<AgreementProblem> TableAgreement::ColumnProblem(std::vector<FieldIndex>& columns) {
+  Table& words = *tables_.TableIn(kWordArea);
+  const std::optional<FieldIndex> varname = words.FindField("VARNAME");
+  // Without a VARNAME of text the run fails where it copies it; there is no column to check.
+  if (!varname || words.FieldAt(*varname).kind != FieldKind::kCharacter) return std::nullopt;
+  const CurrentAreaGuard restore(tables_);
+  tables_.SetCurrent(kMatrixArea);
+  const Table& matrix = *tables_.TableIn(kMatrixArea);
+  RecordWalk walk(words);
+  std::vector<FieldIndex> found;
+  for (std::int64_t record = 1; record <= words.RecordCount(); ++record) {
+    // As geo.dbf's VARNAME holds it and the link walk names its column: cut to the field, trailing spaces off.
+    std::string_view name = walk.Field(record, *varname).substr(0, static_cast<std::size_t>(kColumnNameWidth));
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    const std::optional<FieldIndex> column = MacroField(tables_, Value(std::string(name)));
+    if (!column || matrix.FieldAt(*column).kind != FieldKind::kNumeric) {
+      return AgreementProblem{TambrixProblem::kNoColumn, WithoutSpaces(name),
+                              "(" + std::string(kWordTable) + ".dbf record " + std::to_string(record) + ")"};
+    }
+    found.push_back(*column);
+  }
+  columns = std::move(found);
+  return std::nullopt;
+}
+
+std::optional<AgreementProblem> TableAgreement::ValueProblem(const std::vector<FieldIndex>& columns) {
+  if (columns.empty()) return std::nullopt;
+  Table& matrix = *tables_.TableIn(kMatrixArea);
+  const auto places = static_cast<std::int64_t>(columns.size());
+  std::vector<const table::Field*> fields;
+  std::vector<ZeroField> zeros;
+  for (const FieldIndex column : columns) {
+    fields.push_back(&matrix.FieldAt(column));
+    zeros.emplace_back(fields.back()->width);
+  }
+  // One pass in record order. Each pair of places is seen twice, once on each side of the diagonal; the sums
+  // of a hash of (pair, count) over the two sides are equal when the matrix is symmetric, and differ, but for
+  // a chance of one in 2^64, when it is not. Zeros add nothing: most of a matrix is zeros, seen unparsed.
+  std::uint64_t above = 0;
+  std::uint64_t below = 0;
+  std::string canonical;
+  {
+    RecordWalk walk(matrix);
+    for (std::int64_t row = 1; row <= places; ++row) {
+      const std::string_view record = walk.At(row);
+      for (std::int64_t place = 1; place <= places; ++place) {
+        const auto k = static_cast<std::size_t>(place - 1);
+        const std::string_view bytes = record.substr(static_cast<std::size_t>(fields[k]->offset),
+                                                     static_cast<std::size_t>(fields[k]->width));
+        if (zeros[k].Matches(bytes)) continue;
+        const Cell cell = ReadCell(bytes, canonical);
+        if (cell == Cell::kZero) continue;
+        if (cell == Cell::kNotCount) {
+          return AgreementProblem{TambrixProblem::kNotCount, kMatrixFile,
+                                  "(" + RowAndColumn(row, *fields[k], bytes) + ")"};
+        }
+        if (place == row) continue;
+        const auto low = static_cast<std::uint64_t>(std::min(row, place));
+        const auto high = static_cast<std::uint64_t>(std::max(row, place));
+        (place > row ? above : below) += PairHash(low * static_cast<std::uint64_t>(places + 1) + high, canonical);
+      }
+    }
+  }
+  if (above == below) return std::nullopt;
+  return FirstAsymmetry(columns);
+}
+
+std::optional<AgreementProblem> TableAgreement::FirstAsymmetry(const std::vector<FieldIndex>& columns) {
+  // Only a matrix found not symmetric comes here: a pass over every pair, to name the first in row order.
+  Table& matrix = *tables_.TableIn(kMatrixArea);
+  const auto places = static_cast<std::int64_t>(columns.size());
+  RecordWalk walk(matrix);
+  std::vector<std::string> row_bytes(columns.size());
+  std::string one;
+  std::string other;
+  for (std::int64_t i = 1; i <= places; ++i) {
+    for (std::int64_t j = i + 1; j <= places; ++j) {
+      row_bytes[static_cast<std::size_t>(j - 1)] = std::string(walk.Field(i, columns[static_cast<std::size_t>(j - 1)]));
+    }
+    for (std::int64_t j = i + 1; j <= places; ++j) {
+      const std::string& upper = row_bytes[static_cast<std::size_t>(j - 1)];
+      const std::string lower(walk.Field(j, columns[static_cast<std::size_t>(i - 1)]));
+      const bool upper_zero = ReadCell(upper, one) == Cell::kZero;
+      const bool lower_zero = ReadCell(lower, other) == Cell::kZero;
+      if (upper_zero && lower_zero) continue;
+      if (upper_zero == lower_zero && one == other) continue;
+      return AgreementProblem{
+          TambrixProblem::kNotSymmetric, kMatrixFile,
+          "(" + RowAndColumn(i, matrix.FieldAt(columns[static_cast<std::size_t>(j - 1)]), upper) + "; " +
+              RowAndColumn(j, matrix.FieldAt(columns[static_cast<std::size_t>(i - 1)]), lower) + ")"};
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<AgreementProblem> TableAgreement::OrderProblem(const std::vector<AnswerPlace>& places,
+                                                             const std::string& shown_name) {
+  Table& words = *tables_.TableIn(kWordArea);
+  const std::optional<FieldIndex> word = words.FindField("WORD");
+  if (!word || words.FieldAt(*word).kind != FieldKind::kCharacter) return std::nullopt;
+  const std::size_t count = std::min(places.size(), static_cast<std::size_t>(words.RecordCount()));
+  std::vector<std::string> own_words;
+  std::vector<std::string> folded_names;
+  std::vector<bool> otherwise(count, false);
+  // The first record, named otherwise in the answer, of each word folded.
+  std::unordered_map<std::string, std::int64_t> renamed_records;
+  {
+    RecordWalk walk(words);
+    for (std::size_t k = 0; k < count; ++k) {
+      own_words.emplace_back(TrimBlanks(walk.Field(static_cast<std::int64_t>(k) + 1, *word)));
+      const std::string folded_word = Folded(own_words.back());
+      folded_names.push_back(Folded(TrimBlanks(places[k].name)));
+      otherwise[k] = folded_names.back() != folded_word;
+      if (otherwise[k]) renamed_records.emplace(folded_word, static_cast<std::int64_t>(k) + 1);
+    }
+  }
+  std::vector<RenamedPlace> renamed;
+  for (std::size_t k = 0; k < count; ++k) {
+    if (!otherwise[k]) continue;
+    const std::string name(TrimBlanks(places[k].name));
+    if (const auto other = renamed_records.find(folded_names[k]); other != renamed_records.end()) {
+      return AgreementProblem{TambrixProblem::kOtherOrder, shown_name,
+                              "(line " + std::to_string(places[k].line) + ": " + name + " is record " +
+                                  std::to_string(other->second) + " there)"};
+    }
+    renamed.push_back({own_words[k], name});
+  }
+  renamed_ = std::move(renamed);
+  return std::nullopt;
+}
+
+void TableAgreement::ReadAgain() {
+  for (const auto& [area, name] : {std::pair{kMatrixArea, kCooccurrenceTable}, std::pair{kWordArea, kWordTable}}) {
+    if (tables_.TableIn(area) == nullptr) continue;
+    const CurrentAreaGuard restore(tables_);
+    tables_.SetCurrent(area);
+    UseArea(tables_, name, Access::kReadOnly);
+  }
+}
+
+}  // namespace tambrix::run
