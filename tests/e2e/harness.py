@@ -255,19 +255,25 @@ def check_failed_run(scratch, program, status, expected_stderr, checksums_before
     check(program.terminal_restored(), "terminal settings not restored")
 
 
-def run_to_end(scratch, name="geo.txt", keys_after=b"\r"):
-    """Starts tambrix, answers the prompt with `name`, and waits for the end."""
+def run_to_end(scratch, name="geo.txt", keys_after=b"\r", defaults=()):
+    """Starts tambrix, answers the prompt with `name`, answers Default to each alert that `defaults` names in turn
+    (a text of its message), and waits for the end."""
     program = Program(scratch.path)
     program.wait_prompt()
     program.send(name.encode() + keys_after if isinstance(name, str) else name + keys_after)
+    for text in defaults:
+        program.wait_for(text, what=f"the alert {text!r}")
+        program.send(b"d")
     return program, program.finish()
 
 
-def complete_case(scratch, name="geo.txt", geocoder=None):
-    """The whole normal path: the model's expectations, a run, every check."""
-    expected = model.Expected(scratch.path, geocoder if geocoder is not None else name.strip(), constants())
+def complete_case(scratch, name="geo.txt", geocoder=None, defaults=()):
+    """The whole normal path: the model's expectations, a run, every check. With `defaults`, the tables' or the
+    answer's check refuses them and is answered Default: the run goes on unchecked."""
+    expected = model.Expected(scratch.path, geocoder if geocoder is not None else name.strip(), constants(),
+                              checked=not defaults)
     before = scratch.checksums()
-    program, status = run_to_end(scratch, name)
+    program, status = run_to_end(scratch, name, defaults=defaults)
     check_complete_run(scratch, program, status, expected, before)
     return expected
 
@@ -299,6 +305,15 @@ def document_summary(folder):
         line += b", %d never mentioned in cs2.dbf" % len(unmentioned) + named(unmentioned)
     if as_text_only:
         line += b", %d mention%s matched by case or spacing" % (as_text_only, b"" if as_text_only == 1 else b"s")
+    # A place whose name is not its record's WORD in words.dbf (blanks, case aside) is named by both.
+    words = model.read_dbf(Path(folder) / "words.dbf")
+    if words.field("WORD")[1] is not None:
+        renamed = [model.well_formed(model.without_blanks(words.raw(k, "WORD"))) + b": " +
+                   model.well_formed(model.without_blanks(geo.raw(k, "WORD")))
+                   for k in range(min(len(geo.records), len(words.records)))
+                   if model.folded(words.raw(k, "WORD")) != model.folded(geo.raw(k, "WORD"))]
+        if renamed:
+            line += b", %d named otherwise than in words.dbf" % len(renamed) + named(renamed)
     return line
 
 

@@ -359,8 +359,10 @@ REPLACEMENT = "\ufffd"
 # What is taken off both ends of a value before it is looked at: spaces, tabs, carriage returns, no-break spaces
 # (in UTF-8 first, so that C2 A0 goes whole).
 BLANKS = (b"\xc2\xa0", b" ", b"\t", b"\r", b"\xa0")
-LATITUDE_HEADINGS = (b"latitude", b"lat")
-LONGITUDE_HEADINGS = (b"longitude", b"lon", b"lng", b"long")
+# The words a header names the coordinates by, alone or with a unit or datum after a character that is no letter
+# or digit ("Latitude (WGS84)", "lat_deg").
+LATITUDE_HEADINGS = ("lat", "latitude", "y", "breite", "latitud", "latitudine", "breedte")
+LONGITUDE_HEADINGS = ("lon", "lng", "long", "longitude", "x", "länge", "laenge", "longitud", "longitudine", "lengte")
 # An exponent beyond this either way is no coordinate anyone wrote.
 LONGEST_EXPONENT = 400
 NUMBER = re.compile(rb"([+-]?)([0-9]*)(?:([.,])([0-9]*))?(?:[eE]([+-]?[0-9]+))?")
@@ -635,6 +637,7 @@ class Answer:
         named = NAMED_DELIMITER.fullmatch(lines[0]) if lines else None
         delimiter = named[2] if named else delimiter_of(lines)
         self.places = []
+        self.header_not_understood = None
         columns, header, looked_at = (0, 1, 2, 3), None, False
         for number, line in enumerate(lines, start=1):
             if named and number == 1:
@@ -648,7 +651,11 @@ class Answer:
                 key = header_key(values)
                 found = self.columns_named(key)
                 word = values[2][:50].rstrip(b" ") if len(values) > 2 else b""
-                if found is not None or word == b"name" or all(self.is_word(values, k) for k in (0, 1)):
+                words_there = all(self.is_word(values, k) for k in (0, 1))
+                if found is None and words_there:
+                    # Words where the coordinates stand that name none: refused, never guessed.
+                    self.header_not_understood = number
+                if found is not None or word == b"name" or words_there:
                     columns, header = found or columns, key
                     continue
             elif header is not None and header_key(values) == header:
@@ -661,17 +668,27 @@ class Answer:
         return k < len(values) and without_blanks(values[k]) != b"" and coordinate_text(values[k], axis) is None
 
     @staticmethod
+    def names_coordinate(name, words):
+        text = "".join(c.lower() if c.isascii() or c == "Ä" else c for c in well_formed(name).decode("utf-8"))
+        return any(text == word or (text.startswith(word) and text[len(word)].isascii() and
+                                    not text[len(word)].isalnum()) for word in words)
+
+    @staticmethod
     def columns_named(key):
-        latitude = next((k for k, name in enumerate(key) if name in LATITUDE_HEADINGS), None)
-        longitude = next((k for k, name in enumerate(key) if name in LONGITUDE_HEADINGS), None)
+        latitude = next((k for k, name in enumerate(key) if Answer.names_coordinate(name, LATITUDE_HEADINGS)), None)
+        longitude = next((k for k, name in enumerate(key) if Answer.names_coordinate(name, LONGITUDE_HEADINGS)), None)
         if latitude is None or longitude is None:
             return None
         word = key.index(b"name") if b"name" in key else next(
             (k for k in range(len(key) + 1) if k not in (latitude, longitude)))
         return latitude, longitude, word, word + 1
 
-    def first_problem(self, name, words):
-        """The failure the check raises, or None: a line's problem first, then the count against words.dbf."""
+    def first_problem(self, name, words, coocc=None):
+        """The failure the check raises, or None: a line's problem first (a header not understood is the first
+        line), then the count against words.dbf, then the tables against each other and the places."""
+        if self.header_not_understood is not None:
+            return answer_failure(b"Error TAMBRIX/9  Header not understood: " + name,
+                                  b"(line %d)" % self.header_not_understood)
         for number, (latitude, longitude, _, _) in self.places:
             empty = [value is None or without_blanks(value) == b"" for value in (latitude, longitude)]
             if all(empty):
@@ -688,6 +705,25 @@ class Answer:
             return answer_failure(b"Error TAMBRIX/3  Places not matching words.dbf: " + name,
                                   b"(" + counted(len(self.places), b"place") + b", " +
                                   counted(len(words.records), b"record") + b")")
+        if words is None:
+            return None
+        return tables_problem(coocc, words) or self.order_problem(name, words)
+
+    def order_problem(self, name, words):
+        """Places in another order than the word table's WORDs: a place named as another record's word whose own
+        place is named otherwise too."""
+        index, field = words.field("WORD")
+        if field is None or field.kind != "C":
+            return None
+        own = [folded(words.raw(k, "WORD")) for k in range(len(words.records))]
+        named = [folded(word or b"") for _, (_, _, word, _) in self.places]
+        otherwise = [k for k in range(min(len(own), len(named))) if own[k] != named[k]]
+        for k in otherwise:
+            other = next((m for m in otherwise if own[m] == named[k]), None)
+            if other is not None:
+                return answer_failure(b"Error TAMBRIX/8  Places in another order than words.dbf: " + name,
+                                      b"(line %d: %s is record %d there)" %
+                                      (self.places[k][0], without_blanks(self.places[k][1][2] or b""), other + 1))
         return None
 
     def images(self):
@@ -698,6 +734,69 @@ class Answer:
 
 
 IMPORT_TRACE = [b"__DBAPP(0)", b"__DBDELIM(0)", b"TAMBRIX(56)"]
+
+
+def folded(name):
+    """A name as the places' order compares it: blanks off, as the document spells it, ASCII and Latin-1 letters in
+    lower case."""
+    text = well_formed(without_blanks(name)).decode("utf-8")
+    return "".join(c.lower() if ("A" <= c <= "Z") or ("\u00c0" <= c <= "\u00de" and c != "\u00d7") else c
+                   for c in text)
+
+
+def matrix_count(raw):
+    """A matrix value as the check reads it: "not a count" for asterisks or a negative number, else its number."""
+    text = raw.lstrip(b"\t\n\r ")
+    if text.startswith(b"*"):
+        return "not a count"
+    match = re.match(rb"([+-]?)([0-9]*)(?:\.([0-9]*))?", text)
+    digits = (match[2] or b"") + b"." + (match[3] or b"")
+    value = decimal.Decimal(digits.decode()) if digits != b"." else decimal.Decimal(0)
+    if match[1] == b"-" and value != 0:
+        return "not a count"
+    return value
+
+
+def tables_problem(coocc, words):
+    """The matrix against the word table: as many rows as records, every VARNAME a numeric column, every value of
+    those columns a count, the values of each pair of places the same both ways."""
+    if coocc is None:
+        return None
+    if len(coocc.records) != len(words.records):
+        def counted(n, what):
+            return b"%d %s%s" % (n, what, b"" if n == 1 else b"s")
+        return answer_failure(b"Error TAMBRIX/4  Rows not matching words.dbf: coocc.dbf",
+                              b"(" + counted(len(coocc.records), b"row") + b", " +
+                              counted(len(words.records), b"record") + b")")
+    index, field = words.field("VARNAME")
+    if field is None or field.kind != "C":
+        return None
+    columns = []
+    for k in range(len(words.records)):
+        text = words.raw(k, "VARNAME")[:10].strip(b" ")
+        found = coocc.field(text.decode("latin-1"))[1] if re.fullmatch(rb"[A-Za-z_][A-Za-z0-9_]*", text) else None
+        if found is None or found.kind not in "NF":
+            return answer_failure(b"Error TAMBRIX/5  Column not in coocc.dbf" + (b": " + text if text else b""),
+                                  b"(words.dbf record %d)" % (k + 1))
+        columns.append(found.name)
+    places = len(columns)
+
+    def cell(row, place):
+        return coocc.raw(row - 1, columns[place - 1])
+
+    def shown(row, place):
+        return b"row %d, column %s: %s" % (row, columns[place - 1].encode("latin-1"), cell(row, place).strip(b" "))
+
+    for row in range(1, places + 1):
+        for place in range(1, places + 1):
+            if matrix_count(cell(row, place)) == "not a count":
+                return answer_failure(b"Error TAMBRIX/7  Not a count: coocc.dbf", b"(" + shown(row, place) + b")")
+    for i in range(1, places + 1):
+        for j in range(i + 1, places + 1):
+            if matrix_count(cell(i, j)) != matrix_count(cell(j, i)):
+                return answer_failure(b"Error TAMBRIX/6  Matrix not symmetric: coocc.dbf",
+                                      b"(" + shown(i, j) + b"; " + shown(j, i) + b")")
+    return None
 
 
 def answer_failure(message, note):
@@ -824,7 +923,7 @@ def located(image):
     return not (numeric_text(image[11:21]) == 0 and numeric_text(image[1:11]) == 0)
 
 
-def geocode_records(geocoder_data, words, checked=True, name=b"geo.txt"):
+def geocode_records(geocoder_data, words, checked=True, name=b"geo.txt", coocc=None):
     """The records of geo.dbf: one per place line of the answer, in its position, with the VARNAME of the word
     table's record of the same number; a place at 0,0 marked for deletion. With `checked`, the answer must pass the
     import's check first (raised as its Failure); geocoder_data None is an answer never read."""
@@ -832,7 +931,7 @@ def geocode_records(geocoder_data, words, checked=True, name=b"geo.txt"):
         return []
     answer = Answer(geocoder_data)
     if checked:
-        problem = answer.first_problem(name, words)
+        problem = answer.first_problem(name, words, coocc)
         if problem is not None:
             raise problem
     result = []
@@ -1000,11 +1099,12 @@ class Expected:
 
         self.coocc, self.words, self.cs2 = table("coocc.dbf"), table("words.dbf"), table("cs2.dbf")
         geocoder = find_in_any_case(folder, geocoder_name) if geocoder_name is not None else None
-        data = geocoder.read_bytes() if geocoder is not None else None
+        # An answer that is not there, its open given up, is read as one without places.
+        data = (geocoder.read_bytes() if geocoder is not None else b"") if geocoder_name is not None else None
         self.failure = None
         try:
             self.records = geocode_records(data, self.words, checked,
-                                           geocoder_name.encode() if geocoder_name is not None else b"")
+                                           geocoder_name.encode() if geocoder_name is not None else b"", self.coocc)
             self.lines = kml_lines(self.records, self.coocc, self.cs2, constants)
         except Failure as failure:
             self.failure = failure

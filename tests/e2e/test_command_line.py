@@ -187,14 +187,17 @@ def file_skips_the_prompt(scratch):
 
 
 def missing_file_has_the_choices(scratch):
-    # The same alert as for a typed name that is missing; Default goes on with no place.
+    # The same alert as for a typed name that is missing; Default reads an answer of no place, which the count
+    # against words.dbf refuses in turn, and Default there goes on with no place.
     scratch.copy_example()
-    expected = model.Expected(scratch.path, "nosuch.txt", harness.constants())
+    expected = model.Expected(scratch.path, "nosuch.txt", harness.constants(), checked=False)
     before = scratch.checksums()
     program = harness.Program(scratch.path, arguments=["nosuch"])
     program.wait_for(b"Open error: nosuch.txt", what="the import's open-error alert")
     for choice in (b"Quit", b"Retry", b"Default"):
         program.wait_for(choice, what=f"the choice {choice!r}")
+    program.send(b"d")
+    program.wait_for(b"Places not matching words.dbf:", what="the count's alert")
     program.send(b"d")
     harness.check_complete_run(scratch, program, program.finish(), expected, before)
     shown = program.text().replace(b"\r\r\n", b"\r\n")  # the terminal may put a CR before each line feed

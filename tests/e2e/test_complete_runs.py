@@ -58,15 +58,16 @@ def word_table_one_shorter(scratch):
 
 
 def empty_cooccurrence(scratch):
+    # A matrix of another length than words.dbf is refused; Default draws what the tables give.
     write_project(scratch, EUROPE, symmetric, coocc_records=0)
-    expected = harness.complete_case(scratch)
+    expected = harness.complete_case(scratch, defaults=[b"Rows not matching words.dbf: coocc.dbf"])
     check(b"       <visibility>1</visibility>" not in expected.lines, "no link expected")
 
 
 def cooccurrence_longer(scratch):
     # Records past the geocode table give links to a nameless end at 0.00000, 0.00000.
     write_project(scratch, EUROPE[:4], lambda i, j: 1 + (i + j) % 3, coocc_records=6)
-    expected = harness.complete_case(scratch)
+    expected = harness.complete_case(scratch, defaults=[b"Rows not matching words.dbf: coocc.dbf"])
     check(b"           0.00000, 0.00000, 0" in expected.lines, "model should write links to the missing places")
 
 

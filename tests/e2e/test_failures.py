@@ -97,26 +97,32 @@ def coocc_held_by_another_program(scratch):
 def geocoder_missing_default(scratch):
     scratch.copy_example()
     before = scratch.checksums()
-    expected = model.Expected(scratch.path, "nosuch.txt", harness.constants())
+    expected = model.Expected(scratch.path, "nosuch.txt", harness.constants(), checked=False)
     program = Program(scratch.path)
     program.wait_prompt()
     program.send(b"nosuch\r")
     program.wait_for(b"Open error: nosuch.txt", what="the import's open-error alert")
+    program.send(b"d")
+    # An answer of no place, which the count against words.dbf refuses; Default goes on with it.
+    program.wait_for(b"Places not matching words.dbf:", what="the count's alert")
     program.send(b"d")
     check_complete_run(scratch, program, program.finish(), expected, before)
     check(b"<Placemark>" not in (scratch.path / "vorlaxen.kml").read_bytes(), "placemarks without places")
 
 
 def blank_varname(scratch):
-    # The second place has no column name: the links of the first are written, then "&" of nothing fails.
+    # The second place has no column name: the tables' check refuses it; after Default the links of the first
+    # are written, then "&" of nothing fails.
     write_project(scratch, EUROPE, symmetric, varnames=["C001", "", "C003", "C004", "C005", "C006"])
     before = scratch.checksums()
-    expected = model.Expected(scratch.path, "geo.txt", harness.constants())
+    expected = model.Expected(scratch.path, "geo.txt", harness.constants(), checked=False)
     check(expected.failure is not None and expected.failure.message == b"Error BASE/1449  Syntax error: &",
           "model disagrees")
     program = Program(scratch.path)
     program.wait_prompt()
     program.send(b"geo.txt\r")
+    program.wait_for(b"Column not in coocc.dbf", what="the tables' alert")
+    program.send(b"d")
     program.wait_for(b"Syntax error: &", timeout=harness.RUN_TIMEOUT, what="the syntax-error alert")
     program.send(b"\r")
     status = program.finish()

@@ -12,6 +12,7 @@ import sys
 import harness
 import model
 from fixtures import EUROPE, HEADER, geocoder_text, symmetric, write_project
+from model import Field
 from harness import check
 
 UNLOCATED = [("0", "0", name) for name in ("Atlantis", "Lemuria", "Mu", "Thule", "Hyperborea", "Avalon", "El Dorado")]
@@ -195,10 +196,11 @@ def no_line_after_a_cancel(scratch):
 
 
 def no_line_after_a_failure_in_the_walk(scratch):
-    # The points are written, then a blank column name stops the link walk: the counts so far are not shown.
-    write_project(scratch, EUROPE, symmetric, varnames=["C001", "", "C003", "C004", "C005", "C006"])
+    # The points are written, then a numeric matrix column named like the run's width variable stops the link
+    # walk at the first link: the counts so far are not shown.
+    write_project(scratch, EUROPE, symmetric, extra_columns=[(Field("VWIDTH", "N", 3), lambda j: 1)])
     status, stdout, stderr = harness.run_piped(scratch.path, ["geo.txt"])
-    check(status == 1 and b"Syntax error: &" in stderr, f"exit status {status}, stderr {stderr!r}")
+    check(status == 1 and b"Argument error: +" in stderr, f"exit status {status}, stderr {stderr!r}")
     check(stdout == b"", f"standard output after Quit: {stdout!r}")
 
 

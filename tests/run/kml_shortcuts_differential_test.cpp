@@ -1,14 +1,20 @@
 // Generated adversarial projects, each converted whole in process with the KML phase's shortcuts taken and
 // with every statement run as written: the exit status, standard error, every alert, temp.txt, geo.dbf,
 // vorlaxen.kml, the companion tables and the closing summary must be the same. The seeds are fixed, so a
-// failure repeats; it names the seed and the first difference.
+// failure repeats; it names the seed and the first difference. Most projects pass the tables' check and
+// reach the walk; the others meet each of its alerts, some answered Default to go on to the walk. The
+// counts of complete runs and shortcut accepts have floors, so that a check added before the walk cannot
+// shrink what the test compares without a failure.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <map>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "run/map_summary.h"
 #include "support/project_generator.h"
@@ -24,6 +30,12 @@ using testing::WholeRun;
 
 TEST(KmlShortcutsDifferential, GeneratedProjectsGiveWhatTheStatementsGive) {
   constexpr std::uint32_t kProjects = 400;
+  // Near what the projects reached before the tables were checked (126 complete, 3,672 accepts).
+  constexpr std::int64_t kCompleteFloor = 120;
+  constexpr std::int64_t kAcceptFloor = 3500;
+  // The tables' alerts, TAMBRIX/3 to TAMBRIX/8, by how many projects met each first.
+  std::map<int, std::int64_t> refused;
+  std::int64_t passed = 0;
   std::int64_t places = 0;
   std::int64_t never_mentioned = 0;
   std::int64_t matched_as_text = 0;
@@ -54,14 +66,26 @@ TEST(KmlShortcutsDifferential, GeneratedProjectsGiveWhatTheStatementsGive) {
         ADD_FAILURE() << "seed " << seed << ": " << *disagreement;
       }
     }
+    const auto tambrix = std::find_if(plain.alerts.begin(), plain.alerts.end(),
+                                      [](const std::string& alert) { return alert.starts_with("Error TAMBRIX/"); });
+    if (tambrix == plain.alerts.end()) {
+      ++passed;
+    } else {
+      ++refused[std::stoi(tambrix->substr(std::string_view("Error TAMBRIX/").size()))];
+    }
   }
   std::cout << "differential: " << kProjects << " projects (" << complete << " complete), " << places
             << " places (" << never_mentioned << " never mentioned, " << matched_as_text
             << " mentions matched as text), " << links << " links, " << accepts << " shortcut accepts, " << read_back
             << " documents read back\n";
-  EXPECT_GT(accepts, 0) << "the projects should reach the shortcuts";
   EXPECT_GT(matched_as_text, 0) << "the projects should hold mentions equal to their place as text alone";
   EXPECT_GE(read_back, kProjects / 10) << "too few complete runs to compare their documents with the content";
+  std::cout << "differential: " << passed << " passed the tables' check; refused first by";
+  for (const auto& [code, count] : refused) std::cout << " TAMBRIX/" << code << " " << count;
+  std::cout << "\n";
+  EXPECT_GE(complete, kCompleteFloor) << "fewer complete projects than the test is meant to compare";
+  EXPECT_GE(accepts, kAcceptFloor) << "fewer shortcut accepts than the test is meant to compare";
+  for (int code = 3; code <= 8; ++code) EXPECT_GT(refused[code], 0) << "no project meets TAMBRIX/" << code;
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #pragma once
 // Adversarial projects for comparing the KML phase's shortcuts with its statements: the three companion
 // tables and the geocoder's answer, drawn from a source of choices. Field widths and decimals from 0 up,
-// asterisks, blank, negative and fractional values, matrices shorter and taller than the place list,
-// columns and fields named like the run's variables, places not located, records marked for deletion,
-// memo fields with and without their memo file, mention fields that are not text, mentions written otherwise
-// than their place (another case, blanks at the ends, decomposed accents, Windows-1252).
+// blank and fractional values, fields named like the run's variables, places not located, records marked
+// for deletion, memo fields with and without their memo file, mention fields that are not text, mentions
+// written otherwise than their place (another case, blanks at the ends, decomposed accents, Windows-1252). Most
+// projects hold together as the companion program's do (as many places, words and matrix rows, VARNAMEs
+// naming numeric columns, a symmetric matrix of counts), so that the tables' check lets them through to
+// the walk; the others break one of those relations each (a place too many or too few, a matrix shorter or
+// taller than the place list, a VARNAME of no column, asterisks or negative values, an asymmetric matrix,
+// places in another order), to meet that alert and, answered Default, to reach the walk with tables that do
+// not belong together.
 //
 // `Draw` is any callable taking a bound n > 0 and giving a number below it: a seeded engine in the test
 // suite, the fuzzer's bytes in the fuzz target.
@@ -45,15 +50,16 @@ bool OneIn(Draw& draw, std::uint32_t n) {
   return draw(n) == 0;
 }
 
-// A numeric field's text: mostly 0 or blank, some positive, some negative, fractions, asterisks.
+// A numeric field's text: mostly 0 or blank, some positive, fractions; with `not_counts`, some negative
+// and some asterisks.
 template <typename Draw>
-std::string NumberText(Draw& draw, int width, int decimals) {
+std::string NumberText(Draw& draw, int width, int decimals, bool not_counts) {
   std::string text;
   switch (draw(10)) {
     case 0: case 1: case 2: text = "0"; break;
     case 3: text = ""; break;
-    case 4: text = std::string(static_cast<std::size_t>(width), '*'); break;
-    case 5: text = "-" + std::to_string(draw(5) + 1); break;
+    case 4: text = not_counts ? std::string(static_cast<std::size_t>(width), '*') : "0"; break;
+    case 5: text = not_counts ? "-" + std::to_string(draw(5) + 1) : "1"; break;
     case 6: text = "0." + std::to_string(draw(100)); break;
     case 7: text = std::to_string(draw(2000)); break;
     default: text = std::to_string(draw(6) + 1); break;
@@ -61,8 +67,11 @@ std::string NumberText(Draw& draw, int width, int decimals) {
   if (decimals > 0 && draw(2) == 0 && text != "" && text[0] != '*') {
     text += "." + std::string(static_cast<std::size_t>(decimals), '5');
   }
-  return Fit(text, width, true);
+  return text;
 }
+
+// Which relation between the tables a project breaks, if any.
+enum class Breach { kNone, kPlaceCount, kMatrixRows, kColumn, kNotCount, kAsymmetric, kOrder };
 
 template <typename Draw>
 std::string PlaceName(Draw& draw, int i) {
@@ -109,41 +118,56 @@ std::string WrittenOtherwise(Draw& draw, std::string name) {
 
 template <typename Draw>
 GeneratedProject GenerateProject(Draw& draw) {
+  using generated::Breach;
   using generated::Fit;
   using generated::OneIn;
   GeneratedProject project;
   const int places = generated::OneIn(draw, 8) ? static_cast<int>(draw(40)) : static_cast<int>(draw(12)) + 1;
+  const Breach breach = OneIn(draw, 3) ? static_cast<Breach>(draw(6) + 1) : Breach::kNone;
 
   // The geocoder's answer, and which places it located.
   std::vector<std::string> names;
-  std::vector<bool> located;
+  for (int i = 0; i < places; ++i) names.push_back(generated::PlaceName(draw, i));
+  std::vector<std::string> answered = names;
+  if (breach == Breach::kOrder && places >= 2) {
+    const auto first = static_cast<std::size_t>(draw(static_cast<std::uint32_t>(places)));
+    const auto second = (first + 1 + draw(static_cast<std::uint32_t>(places - 1))) % static_cast<std::size_t>(places);
+    std::swap(answered[first], answered[second]);
+  }
   const std::string end = OneIn(draw, 3) ? "\n" : "\r\n";
   std::string answer = "latitude,longitude,name,desc" + end;
   for (int i = 0; i < places; ++i) {
-    names.push_back(generated::PlaceName(draw, i));
-    located.push_back(!OneIn(draw, 4));
-    if (located.back()) {
+    if (!OneIn(draw, 4)) {
       answer += std::to_string(static_cast<int>(draw(180)) - 90) + "." + std::to_string(draw(100000)) + "," +
                 std::to_string(static_cast<int>(draw(360)) - 180) + "." + std::to_string(draw(1000)) + ",";
     } else {
       answer += "0,0,";
     }
-    answer += names.back() + ",d" + end;
+    answer += answered[static_cast<std::size_t>(i)] + ",d" + end;
     if (OneIn(draw, 10)) answer += end;
   }
+  const bool extra_line = breach == Breach::kPlaceCount && OneIn(draw, 2);
+  if (extra_line) answer += "1.5,2.5,Extra,d" + end;
   project.files["geo.txt"] = answer;
 
-  // The word table: a place name and its column name; sometimes more or fewer records than places.
+  // The word table: a place name and its column name; more or fewer records than places when the count is
+  // what the project breaks.
   const int word_width = static_cast<int>(draw(30)) + 1;
-  const int word_records = std::max(0, places + static_cast<int>(draw(4)) - 1);
-  std::vector<std::string> columns;  // the column name of each place
+  int word_records = places;
+  if (breach == Breach::kPlaceCount && !extra_line) {
+    word_records = places == 0 || OneIn(draw, 2) ? places + 1 + static_cast<int>(draw(2)) : places - 1;
+  }
   std::vector<std::string> word_rows;
+  const int wrong_column = breach == Breach::kColumn ? static_cast<int>(draw(static_cast<std::uint32_t>(places + 1))) : -1;
   for (int i = 0; i < word_records; ++i) {
     std::string column = "C" + std::to_string(i + 1);
-    if (OneIn(draw, 25)) column = generated::kRunNames[draw(static_cast<std::uint32_t>(generated::kRunNames.size()))];
-    if (OneIn(draw, 40)) column = "NOSUCH";
-    if (OneIn(draw, 40)) column = "";
-    columns.push_back(column);
+    if (i == wrong_column) {
+      switch (draw(3)) {
+        case 0: column = generated::kRunNames[draw(static_cast<std::uint32_t>(generated::kRunNames.size()))]; break;
+        case 1: column = "NOSUCH"; break;
+        default: column = ""; break;
+      }
+    }
     word_rows.push_back(std::string(OneIn(draw, 12) ? "*" : " ") +
                         Fit(i < places ? names[static_cast<std::size_t>(i)] : "Extra", word_width, false) +
                         Fit(column, 10, false));
@@ -151,7 +175,8 @@ GeneratedProject GenerateProject(Draw& draw) {
   project.files["words.dbf"] = DbfBytes({{"WORD", 'C', word_width}, {"VARNAME", 'C', 10}}, word_rows);
 
   // The matrix: a numeric column per place of one width and decimals (from 0), run-named columns beside
-  // them, and memo fields.
+  // them, and memo fields. Its values are counts, the same for i and j as for j and i, but where the project
+  // breaks that.
   const int width = static_cast<int>(draw(7));
   const int decimals = width > 2 && OneIn(draw, 3) ? static_cast<int>(draw(static_cast<std::uint32_t>(width - 1))) : 0;
   std::vector<FieldSpec> fields;
@@ -171,13 +196,43 @@ GeneratedProject GenerateProject(Draw& draw) {
         break;
     }
   }
-  const int matrix_records = OneIn(draw, 3) ? std::max(0, places + static_cast<int>(draw(7)) - 3) : places;
+  int matrix_records = places;
+  if (breach == Breach::kMatrixRows) {
+    matrix_records = places == 0 || OneIn(draw, 2) ? places + 1 + static_cast<int>(draw(3)) : places - 1 - static_cast<int>(draw(2));
+    matrix_records = std::max(0, matrix_records);
+  }
+  // cells[j][i]: the text of place i's column in record j, before it is fitted to its field.
+  const auto cell_count = static_cast<std::size_t>(std::max(places, 0));
+  std::vector<std::vector<std::string>> cells(static_cast<std::size_t>(matrix_records),
+                                              std::vector<std::string>(cell_count));
+  const bool not_counts = breach == Breach::kNotCount;
+  for (int j = 0; j < matrix_records; ++j) {
+    for (int i = 0; i < places; ++i) {
+      const FieldSpec& field = fields[static_cast<std::size_t>(i)];
+      std::string text = generated::NumberText(draw, field.width, field.decimals, not_counts);
+      // A pair's count stands in both its fields: one that does not fit the narrower is none.
+      if (i < matrix_records && j < places && i != j && breach != Breach::kAsymmetric && !not_counts) {
+        if (i < j) {
+          text = cells[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
+        } else {
+          const int narrower = std::min(field.width, fields[static_cast<std::size_t>(j)].width);
+          if (static_cast<int>(text.size()) > narrower) text = "0";
+        }
+      } else if (static_cast<int>(text.size()) > field.width && !not_counts) {
+        text = "0";  // a count too wide for its field is no count
+      }
+      cells[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = text;
+    }
+  }
   std::vector<std::string> matrix_rows;
   for (int j = 0; j < matrix_records; ++j) {
     std::string row = OneIn(draw, 15) ? "*" : " ";
-    for (const FieldSpec& field : fields) {
-      if (field.type == 'N') {
-        row += generated::NumberText(draw, field.width, field.decimals);
+    for (std::size_t f = 0; f < fields.size(); ++f) {
+      const FieldSpec& field = fields[f];
+      if (f < cell_count) {
+        row += Fit(cells[static_cast<std::size_t>(j)][f], field.width, true);
+      } else if (field.type == 'N') {
+        row += Fit(generated::NumberText(draw, field.width, field.decimals, true), field.width, true);
       } else {
         row += Fit(field.type == 'C' ? "t" + std::to_string(j) : "", field.width, false);
       }

@@ -1,0 +1,239 @@
+// The companion tables and the answer checked against each other before the import appends anything: a
+// small project that passes, and the same project with one thing made as people make it, each converted
+// whole in process.
+
+#include "run/table_agreement.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/failure_text.h"
+#include "support/scratch_dir.h"
+#include "support/whole_run.h"
+#include "table/dbf_fixture.h"
+#include "value/file_system.h"
+
+namespace tambrix::run {
+namespace {
+
+using testing::DbfBytes;
+using testing::FailureText;
+using testing::FieldSpec;
+using testing::WholeRun;
+using P = TambrixProblem;
+
+std::string Fit(std::string text, int width, bool right = false) {
+  if (static_cast<int>(text.size()) >= width) return text.substr(0, static_cast<std::size_t>(width));
+  const std::string spaces(static_cast<std::size_t>(width) - text.size(), ' ');
+  return right ? spaces + text : text + spaces;
+}
+
+// Four places, every pair with its own count (0 on the diagonal), as the companion program leaves them.
+struct Project {
+  std::vector<std::string> names = {"Aarhus", "Bergen", "Cork", "Dublin"};
+  std::vector<std::string> answered = names;  // the names in the answer, in its order
+  std::vector<std::string> varnames = {"V1", "V2", "V3", "V4"};
+  std::vector<FieldSpec> columns = {{"V1", 'N', 4, 0}, {"V2", 'N', 4, 0}, {"V3", 'N', 4, 0}, {"V4", 'N', 4, 0}};
+  // cells[j][i]: record j + 1, column i + 1, as written into the field.
+  std::vector<std::vector<std::string>> cells = {
+      {"0", "2", "3", "4"}, {"2", "0", "5", "6"}, {"3", "5", "0", "7"}, {"4", "6", "7", "0"}};
+
+  testing::ProjectFiles Files() const {
+    std::string answer = "latitude,longitude,name\r\n";
+    for (std::size_t k = 0; k < answered.size(); ++k) {
+      answer += std::to_string(50 + k) + ".5," + std::to_string(k) + ".25," + answered[k] + "\r\n";
+    }
+    std::vector<std::string> words;
+    for (std::size_t k = 0; k < varnames.size(); ++k) {
+      words.push_back(" " + Fit(k < names.size() ? names[k] : "", 20) + Fit(varnames[k], 10));
+    }
+    std::vector<std::string> matrix;
+    for (const std::vector<std::string>& row : cells) {
+      std::string record = " ";
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        record += Fit(i < row.size() ? row[i] : "", columns[i].width, columns[i].type == 'N');
+      }
+      matrix.push_back(record);
+    }
+    return {{"geo.txt", answer},
+            {"words.dbf", DbfBytes({{"WORD", 'C', 20}, {"VARNAME", 'C', 10}}, words)},
+            {"coocc.dbf", DbfBytes(columns, matrix)},
+            {"cs2.dbf", DbfBytes({{"COUNTRY", 'C', 20}}, {" " + Fit("Cork", 20)})}};
+  }
+};
+
+struct Case {
+  const char* what;
+  std::function<void(Project&)> change;
+  std::string alert;  // the first alert's text, message;note; empty for none
+  std::string renamed = {};  // the closing line's part for places named otherwise
+};
+
+std::string Alert(P problem, const std::string& operand, const std::string& note) {
+  return FailureText(problem, operand) + ";" + note;
+}
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"as the companion program leaves them", [](Project&) {}, ""},
+      // Values that are counts, written in other ways: the run reads them as the same counts.
+      {"a fraction, a blank, and a count in a field of other width and decimals",
+       [](Project& p) {
+         p.columns[1] = {"V2", 'N', 7, 2};
+         p.cells = {{"0", "  2.00", "0.5", ""}, {"2", "0", "5", "6"}, {".50", "5.0", "0", "7"}, {"", "6", "7", "0"}};
+       },
+       ""},
+      {"a VARNAME in lower case, with spaces", [](Project& p) { p.varnames[1] = " v2"; }, ""},
+      // The record counts.
+      {"a totals row under the matrix",
+       [](Project& p) { p.cells.push_back({"9", "13", "15", "17"}); },
+       Alert(P::kRowsDiffer, "coocc.dbf", "(5 rows, 4 records)")},
+      {"a matrix of an earlier run, a row short",
+       [](Project& p) { p.cells.pop_back(); },
+       Alert(P::kRowsDiffer, "coocc.dbf", "(3 rows, 4 records)")},
+      // The columns.
+      {"a VARNAME of no column, as the last place, whose column the walk never reads",
+       [](Project& p) { p.varnames[3] = "V9"; },
+       Alert(P::kNoColumn, "V9", "(words.dbf record 4)")},
+      {"a VARNAME naming a column of text",
+       [](Project& p) {
+         p.columns.push_back({"LABEL", 'C', 8});
+         p.varnames[1] = "LABEL";
+       },
+       Alert(P::kNoColumn, "LABEL", "(words.dbf record 2)")},
+      // Nothing to name after the colon: the note names the record.
+      {"a VARNAME left empty", [](Project& p) { p.varnames[2] = ""; },
+       "Error TAMBRIX/5  Column not in coocc.dbf;(words.dbf record 3)"},
+      // The values.
+      {"a count too wide for its field",
+       [](Project& p) { p.cells[1][2] = p.cells[2][1] = "****"; },
+       Alert(P::kNotCount, "coocc.dbf", "(row 2, column V3: ****)")},
+      {"negative association scores",
+       [](Project& p) { p.cells[2][0] = p.cells[0][2] = "-2"; },
+       Alert(P::kNotCount, "coocc.dbf", "(row 1, column V3: -2)")},
+      {"not a count comes before an asymmetry earlier in the rows",
+       [](Project& p) {
+         p.cells[0][1] = "9";
+         p.cells[3][3] = "***";
+       },
+       Alert(P::kNotCount, "coocc.dbf", "(row 4, column V4: ***)")},
+      // Symmetry.
+      {"directed counts",
+       [](Project& p) { p.cells[3][2] = "8"; },
+       Alert(P::kNotSymmetric, "coocc.dbf", "(row 3, column V4: 7; row 4, column V3: 8)")},
+      {"a link on one side only", [](Project& p) { p.cells[0][3] = "0"; },
+       Alert(P::kNotSymmetric, "coocc.dbf", "(row 1, column V4: 0; row 4, column V1: 4)")},
+      {"the matrix sorted by another column: rows in another order than the columns",
+       [](Project& p) { std::swap(p.cells[1], p.cells[3]); },
+       Alert(P::kNotSymmetric, "coocc.dbf", "(row 1, column V2: 2; row 2, column V1: 4)")},
+      {"words.dbf sorted while the matrix was not: its VARNAMEs in another order",
+       [](Project& p) { std::swap(p.varnames[0], p.varnames[2]); },
+       Alert(P::kNotSymmetric, "coocc.dbf", "(row 1, column V2: 2; row 2, column V3: 5)")},
+      // The places' order.
+      {"the answer sorted by name in a spreadsheet",
+       [](Project& p) { p.answered = {"Aarhus", "Dublin", "Bergen", "Cork"}; },
+       "Error TAMBRIX/8  Places in another order than words.dbf: geo.txt;(line 3: Dublin is record 4 there)"},
+      {"names differing only in case and blanks", [](Project& p) { p.answered = {"AARHUS", " bergen ", "cork", "Dublin"}; },
+       ""},
+      {"one place named otherwise by the geocoder",
+       [](Project& p) { p.answered[2] = "Corcaigh"; }, "", ", 1 named otherwise than in words.dbf (Cork: Corcaigh)"},
+      {"two places named otherwise, neither as the other's word",
+       [](Project& p) {
+         p.answered[0] = "Århus";
+         p.answered[3] = "Baile Átha Cliath";
+       },
+       "", ", 2 named otherwise than in words.dbf (Aarhus: Århus, Dublin: Baile Átha Cliath)"},
+  };
+  return cases;
+}
+
+TEST(TableAgreement, FirstProblemRaisedBeforeTheImportAndDefaultGoesOn) {
+  for (const Case& test : Cases()) {
+    SCOPED_TRACE(test.what);
+    Project project;
+    test.change(project);
+    const testing::ProjectFiles files = project.Files();
+    for (const std::string answer : {"Quit", "Default"}) {
+      SCOPED_TRACE(answer);
+      const WholeRun run = testing::RunWholeConversion(files, Shortcuts::kTaken, value::PosixFiles(), {answer});
+      if (test.alert.empty()) {
+        ASSERT_TRUE(run.alerts.empty()) << run.alerts.front();
+        EXPECT_EQ(run.status, 0) << run.errors;
+        const std::string line = SummaryLine(run.summary);
+        if (test.renamed.empty()) {
+          EXPECT_EQ(line.find("named otherwise"), std::string::npos) << line;
+        } else {
+          EXPECT_TRUE(line.ends_with(test.renamed)) << line;
+        }
+        continue;
+      }
+      ASSERT_FALSE(run.alerts.empty());
+      EXPECT_EQ(run.alerts.front(), test.alert + " [Quit] [Retry] [Default]");
+      if (answer == "Quit") {
+        EXPECT_EQ(run.alerts.size(), 1u);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_FALSE(run.files.contains("vorlaxen.kml"));
+        const std::string& geo = run.files.at("geo.dbf");
+        EXPECT_EQ(geo.substr(4, 4), std::string(4, '\0')) << "geo.dbf holds a place";
+      } else {
+        // Default goes on unchecked, as it went before there was a check (to the failure a VARNAME of no
+        // column meets in the walk, if it is read there); nothing is named otherwise.
+        EXPECT_EQ(run.summary.Renamed(), 0);
+        EXPECT_TRUE(run.summary.Complete() || run.status == 1) << run.errors;
+      }
+      for (const char* table : {"coocc.dbf", "words.dbf", "cs2.dbf"}) EXPECT_EQ(run.files.at(table), files.at(table));
+    }
+  }
+}
+
+// Retry reads the tables again: the user put the companion program's matrix back while the alert was up.
+class MendingAlert : public value::Alert {
+ public:
+  explicit MendingAlert(std::string matrix) : matrix_(std::move(matrix)) {}
+  int Show(std::string_view text, const std::vector<std::string>&) override {
+    shown.emplace_back(text);
+    testing::WriteFile("coocc.dbf", matrix_);
+    return 2;  // Retry
+  }
+  std::vector<std::string> shown;
+
+ private:
+  std::string matrix_;
+};
+
+TEST(TableAgreement, RetryReadsTheMendedTables) {
+  Project project;
+  const std::string mended = project.Files().at("coocc.dbf");
+  project.cells.push_back({"9", "13", "15", "17"});
+  MendingAlert alert(mended);
+  const WholeRun run = testing::RunWholeConversion(project.Files(), Shortcuts::kTaken, value::PosixFiles(), alert);
+  ASSERT_EQ(alert.shown.size(), 1u);
+  EXPECT_EQ(alert.shown.front(), Alert(P::kRowsDiffer, "coocc.dbf", "(5 rows, 4 records)"));
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.summary.Points(), 4);
+  EXPECT_EQ(run.summary.Links(), 6);
+}
+
+// An answer whose open is given up is one without places: a typo in its name can no longer replace the
+// earlier map with an empty one without a word.
+TEST(TableAgreement, AnAnswerNotOpenedMeetsTheCount) {
+  testing::ProjectFiles files = Project().Files();
+  files.erase("geo.txt");
+  files["vorlaxen.kml"] = "the earlier map";
+  for (const std::string second : {"Quit", "Default"}) {
+    SCOPED_TRACE(second);
+    const WholeRun run =
+        testing::RunWholeConversion(files, Shortcuts::kTaken, value::PosixFiles(), {"Default", second});
+    ASSERT_EQ(run.alerts.size(), 2u);
+    EXPECT_EQ(run.alerts[0], FailureText("DELIM", value::kGenOpen, 1001, "geo.txt") + ";(DOS Error 2) [Quit] [Retry] [Default]");
+    EXPECT_EQ(run.alerts[1], Alert(P::kCountDiffers, "geo.txt", "(0 places, 4 records)") + " [Quit] [Retry] [Default]");
+    EXPECT_EQ(run.status, second == "Quit" ? 1 : 0);
+    EXPECT_EQ(run.files.at("vorlaxen.kml") == "the earlier map", second == "Quit");
+  }
+}
+
+}  // namespace
+}  // namespace tambrix::run
