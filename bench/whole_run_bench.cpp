@@ -10,9 +10,15 @@
 // GraphML, the CSV tables and the KMZ), so that the rows show what the exports cost beside the conversion;
 // BM_MapCollection collects that run's content again, place by place and link by link, as the KML phase
 // does: what collecting costs a run without exports.
+//
+// BM_TablesChecked times the check of the matrix and the word table against each other and against the
+// answer's places (table_agreement.h), as the import makes it, on the same project, and gives its share of
+// a whole run of that project as `of_run`.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -24,6 +30,9 @@
 #include "map/map_content.h"
 #include "run/map_collector.h"
 #include "run/program.h"
+#include "run/table_agreement.h"
+#include "table/work_areas.h"
+#include "value/clock.h"
 #include "value/faults.h"
 #include "value/file_system.h"
 
@@ -75,6 +84,64 @@ void BM_WholeRun(benchmark::State& state) {
   std::filesystem::current_path(before);
   state.counters["links"] = static_cast<double>(links);
 }
+// The time of one whole run of the project in the current folder, in seconds; 0 when it failed.
+double OneRun(value::Alert& alert) {
+  console::MemoryBackend backend(25, 80, console::InputKind::kScripted);
+  backend.Bytes("geo.txt\n");
+  run::Program program(backend, value::PosixFiles(), alert, [](std::string_view) {});
+  const auto start = std::chrono::steady_clock::now();
+  if (program.Run() != 0) return 0;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// state.range(0): the places.
+void BM_TablesChecked(benchmark::State& state) {
+  const std::filesystem::path folder = Project(static_cast<int>(state.range(0)));
+  if (folder.empty()) {
+    state.SkipWithError("make_example could not write the project");
+    return;
+  }
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  QuitAlert alert;
+  double check = 0;  // seconds a check takes
+  {
+    value::Faults faults(alert, [](std::string_view) {});
+    table::Workspace tables(faults, value::PosixFiles(), value::SystemClock());
+    table::SelectArea(tables, std::int64_t{1});
+    table::UseArea(tables, "coocc", table::Access::kReadOnly);
+    table::SelectArea(tables, std::int64_t{2});
+    table::UseArea(tables, "words", table::Access::kReadOnly);
+    // The answer's places as the words name them: the check goes through every comparison.
+    std::vector<run::AnswerPlace> places;
+    table::Table& words = *tables.TableIn(2);
+    const table::Field& word = words.FieldAt(*words.FindField("WORD"));
+    for (std::int64_t record = 1; record <= words.RecordCount(); ++record) {
+      words.MoveTo(record);
+      places.push_back({record + 1, std::string(words.RecordBytes().substr(static_cast<std::size_t>(word.offset),
+                                                                           static_cast<std::size_t>(word.width)))});
+    }
+    run::TableAgreement agreement(tables);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+      if (agreement.FirstProblem(places, "geo.txt")) {
+        state.SkipWithError("the project's tables do not agree");
+        break;
+      }
+    }
+    check = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+            static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    table::CloseAll(tables);
+  }
+  // The run it is part of, its fastest of three.
+  double run = OneRun(alert);
+  for (int again = 0; again < 2; ++again) run = std::min(run, OneRun(alert));
+  std::filesystem::current_path(before);
+  state.counters["run_ms"] = run * 1000;
+  state.counters["of_run_pct"] = run > 0 ? 100 * check / run : 0;
+}
+BENCHMARK(BM_TablesChecked)->ArgName("places")->Arg(250)->Arg(2000)->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_WholeRun)
     ->ArgNames({"places", "checked"})
     ->Args({250, 0})
