@@ -12,8 +12,10 @@
 // does: what collecting costs a run without exports.
 //
 // BM_TablesChecked times the check of the matrix and the word table against each other and against the
-// answer's places (table_agreement.h), as the import makes it, on the same project, and gives its share of
-// a whole run of that project as `of_run`.
+// answer's places (table_agreement.h), as the import makes it, on such a project, and gives its share of a
+// whole run of that project, the fastest of three, as `of_run_pct`. It is bound by reading the matrix once
+// (24 MB at 2,000 places): the walk down the rows' bytes a word at a time, where a word of zeros costs a
+// compare, is nearly all of it.
 
 #include <benchmark/benchmark.h>
 
@@ -47,15 +49,16 @@ class QuitAlert : public value::Alert {
 
 // The folder of a generated project of `places` places, written once per process by the make_example built
 // beside this benchmark; empty when it could not be written.
-std::filesystem::path Project(int places) {
-  static std::map<int, std::filesystem::path> written;
-  if (const auto found = written.find(places); found != written.end()) return found->second;
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("tambrix_bench_whole_run_" + std::to_string(places));
+std::filesystem::path Project(int places, int mentions = 100000) {
+  static std::map<std::pair<int, int>, std::filesystem::path> written;
+  if (const auto found = written.find({places, mentions}); found != written.end()) return found->second;
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                       ("tambrix_bench_whole_run_" + std::to_string(places) + "_" +
+                                        std::to_string(mentions));
   const std::filesystem::path tool = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "make_example";
-  const std::string command = "'" + tool.string() + "' --places " + std::to_string(places) +
-                              " --mentions 100000 --density 10 '" + folder.string() + "' > /dev/null";
-  return written[places] = std::system(command.c_str()) == 0 ? folder : std::filesystem::path();
+  const std::string command = "'" + tool.string() + "' --places " + std::to_string(places) + " --mentions " +
+                              std::to_string(mentions) + " --density 10 '" + folder.string() + "' > /dev/null";
+  return written[{places, mentions}] = std::system(command.c_str()) == 0 ? folder : std::filesystem::path();
 }
 
 // state.range(0): the places; state.range(1): 1 with the check, 0 without.
@@ -94,9 +97,10 @@ double OneRun(value::Alert& alert) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// state.range(0): the places.
+// state.range(0): the places; state.range(1): the mentions (a million, as bench/run generates them, and the
+// 100,000 of BM_WholeRun).
 void BM_TablesChecked(benchmark::State& state) {
-  const std::filesystem::path folder = Project(static_cast<int>(state.range(0)));
+  const std::filesystem::path folder = Project(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   if (folder.empty()) {
     state.SkipWithError("make_example could not write the project");
     return;
@@ -140,7 +144,12 @@ void BM_TablesChecked(benchmark::State& state) {
   state.counters["run_ms"] = run * 1000;
   state.counters["of_run_pct"] = run > 0 ? 100 * check / run : 0;
 }
-BENCHMARK(BM_TablesChecked)->ArgName("places")->Arg(250)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TablesChecked)
+    ->ArgNames({"places", "mentions"})
+    ->Args({250, 1000000})
+    ->Args({2000, 1000000})
+    ->Args({2000, 100000})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_WholeRun)
     ->ArgNames({"places", "checked"})

@@ -1,5 +1,6 @@
 #include "run/table_agreement.h"
 
+#include <bit>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "table/names.h"
 #include "table/zero_field.h"
 #include "value/string_ops.h"
+#include "value/word_bytes.h"
 
 namespace tambrix::run {
 
@@ -20,6 +22,8 @@ using namespace tambrix::value;
 namespace {
 
 const std::string kMatrixFile = std::string(kCooccurrenceTable) + ".dbf";
+// Digits a whole count may have to be read as a number: 18 fit 64 bits.
+constexpr std::size_t kWholeDigits = 18;
 
 // Stands a table on the records asked for, and back on the one it stood on when done, so that the run
 // finds it as the open left it.
@@ -89,9 +93,50 @@ Cell ReadCell(std::string_view bytes, std::string& canonical) {
   return negative ? Cell::kNotCount : Cell::kCount;
 }
 
-// A 64-bit mix of the pair of places and the count they share, spread over all bits.
-std::uint64_t PairHash(std::uint64_t pair, std::string_view count) {
-  std::uint64_t h = std::hash<std::string_view>{}(count) + pair * 0x9E3779B97F4A7C15ULL;
+// The whole count a field holds as the companion program writes one (spaces, then digits, the first not 0),
+// read without building its text: most values that are not 0 look so.
+bool PlainWhole(std::string_view bytes, std::uint64_t& value) {
+  std::size_t at = 0;
+  while (at < bytes.size() && bytes[at] == ' ') ++at;
+  if (at == bytes.size() || bytes[at] < '1' || bytes[at] > '9' || bytes.size() - at > kWholeDigits) return false;
+  std::uint64_t whole = 0;
+  for (; at < bytes.size(); ++at) {
+    if (bytes[at] < '0' || bytes[at] > '9') return false;
+    whole = whole * 10 + static_cast<std::uint64_t>(bytes[at] - '0');
+  }
+  value = whole;
+  return true;
+}
+
+// What a count adds to the pair sums: a whole count its value, whichever way it was written; any other its
+// canonical text's hash, told apart from the whole ones.
+std::uint64_t CountKey(std::string_view canonical) {
+  std::uint64_t whole = 0;
+  if (canonical.find('.') == std::string_view::npos && PlainWhole(canonical, whole)) return whole;
+  return std::hash<std::string_view>{}(canonical) | (std::uint64_t{1} << 63);
+}
+
+// The position, from 0 in memory order, of the first byte that is not zero in `diff`, a word of two words'
+// bytes exclusive-ored (Load64); and the mask of a word's first `count` bytes in memory order.
+std::size_t FirstDifferingByte(std::uint64_t diff) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<std::size_t>(std::countr_zero(diff)) / 8;
+  } else {
+    return static_cast<std::size_t>(std::countl_zero(diff)) / 8;
+  }
+}
+std::uint64_t BytesBelow(std::size_t count) {
+  const std::uint64_t low = count == 0 ? 0 : ~std::uint64_t{0} >> (64 - 8 * count);
+  if constexpr (std::endian::native == std::endian::little) {
+    return low;
+  } else {
+    return count == 0 ? 0 : ~std::uint64_t{0} << (64 - 8 * count);
+  }
+}
+
+// A 64-bit mix of the pair of places and the key of the count they share, spread over all bits.
+std::uint64_t PairHash(std::uint64_t pair, std::uint64_t count) {
+  std::uint64_t h = (count ^ 0xD6E8FEB86659FD93ULL) * 0xFF51AFD7ED558CCDULL + pair * 0x9E3779B97F4A7C15ULL;
   h ^= h >> 30;
   h *= 0xBF58476D1CE4E5B9ULL;
   h ^= h >> 27;
@@ -176,36 +221,110 @@ std::optional<AgreementProblem> TableAgreement::ValueProblem(const std::vector<F
   Table& matrix = *tables_.TableIn(kMatrixArea);
   const auto places = static_cast<std::int64_t>(columns.size());
   std::vector<const table::Field*> fields;
+  std::vector<std::size_t> offsets;
   std::vector<ZeroField> zeros;
   for (const FieldIndex column : columns) {
     fields.push_back(&matrix.FieldAt(column));
+    offsets.push_back(static_cast<std::size_t>(fields.back()->offset));
     zeros.emplace_back(fields.back()->width);
   }
+  // The columns of a companion program's matrix are all of one width, side by side in the places' order: its
+  // rows are then compared with a row of zeros a word at a time, and only the columns where a word differs
+  // are looked at one by one.
+  const auto width = static_cast<std::size_t>(fields.front()->width);
+  bool side_by_side = width > 0;
+  for (std::size_t k = 0; k < fields.size() && side_by_side; ++k) {
+    side_by_side = static_cast<std::size_t>(fields[k]->width) == width && offsets[k] == offsets[0] + k * width;
+  }
+  std::string zero_row;
+  std::vector<std::uint32_t> column_of;  // the column of each byte of the row
+  for (std::size_t k = 0; side_by_side && k < fields.size(); ++k) {
+    zero_row += std::string(width - 1, ' ') + "0";
+    column_of.insert(column_of.end(), width, static_cast<std::uint32_t>(k));
+  }
+  std::vector<std::uint32_t> differing_words(zero_row.size() / 8 + 1);
+
   // One pass in record order. Each pair of places is seen twice, once on each side of the diagonal; the sums
   // of a hash of (pair, count) over the two sides are equal when the matrix is symmetric, and differ, but for
   // a chance of one in 2^64, when it is not. Zeros add nothing: most of a matrix is zeros, seen unparsed.
   std::uint64_t above = 0;
   std::uint64_t below = 0;
   std::string canonical;
+  std::optional<AgreementProblem> problem;
+  const auto add = [&](std::int64_t row, std::size_t k, std::uint64_t key) {
+    const auto place = static_cast<std::int64_t>(k) + 1;
+    if (place == row) return;
+    const auto low = static_cast<std::uint64_t>(std::min(row, place));
+    const auto high = static_cast<std::uint64_t>(std::max(row, place));
+    (place > row ? above : below) += PairHash(low * static_cast<std::uint64_t>(places + 1) + high, key);
+  };
+  // Place k's value in `record` (row `row`): false when it is no count.
+  const auto look_at = [&](std::string_view record, std::int64_t row, std::size_t k) {
+    const std::string_view bytes = record.substr(offsets[k], static_cast<std::size_t>(fields[k]->width));
+    if (zeros[k].Matches(bytes)) return true;
+    std::uint64_t key = 0;
+    if (!PlainWhole(bytes, key)) {
+      const Cell cell = ReadCell(bytes, canonical);
+      if (cell == Cell::kZero) return true;
+      if (cell == Cell::kNotCount) {
+        problem = AgreementProblem{TambrixProblem::kNotCount, kMatrixFile,
+                                   "(" + RowAndColumn(row, *fields[k], bytes) + ")"};
+        return false;
+      }
+      key = CountKey(canonical);
+    }
+    add(row, k, key);
+    return true;
+  };
   {
     RecordWalk walk(matrix);
     for (std::int64_t row = 1; row <= places; ++row) {
       const std::string_view record = walk.At(row);
-      for (std::int64_t place = 1; place <= places; ++place) {
-        const auto k = static_cast<std::size_t>(place - 1);
-        const std::string_view bytes = record.substr(static_cast<std::size_t>(fields[k]->offset),
-                                                     static_cast<std::size_t>(fields[k]->width));
-        if (zeros[k].Matches(bytes)) continue;
-        const Cell cell = ReadCell(bytes, canonical);
-        if (cell == Cell::kZero) continue;
-        if (cell == Cell::kNotCount) {
-          return AgreementProblem{TambrixProblem::kNotCount, kMatrixFile,
-                                  "(" + RowAndColumn(row, *fields[k], bytes) + ")"};
+      if (!side_by_side) {
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+          if (!look_at(record, row, k)) return problem;
         }
-        if (place == row) continue;
-        const auto low = static_cast<std::uint64_t>(std::min(row, place));
-        const auto high = static_cast<std::uint64_t>(std::max(row, place));
-        (place > row ? above : below) += PairHash(low * static_cast<std::uint64_t>(places + 1) + high, canonical);
+        continue;
+      }
+      const char* values = record.data() + offsets[0];
+      const char* zero = zero_row.data();
+      const std::size_t span = zero_row.size();
+      std::size_t next = 0;  // the first column not looked at yet
+      // The column of the byte at `byte`, which differs from a zero's. A zero's bytes are spaces but its last, so
+      // the bytes of a column before the first that differs are spaces: a whole count starts there.
+      const auto differs = [&](std::size_t byte) {
+        const std::size_t k = column_of[byte];
+        if (k < next) return true;
+        std::uint64_t key = 0;
+        if (PlainWhole({values + byte, (k + 1) * width - byte}, key)) {
+          add(row, k, key);
+        } else if (!look_at(record, row, k)) {
+          return false;
+        }
+        next = k + 1;
+        return true;
+      };
+      // The words that differ are gathered first without a branch, which the scattered counts of a sparse
+      // matrix would mispredict at every other word; then each is looked at.
+      const std::size_t words = span / 8;
+      std::size_t differing = 0;
+      for (std::size_t word = 0; word < words; ++word) {
+        differing_words[differing] = static_cast<std::uint32_t>(word);
+        differing += (Load64(values + 8 * word) ^ Load64(zero + 8 * word)) != 0 ? 1 : 0;
+      }
+      for (std::size_t d = 0; d < differing; ++d) {
+        const std::size_t at = std::size_t{differing_words[d]} * 8;
+        std::uint64_t diff = Load64(values + at) ^ Load64(zero + at);
+        while (diff != 0) {
+          if (!differs(at + FirstDifferingByte(diff))) return problem;
+          // The bytes of the columns looked at are done with.
+          const std::size_t done = next * width - at;
+          if (done >= 8) break;
+          diff &= ~BytesBelow(done);
+        }
+      }
+      for (std::size_t at = words * 8; at < span; ++at) {
+        if (values[at] != zero[at] && !differs(at)) return problem;
       }
     }
   }

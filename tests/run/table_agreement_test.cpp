@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -186,6 +188,93 @@ TEST(TableAgreement, FirstProblemRaisedBeforeTheImportAndDefaultGoesOn) {
       }
       for (const char* table : {"coocc.dbf", "words.dbf", "cs2.dbf"}) EXPECT_EQ(run.files.at(table), files.at(table));
     }
+  }
+}
+
+// The matrix's values in every form a count takes, of every width, side by side as the companion program
+// writes them or not, each matrix symmetric or changed in one cell: the check gives what reading every value
+// and comparing every pair gives. The seeds are fixed, so a failure repeats.
+TEST(TableAgreement, MatrixValuesCheckedAsEveryPairCompared) {
+  // Texts of a few counts, several for the same count; then texts that are no count.
+  const std::vector<std::vector<std::string>> spellings = {
+      {"0", "", "00", "0.0", " 0", "-0"}, {"7", "07", "7.0", "+7"}, {"12", "12.00", "012"}, {"0.5", ".5", "0.50"}};
+  const std::vector<std::string> not_counts = {"*", "-1", "-0.5"};
+  const auto shown = [](const std::string& text) {  // as the note shows a value: spaces off both ends
+    const std::size_t first = text.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(' ') - first + 1);
+  };
+  const auto value_of = [](const std::string& text) {
+    const std::size_t at = text.find_first_not_of(' ');
+    return at == std::string::npos ? 0.0 : std::strtod(text.c_str() + at, nullptr);
+  };
+  for (std::uint32_t seed = 1; seed <= 150; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 engine(seed);
+    const auto draw = [&engine](std::size_t bound) { return static_cast<std::size_t>(engine() % bound); };
+    const std::size_t places = 1 + draw(13);
+    const int width = 1 + static_cast<int>(draw(9));
+    const bool uneven = draw(4) == 0;  // one column of another width
+    std::vector<int> widths(places, width);
+    if (uneven) widths[draw(places)] = 1 + static_cast<int>(draw(9));
+    // A spelling of `count` that fits both fields of the pair; a blank where none does, on both sides.
+    const auto fitting = [&](std::size_t count, std::size_t i, std::size_t j) {
+      std::vector<std::string> fit;
+      for (const std::string& text : spellings[count]) {
+        if (static_cast<int>(text.size()) <= std::min(widths[i], widths[j])) fit.push_back(text);
+      }
+      return fit.empty() ? std::string() : fit[draw(fit.size())];
+    };
+    // cells[j][i]: row j + 1, place i + 1.
+    std::vector<std::vector<std::string>> cells(places, std::vector<std::string>(places));
+    for (std::size_t j = 0; j < places; ++j) {
+      for (std::size_t i = 0; i <= j; ++i) {
+        const std::size_t count = draw(10) < 7 ? 0 : 1 + draw(spellings.size() - 1);
+        cells[j][i] = fitting(count, i, j);
+        cells[i][j] = fitting(count, i, j);
+      }
+    }
+    if (draw(2) == 0) {
+      const std::size_t i = draw(places);
+      const std::size_t j = draw(places);
+      std::string text = draw(3) == 0 ? not_counts[draw(not_counts.size())] : fitting(draw(spellings.size()), i, j);
+      if (text == "*") text = std::string(static_cast<std::size_t>(widths[i]), '*');
+      cells[j][i] = text.substr(0, static_cast<std::size_t>(widths[i]));
+    }
+    // What reading every value and comparing every pair gives.
+    std::string expected;
+    for (std::size_t j = 0; j < places && expected.empty(); ++j) {
+      for (std::size_t i = 0; i < places && expected.empty(); ++i) {
+        const std::string& text = cells[j][i];
+        if (text.find('*') != std::string::npos || value_of(text) < 0) {
+          expected = Alert(P::kNotCount, "coocc.dbf",
+                           "(row " + std::to_string(j + 1) + ", column V" + std::to_string(i + 1) + ": " + shown(text) + ")");
+        }
+      }
+    }
+    for (std::size_t i = 0; i < places && expected.empty(); ++i) {
+      for (std::size_t j = i + 1; j < places && expected.empty(); ++j) {
+        if (value_of(cells[i][j]) == value_of(cells[j][i])) continue;
+        expected = Alert(P::kNotSymmetric, "coocc.dbf",
+                         "(row " + std::to_string(i + 1) + ", column V" + std::to_string(j + 1) + ": " +
+                             shown(cells[i][j]) + "; row " + std::to_string(j + 1) + ", column V" +
+                             std::to_string(i + 1) + ": " + shown(cells[j][i]) + ")");
+      }
+    }
+    Project project;
+    project.names.clear();
+    project.varnames.clear();
+    project.columns.clear();
+    for (std::size_t k = 0; k < places; ++k) {
+      project.names.push_back("P" + std::to_string(k + 1));
+      project.varnames.push_back("V" + std::to_string(k + 1));
+      project.columns.push_back({"V" + std::to_string(k + 1), 'N', widths[k], 0});
+    }
+    project.answered = project.names;
+    project.cells = cells;
+    const WholeRun run =
+        testing::RunWholeConversion(project.Files(), Shortcuts::kTaken, value::PosixFiles(), {"Quit"});
+    const std::string got = run.alerts.empty() ? "" : run.alerts.front();
+    EXPECT_EQ(got, expected.empty() ? "" : expected + " [Quit] [Retry] [Default]");
   }
 }
 
