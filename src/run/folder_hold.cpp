@@ -1,6 +1,7 @@
 #include "run/folder_hold.h"
 
 #include "run/run_constants.h"
+#include "run/tambrix_error.h"
 
 namespace tambrix::run {
 
@@ -19,9 +20,9 @@ void HoldFolder(Runtime& runtime) {
     runtime.folder_hold = File::HoldFolder(std::string(kCurrentFolder), runtime.plain_files.System());
     if (runtime.folder_hold.IsOpen()) return true;
     const bool in_use = runtime.folder_hold.LastError() == kDosInUse;
-    error = MakeError(std::string(kProcedureName), 0,
-                      static_cast<int>(in_use ? FolderProblem::kInUse : FolderProblem::kNotHeld));
-    error.description = in_use ? "Folder in use by another run" : "Folder cannot be locked";
+    const TambrixProblem problem = in_use ? TambrixProblem::kFolderInUse : TambrixProblem::kFolderNotHeld;
+    error = MakeError(std::string(kProcedureName), 0, static_cast<int>(problem));
+    error.description = std::string(TambrixDescription(problem));
     error.filename = std::string(kCurrentFolder);
     // Another run holding it is all there is to say; any other failure says what the system answered.
     error.oscode = in_use ? 0 : runtime.folder_hold.LastError();

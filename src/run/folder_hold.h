@@ -9,9 +9,6 @@
 
 namespace tambrix::run {
 
-// The failures of the hold, by their specific code among the run's own (TAMBRIX) failures.
-enum class FolderProblem : int { kInUse = 10, kNotHeld = 11 };
-
 // Holds the current folder in runtime.folder_hold; unwinds as Quit when the user gives up.
 void HoldFolder(Runtime& runtime);
 

@@ -15,6 +15,8 @@ std::string_view TambrixDescription(TambrixProblem problem) {
     case TambrixProblem::kNotCount: return "Not a count";
     case TambrixProblem::kOtherOrder: return "Places in another order than words.dbf";
     case TambrixProblem::kHeaderNotUnderstood: return "Header not understood";
+    case TambrixProblem::kFolderInUse: return "Folder in use by another run";
+    case TambrixProblem::kFolderNotHeld: return "Folder cannot be locked";
   }
   return {};
 }

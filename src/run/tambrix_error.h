@@ -1,7 +1,8 @@
 #pragma once
-// The failures the run raises of its own (subsystem TAMBRIX): the answer and the companion tables checked
-// against each other before anything is appended to the geocode table. Their codes and texts are named here
-// once; each offers Quit, Retry (everything is read again) and Default (the run goes on unchecked).
+// The failures the run raises of its own (subsystem TAMBRIX), their codes and texts named here once: the
+// answer and the companion tables checked against each other before anything is appended to the geocode
+// table, each with Quit, Retry (everything is read again) and Default (the run goes on unchecked); and the
+// folder held for one run at a time (folder_hold.h).
 
 #include <string>
 #include <string_view>
@@ -20,13 +21,15 @@ enum class TambrixProblem : int {
   kNotSymmetric = 6,        // a pair of places whose two matrix values differ
   kNotCount = 7,            // a matrix value that is asterisks or negative
   kOtherOrder = 8,          // the answer's places in another order than words.dbf's
-  kHeaderNotUnderstood = 9  // a first line of words that name no latitude and longitude known
+  kHeaderNotUnderstood = 9,  // a first line of words that name no latitude and longitude known
+  kFolderInUse = 10,         // another run holds the folder (folder_hold.h)
+  kFolderNotHeld = 11        // the folder cannot be held for another reason
 };
 
 // "Places not matching words.dbf" and the like.
 std::string_view TambrixDescription(TambrixProblem problem);
 
-// The failure of `problem`, naming `operand` (a file, or the column of kNoColumn) after the colon, with
+// The failure of a check's `problem`, naming `operand` (a file, or the column of kNoColumn) after the colon, with
 // `note` where the DOS note stands: "(line 5)", "(7 rows, 6 records)".
 value::RunError TambrixError(TambrixProblem problem, std::string operand, std::string note);
 
