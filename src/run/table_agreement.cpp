@@ -1,6 +1,10 @@
 #include "run/table_agreement.h"
 
+#include <array>
 #include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <string_view>
 #include <unordered_map>
@@ -160,8 +164,44 @@ std::string Folded(std::string_view name) {
   return folded;
 }
 
-std::string RowAndColumn(std::int64_t row, const table::Field& column, std::string_view bytes) {
-  return "row " + std::to_string(row) + ", column " + column.name + ": " + WithoutSpaces(bytes);
+std::string RowAndColumn(std::int64_t row, const table::Field& column, std::string_view shown) {
+  return "row " + std::to_string(row) + ", column " + column.name + ": " + std::string(shown);
+}
+
+// A number in its shortest fixed-point text, as a binary field's value is shown and compared.
+std::string FixedText(double value) {
+  std::array<char, 400> text{};
+  const auto written = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  return written.ec == std::errc() ? std::string(text.data(), written.ptr) : std::to_string(value);
+}
+
+// What place `field`'s value is in `record` (the whole record, deletion flag first), as the run reads it: a
+// null one is blank, a binary one its number. `shown` receives the value as a note shows it.
+Cell ReadValue(const Table& matrix, const table::Field& field, std::string_view record, std::string& canonical,
+               std::string& shown) {
+  if (matrix.HoldsNull(field, record.data())) {
+    shown.clear();
+    return Cell::kZero;
+  }
+  const std::string_view bytes =
+      record.substr(static_cast<std::size_t>(field.offset), static_cast<std::size_t>(field.width));
+  if (field.storage == FieldStorage::kText) {
+    shown = WithoutSpaces(bytes);
+    return ReadCell(bytes, canonical);
+  }
+  const Value value = FieldValue(field, bytes);
+  const double number = value.IsNumber() ? value.Num().AsDouble() : 0.0;
+  shown = FixedText(number);
+  if (number == 0) return Cell::kZero;
+  if (!(number > 0) || !std::isfinite(number)) return Cell::kNotCount;
+  canonical = shown;
+  return Cell::kCount;
+}
+
+// Whether two counts' canonical texts are the same count: the same text, or, written in another form (a
+// binary field's shortest text beside a text field's digits), the same number.
+bool SameCount(const std::string& one, const std::string& other) {
+  return one == other || std::strtod(one.c_str(), nullptr) == std::strtod(other.c_str(), nullptr);
 }
 
 }  // namespace
@@ -234,7 +274,8 @@ std::optional<AgreementProblem> TableAgreement::ValueProblem(const std::vector<F
   const auto width = static_cast<std::size_t>(fields.front()->width);
   bool side_by_side = width > 0;
   for (std::size_t k = 0; k < fields.size() && side_by_side; ++k) {
-    side_by_side = static_cast<std::size_t>(fields[k]->width) == width && offsets[k] == offsets[0] + k * width;
+    side_by_side = static_cast<std::size_t>(fields[k]->width) == width && offsets[k] == offsets[0] + k * width &&
+                   fields[k]->storage == FieldStorage::kText && fields[k]->null_bit < 0;
   }
   std::string zero_row;
   std::vector<std::uint32_t> column_of;  // the column of each byte of the row
@@ -259,16 +300,18 @@ std::optional<AgreementProblem> TableAgreement::ValueProblem(const std::vector<F
     (place > row ? above : below) += PairHash(low * static_cast<std::uint64_t>(places + 1) + high, key);
   };
   // Place k's value in `record` (row `row`): false when it is no count.
+  std::string shown;
   const auto look_at = [&](std::string_view record, std::int64_t row, std::size_t k) {
-    const std::string_view bytes = record.substr(offsets[k], static_cast<std::size_t>(fields[k]->width));
-    if (zeros[k].Matches(bytes)) return true;
+    const table::Field& field = *fields[k];
+    const std::string_view bytes = record.substr(offsets[k], static_cast<std::size_t>(field.width));
+    const bool text = field.storage == FieldStorage::kText && field.null_bit < 0;
+    if (text && zeros[k].Matches(bytes)) return true;
     std::uint64_t key = 0;
-    if (!PlainWhole(bytes, key)) {
-      const Cell cell = ReadCell(bytes, canonical);
+    if (!text || !PlainWhole(bytes, key)) {
+      const Cell cell = ReadValue(matrix, field, record, canonical, shown);
       if (cell == Cell::kZero) return true;
       if (cell == Cell::kNotCount) {
-        problem = AgreementProblem{TambrixProblem::kNotCount, kMatrixFile,
-                                   "(" + RowAndColumn(row, *fields[k], bytes) + ")"};
+        problem = AgreementProblem{TambrixProblem::kNotCount, kMatrixFile, "(" + RowAndColumn(row, field, shown) + ")"};
         return false;
       }
       key = CountKey(canonical);
@@ -337,24 +380,28 @@ std::optional<AgreementProblem> TableAgreement::FirstAsymmetry(const std::vector
   Table& matrix = *tables_.TableIn(kMatrixArea);
   const auto places = static_cast<std::int64_t>(columns.size());
   RecordWalk walk(matrix);
-  std::vector<std::string> row_bytes(columns.size());
-  std::string one;
-  std::string other;
+  struct Read {
+    bool zero = true;
+    std::string canonical;
+    std::string shown;
+  };
+  const auto read = [&](std::int64_t row, std::size_t k) {
+    Read value;
+    value.zero = ReadValue(matrix, matrix.FieldAt(columns[k]), walk.At(row), value.canonical, value.shown) != Cell::kCount;
+    return value;
+  };
+  std::vector<Read> upper(columns.size());
   for (std::int64_t i = 1; i <= places; ++i) {
+    for (std::int64_t j = i + 1; j <= places; ++j) upper[static_cast<std::size_t>(j - 1)] = read(i, static_cast<std::size_t>(j - 1));
     for (std::int64_t j = i + 1; j <= places; ++j) {
-      row_bytes[static_cast<std::size_t>(j - 1)] = std::string(walk.Field(i, columns[static_cast<std::size_t>(j - 1)]));
-    }
-    for (std::int64_t j = i + 1; j <= places; ++j) {
-      const std::string& upper = row_bytes[static_cast<std::size_t>(j - 1)];
-      const std::string lower(walk.Field(j, columns[static_cast<std::size_t>(i - 1)]));
-      const bool upper_zero = ReadCell(upper, one) == Cell::kZero;
-      const bool lower_zero = ReadCell(lower, other) == Cell::kZero;
-      if (upper_zero && lower_zero) continue;
-      if (upper_zero == lower_zero && one == other) continue;
+      const Read& one = upper[static_cast<std::size_t>(j - 1)];
+      const Read other = read(j, static_cast<std::size_t>(i - 1));
+      if (one.zero && other.zero) continue;
+      if (one.zero == other.zero && SameCount(one.canonical, other.canonical)) continue;
       return AgreementProblem{
           TambrixProblem::kNotSymmetric, kMatrixFile,
-          "(" + RowAndColumn(i, matrix.FieldAt(columns[static_cast<std::size_t>(j - 1)]), upper) + "; " +
-              RowAndColumn(j, matrix.FieldAt(columns[static_cast<std::size_t>(i - 1)]), lower) + ")"};
+          "(" + RowAndColumn(i, matrix.FieldAt(columns[static_cast<std::size_t>(j - 1)]), one.shown) + "; " +
+              RowAndColumn(j, matrix.FieldAt(columns[static_cast<std::size_t>(i - 1)]), other.shown) + ")"};
     }
   }
   return std::nullopt;

@@ -775,25 +775,40 @@ def tables_problem(coocc, words):
     for k in range(len(words.records)):
         text = words.raw(k, "VARNAME")[:10].strip(b" ")
         found = coocc.field(text.decode("latin-1"))[1] if re.fullmatch(rb"[A-Za-z_][A-Za-z0-9_]*", text) else None
-        if found is None or found.kind not in "NF":
+        if found is None or found.kind not in NUMERIC_KINDS:
             return answer_failure(b"Error TAMBRIX/5  Column not in coocc.dbf" + (b": " + text if text else b""),
                                   b"(words.dbf record %d)" % (k + 1))
         columns.append(found.name)
     places = len(columns)
 
-    def cell(row, place):
-        return coocc.raw(row - 1, columns[place - 1])
+    def binary(place):
+        return coocc.field(columns[place - 1])[1].kind in BINARY_KINDS
+
+    def count(row, place):
+        """The value as the check reads it; a binary field's by its number."""
+        if not binary(place):
+            return matrix_count(coocc.raw(row - 1, columns[place - 1]))
+        number = coocc.number(row - 1, columns[place - 1])
+        return "not a count" if number < 0 or not math.isfinite(number) else decimal.Decimal(repr(number))
+
+    def text(row, place):
+        if not binary(place):
+            return coocc.raw(row - 1, columns[place - 1]).strip(b" ")
+        # A binary number as its shortest text without an exponent.
+        number = coocc.number(row - 1, columns[place - 1])
+        return (b"%d" % number if number == int(number) else
+                format(decimal.Decimal(repr(number)), "f").encode()) if math.isfinite(number) else b"%r" % number
 
     def shown(row, place):
-        return b"row %d, column %s: %s" % (row, columns[place - 1].encode("latin-1"), cell(row, place).strip(b" "))
+        return b"row %d, column %s: %s" % (row, columns[place - 1].encode("latin-1"), text(row, place))
 
     for row in range(1, places + 1):
         for place in range(1, places + 1):
-            if matrix_count(cell(row, place)) == "not a count":
+            if count(row, place) == "not a count":
                 return answer_failure(b"Error TAMBRIX/7  Not a count: coocc.dbf", b"(" + shown(row, place) + b")")
     for i in range(1, places + 1):
         for j in range(i + 1, places + 1):
-            if matrix_count(cell(i, j)) != matrix_count(cell(j, i)):
+            if count(i, j) != count(j, i):
                 return answer_failure(b"Error TAMBRIX/6  Matrix not symmetric: coocc.dbf",
                                       b"(" + shown(i, j) + b"; " + shown(j, i) + b")")
     return None
