@@ -21,6 +21,7 @@ import model
 from fixtures import EUROPE, geocoder_text, symmetric, write_project
 from harness import Program, check
 from model import Field, dbf_bytes
+from test_table_forms import Project as LaterKinds
 
 PREVIOUS_MAP = b"<kml>the previous map</kml>\r\n"
 IMPORT_TRACE = b"".join(b"\r\nCalled from " + level + b"  " for level in (b"__DBAPP(0)", b"__DBDELIM(0)",
@@ -176,6 +177,11 @@ ROWS = [
         b"Error TAMBRIX/7  Not a count: coocc.dbf (row 1, column C003: -3)"),
     Row("negative_association_scores_default", with_matrix(matrix_rows(scores)),
         b"Error TAMBRIX/7  Not a count: coocc.dbf (row 1, column C003: -3)", "default"),
+    # The same in binary matrices of the later kinds, read by their numbers.
+    Row("negative_scores_in_a_double_matrix", LaterKinds(version=0x30, matrix_kind=("B", 8, 0), values=scores).write,
+        b"Error TAMBRIX/7  Not a count: coocc.dbf (row 1, column C003: -3)"),
+    Row("directed_counts_in_an_integer_matrix", LaterKinds(version=0x30, matrix_kind=("I", 4, 0), values=directed).write,
+        b"Error TAMBRIX/6  Matrix not symmetric: coocc.dbf (row 1, column C002: 8; row 2, column C001: 6)"),
     # A VARNAME of no column: in the middle, and as the last place, whose column the link walk never reads.
     Row("varname_mistyped", varnames_with(2, "C0O3"),
         b"Error TAMBRIX/5  Column not in coocc.dbf: C0O3 (words.dbf record 3)"),
