@@ -352,6 +352,25 @@ const std::vector<NetworkCase>& Networks() {
       {"round the world", RoundTheWorld(), Projection::kPlain, true},
       {"the Arctic", Arctic(), Projection::kNorthPolar},
       {"2,000 places", Crowded(2000, 2500, 11), Projection::kPlain, true},
+      // The great circle through a pole, either way as short.
+      {"an antipodal pair", Network({At("Here", 10, 20, 5), At("There", -10, -160, 4)}, {{0, 1, 3}})},
+      {"both poles",
+       Network({At("North", 90, 0, 5), At("South", -90, 0, 4), At("Middle", 0, 30, 3)},
+               {{0, 1, 3}, {0, 2, 2}, {1, 2, 1}})},
+      {"on the 180th meridian",
+       Network({At("East", 10, 180, 5), At("West", 12, -180, 4), At("Near", -5, 179.5, 3)},
+               {{0, 1, 3}, {1, 2, 2}, {0, 2, 1}})},
+      {"the Antarctic",
+       Network({At("McMurdo", -77.85, 166.67, 40), At("Amundsen-Scott", -90, 0, 30), At("Palmer", -64.77, -64.05, 20),
+                At("Mawson", -67.6, 62.87, 10), At("Concordia", -75.1, 123.3, 8), At("Signy", -60.7, -45.6, 1)},
+               {{0, 1, 5}, {0, 2, 4}, {0, 3, 3}, {1, 4, 2}, {1, 5, 2}, {2, 5, 1}}),
+       Projection::kSouthPolar},
+      {"two clusters far apart",
+       Network({At("Amsterdam", 52.37, 4.90, 12), At("Utrecht", 52.09, 5.12, 8), At("Sydney", -33.87, 151.21, 10),
+                At("Newcastle", -32.93, 151.78, 3)},
+               {{0, 2, 3}, {1, 3, 2}, {0, 1, 5}})},
+      {"one point twice", Network({At("Here", 48.85, 2.35, 5), At("Also here", 48.85, 2.35, 7)}, {{0, 1, 3}})},
+      {"a long name", Network({At("L" + std::string(120, 'l'), 48.85, 2.35, 50), At("Short", 50, 10, 5)}, {{0, 1, 3}})},
   };
   return cases;
 }
@@ -417,7 +436,7 @@ TEST(PictureReadBack, DrawsEachNetworkInTheFrameThatFitsIt) {
       bottom = std::max(bottom, at.y);
     }
     // A regional network fills its frame, but for the margin, in one direction at least.
-    if (!c.world && c.map.places.size() > 1) {
+    if (!c.world && (right > left || bottom > top)) {
       const double inner_width = d.frame.width - 2.0 * kEdgePixels;
       const double inner_height = d.frame.height - 2.0 * kEdgePixels;
       EXPECT_GT(std::max((right - left) / inner_width, (bottom - top) / inner_height), 0.6);
@@ -592,10 +611,12 @@ TEST(PictureReadBack, LegendShowsWhatDotsLinesAndShadesStandFor) {
     ASSERT_FALSE(words.empty());
     EXPECT_EQ(words[0], c.label + "; links drawn as " + (d.links == LinkDrawing::kStrokes ? "lines" : "a density layer"));
     const std::string credit = words.back();
-    EXPECT_NE(credit.find(c.projection == Projection::kPlain ? "equirectangular projection"
-                                                             : "azimuthal equidistant projection about the North Pole"),
-              std::string::npos)
-        << credit;
+    const std::string projection =
+        c.projection == Projection::kPlain
+            ? "equirectangular projection"
+            : std::string("azimuthal equidistant projection about the ") +
+                  (c.projection == Projection::kNorthPolar ? "North" : "South") + " Pole";
+    EXPECT_NE(credit.find(projection), std::string::npos) << credit;
     EXPECT_NE(credit.find(OutlineScaleFor(d.frame) == OutlineScale::kFine ? "Natural Earth 1:50m"
                                                                            : "Natural Earth 1:110m"),
               std::string::npos)
