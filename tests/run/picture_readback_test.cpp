@@ -371,6 +371,9 @@ const std::vector<NetworkCase>& Networks() {
                {{0, 2, 3}, {1, 3, 2}, {0, 1, 5}})},
       {"one point twice", Network({At("Here", 48.85, 2.35, 5), At("Also here", 48.85, 2.35, 7)}, {{0, 1, 3}})},
       {"a long name", Network({At("L" + std::string(120, 'l'), 48.85, 2.35, 50), At("Short", 50, 10, 5)}, {{0, 1, 3}})},
+      // As long as a name of the word table can be, wider than the map.
+      {"a name wider than the map",
+       Network({At(std::string(254, 'a'), 48.85, 2.35, 50), At("Short", 50, 10, 5)}, {{0, 1, 3}})},
   };
   return cases;
 }
@@ -547,8 +550,13 @@ TEST(PictureReadBack, NamesTheMostMentionedAlikeInBothFormats) {
                      [&c](std::size_t a, std::size_t b) { return c.map.places[a].scale > c.map.places[b].scale; });
     for (std::size_t k = 0; k < std::min<std::size_t>(10, order.size()); ++k) {
       const std::string& name = c.map.places[order[k]].name;
-      EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&name](const SvgText* t) { return t->text == name; }))
-          << name << " (" << k + 1 << ". most mentioned)";
+      // Named whole, or a name too long for the map cut with an ellipsis.
+      const auto shows = [&name](const SvgText* t) {
+        const std::string_view ellipsis = "\u2026";
+        return t->text == name || (t->text.ends_with(ellipsis) && t->text.size() > ellipsis.size() + 8 &&
+                                   name.starts_with(t->text.substr(0, t->text.size() - ellipsis.size())));
+      };
+      EXPECT_TRUE(std::any_of(names.begin(), names.end(), shows)) << name << " (" << k + 1 << ". most mentioned)";
     }
     // Each name's box, as wide as its characters can be.
     const auto box_holds = [](const SvgText& t, int x, int y) {
