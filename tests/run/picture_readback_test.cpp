@@ -207,9 +207,14 @@ std::vector<std::vector<Pixel>> TrueCurve(const Link& link, const Frame& frame) 
   double lon = frame.Unwrapped(link.from.lon);
   const double left = frame.XOf(frame.west);
   const double span = frame.XOf(frame.east) - left;
+  // Over a pole the longitude turns half way round, either way; the way to the end's own place.
+  const double end = frame.Unwrapped(link.to.lon);
   for (int k = 0; k <= samples; ++k) {
     const GeoPoint at = arc.At(static_cast<double>(k) / samples);
-    lon += std::remainder(at.lon - lon, 360.0);
+    if (std::abs(at.lat) > 90 - 1e-9 && k > 0 && k < samples) continue;  // on the pole, of no longitude
+    const double step = std::remainder(at.lon - lon, 360.0);
+    lon += std::abs(std::abs(step) - 180) < 1e-6 && std::abs(lon + step - end) > 180 ? step - std::copysign(360.0, step)
+                                                                                     : step;
     Pixel p = frame.projection == Projection::kPlain ? Pixel{frame.XOf(lon), frame.Y(at.lat)} : frame.Project(at);
     if (frame.World()) {
       const double moved = left + std::fmod(std::fmod(p.x - left, span) + span, span);
@@ -354,6 +359,9 @@ const std::vector<NetworkCase>& Networks() {
       {"2,000 places", Crowded(2000, 2500, 11), Projection::kPlain, true},
       // The great circle through a pole, either way as short.
       {"an antipodal pair", Network({At("Here", 10, 20, 5), At("There", -10, -160, 4)}, {{0, 1, 3}})},
+      // Ends half a turn of longitude apart: their great circle runs over the South Pole, either way round it.
+      {"over a pole", Network({At("Thirty", -10, 30, 5), At("Opposite", -10, -150, 4), At("Near", 5, 40, 2)},
+                              {{0, 1, 3}, {1, 0, 2}, {0, 2, 1}})},
       {"both poles",
        Network({At("North", 90, 0, 5), At("South", -90, 0, 4), At("Middle", 0, 30, 3)},
                {{0, 1, 3}, {0, 2, 2}, {1, 2, 1}})},
@@ -495,6 +503,11 @@ TEST(PictureReadBack, LinksFollowTheirGreatCirclesTheShortWay) {
     for (const SvgPath* path : paths) {
       split += path->pieces.size() > 1 ? 1 : 0;
       for (const auto& piece : path->pieces) {
+        // On the map, in any frame: its curve is what the frame was made to hold.
+        for (const Pixel p : piece) {
+          EXPECT_TRUE(p.x >= -0.5 && p.x <= d.frame.width + 0.5 && p.y >= -0.5 && p.y <= d.frame.height + 0.5)
+              << p.x << ", " << p.y;
+        }
         const auto [west, east] = std::minmax_element(piece.begin(), piece.end(),
                                                       [](Pixel a, Pixel b) { return a.x < b.x; });
         if (d.frame.World()) {
