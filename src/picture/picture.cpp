@@ -15,6 +15,7 @@
 #include "picture/link_curve.h"
 #include "picture/great_circle.h"
 #include "picture/name_placement.h"
+#include "picture/png_file.h"
 #include "picture/ring_clip.h"
 #include "picture/svg_text.h"
 
@@ -642,7 +643,10 @@ std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, st
     texts = painter.SvgTexts();
   }
   if (format == PictureFormat::kPng) {
-    if (Cairo().surface_write_to_png_stream(surface.get(), Append, &drawn.bytes) != CAIRO_STATUS_SUCCESS) {
+    Cairo().surface_flush(surface.get());
+    if (!AppendPng(Cairo().image_surface_get_data(surface.get()), Cairo().image_surface_get_width(surface.get()),
+                   Cairo().image_surface_get_height(surface.get()), Cairo().image_surface_get_stride(surface.get()),
+                   drawn.bytes)) {
       return std::nullopt;
     }
   } else {
