@@ -6,15 +6,19 @@
 //   kMostStrokedLinks). Their widths are 0.7 to 3 pixels (links of 1 to 20 co-occurrences);
 //   BM_StrokedWideLinks strokes links 5 to 7 pixels wide, as bench/run's generated projects have them;
 // - BM_Svg: the SVG of the same maps, as the program draws it (strokes up to the threshold, the layer above);
-// - BM_PictureOf2000PlacesAt10Percent: the PNG of the largest generated project, as the program draws it.
+// - BM_PictureOf2000PlacesAt10Percent: the PNG of the largest generated project, as the program draws it;
+// - BM_PngOfMap: the PNG file of a drawn map's pixels, by the drawing library's writer and by the program's.
 
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
 #include "picture/map_document.h"
 #include "picture/picture.h"
+#include "picture/png_file.h"
 
 namespace tambrix::picture {
 
@@ -116,6 +120,51 @@ void BM_PictureOf2000PlacesAt10Percent(benchmark::State& state) {
   Draw(state, PictureFormat::kPng, LinkDrawingFor(map.links.size()), map);
 }
 BENCHMARK(BM_PictureOf2000PlacesAt10Percent)->Unit(benchmark::kMillisecond);
+
+// The PNG file of a drawn map's pixels: by the drawing library's own writer (0) and by png_file.h's (1), for
+// maps of 0, 2,000 and 190,000 links (the last drawn as the density layer); KB the file's size.
+void BM_PngOfMap(benchmark::State& state) {
+  const int links = static_cast<int>(state.range(1));
+  const auto drawn = DrawPicture(RandomMap(links), PictureFormat::kPng, "2000 places");
+  if (!drawn) {
+    state.SkipWithError("not drawn");
+    return;
+  }
+  struct Reader {
+    const std::string* bytes;
+    std::size_t at = 0;
+  } reader{&drawn->bytes};
+  cairo_surface_t* image = cairo_image_surface_create_from_png_stream(
+      [](void* closure, unsigned char* data, unsigned int length) {
+        auto* r = static_cast<Reader*>(closure);
+        if (r->at + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(data, r->bytes->data() + r->at, length);
+        r->at += length;
+        return CAIRO_STATUS_SUCCESS;
+      },
+      &reader);
+  cairo_surface_flush(image);
+  std::string file;
+  for (auto _ : state) {
+    file.clear();
+    if (state.range(0) == 0) {
+      cairo_surface_write_to_png_stream(
+          image,
+          [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+            return CAIRO_STATUS_SUCCESS;
+          },
+          &file);
+    } else {
+      AppendPng(cairo_image_surface_get_data(image), cairo_image_surface_get_width(image),
+                cairo_image_surface_get_height(image), cairo_image_surface_get_stride(image), file);
+    }
+    benchmark::DoNotOptimize(file.data());
+  }
+  state.counters["KB"] = static_cast<double>(file.size()) / 1024;
+  cairo_surface_destroy(image);
+}
+BENCHMARK(BM_PngOfMap)->ArgsProduct({{0, 1}, {0, 2000, 190'000}})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

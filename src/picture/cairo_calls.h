@@ -21,6 +21,10 @@ namespace tambrix::picture {
   CALL(get_source) \
   CALL(image_surface_create) \
   CALL(image_surface_create_for_data) \
+  CALL(image_surface_get_data) \
+  CALL(image_surface_get_height) \
+  CALL(image_surface_get_stride) \
+  CALL(image_surface_get_width) \
   CALL(line_to) \
   CALL(move_to) \
   CALL(new_sub_path) \
@@ -44,8 +48,8 @@ namespace tambrix::picture {
   CALL(stroke_preserve) \
   CALL(surface_destroy) \
   CALL(surface_finish) \
+  CALL(surface_flush) \
   CALL(surface_status) \
-  CALL(surface_write_to_png_stream) \
   CALL(svg_surface_create_for_stream) \
   CALL(svg_surface_set_document_unit) \
   CALL(text_extents) \

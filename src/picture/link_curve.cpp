@@ -14,6 +14,11 @@ namespace {
 constexpr double kLongestPieceCosine = 0.5;
 // Halving stops here whatever the bend (a curve over a pole turns sharply at it).
 constexpr int kDeepest = 18;
+// A step of longitude this near half a turn, in degrees, is one over a pole (QuickAtan2 errs by up to about
+// 6e-4 degrees either way).
+constexpr double kHalfTurnSlack = 1e-2;
+// A corner whose distance from the axis, squared, is below this lies on a pole (its longitude is noise).
+constexpr double kOnPole = 1e-24;
 
 constexpr double kRadians = std::numbers::pi / 180;
 constexpr double kDegrees = 180 / std::numbers::pi;
@@ -90,7 +95,7 @@ class Tracer {
       // Antipodes: the way the arc takes, through a pole, by its middle.
       const Corner middle = Continued(from, UnitOf(GreatArc(from_, to_).At(0.5)));
       Halve(from, middle, 0);
-      Halve(middle, Continued(middle, to), 0);
+      Halve(middle, Continued(middle, to, true), 0);
     } else if (plain_ && from.v.z * to.z < 0) {
       // In the plain projection a great circle bends one way north of the equator and the other south of
       // it: a piece across it might have its middle on its chord and the rest off it. The arc is parted
@@ -104,9 +109,9 @@ class Tracer {
       }
       const Corner equator = Continued(from, crossing);
       Halve(from, equator, 0);
-      Halve(equator, Continued(equator, to), 0);
+      Halve(equator, Continued(equator, to, true), 0);
     } else {
-      Halve(from, Continued(from, to), 0);
+      Halve(from, Continued(from, to, true), 0);
     }
     curve_.ends.push_back(curve_.points.size());
   }
@@ -119,13 +124,20 @@ class Tracer {
   }
 
   // The corner at `v`, its longitude carried on from `before`'s (a step along the curve never turns
-  // half way round, but over a pole, where either way will do).
-  Corner Continued(const Corner& before, const Vector& v) const {
+  // half way round, but over a pole, where either way is as short: there the way that ends at the end's own
+  // place, which a frame not of the whole world holds only once). A corner on the pole itself has no
+  // longitude of its own and keeps `before`'s, but for the end, which keeps its place's.
+  Corner Continued(const Corner& before, const Vector& v, bool end = false) const {
+    if (!end && v.x * v.x + v.y * v.y < kOnPole) return Made(v, before.lon);
     double lon = QuickAtan2(v.y, v.x) * kDegrees;
     if (lon - before.lon > 180) {
       lon -= 360 * std::ceil((lon - before.lon - 180) / 360);
     } else if (before.lon - lon > 180) {
       lon += 360 * std::ceil((before.lon - lon - 180) / 360);
+    }
+    if (std::abs(std::abs(lon - before.lon) - 180) < kHalfTurnSlack) {
+      const double other = lon > before.lon ? lon - 360 : lon + 360;
+      if (std::abs(other - end_lon_) < std::abs(lon - end_lon_)) lon = other;
     }
     return Made(v, lon);
   }
@@ -180,6 +192,7 @@ class Tracer {
   const GeoPoint from_;
   const GeoPoint to_;
   const Frame& frame_;
+  const double end_lon_ = frame_.Unwrapped(to_.lon);
   const bool plain_;
   const double tolerance_;
   Curve& curve_;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <numbers>
 #include <numeric>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "picture/cairo_calls.h"
@@ -13,6 +15,7 @@
 #include "picture/link_curve.h"
 #include "picture/great_circle.h"
 #include "picture/name_placement.h"
+#include "picture/png_file.h"
 #include "picture/ring_clip.h"
 #include "picture/svg_text.h"
 
@@ -54,6 +57,9 @@ constexpr double kStrokedCover = 1.2;
 constexpr double kSparseDensityAlpha = 0.15;
 constexpr double kDenseDensityAlpha = 0.9;
 constexpr double kLabelGap = 3;
+// A name wider than this share of the map is cut with an ellipsis: whole it would find no room, or bury the
+// map under one name.
+constexpr double kWidestName = 0.4;
 constexpr int kDensityCell = 3;
 constexpr double kTurn = 360;
 
@@ -402,6 +408,10 @@ class Painter {
     for (const Place& place : map_.places) {
       texts.push_back(Drawable(place.name));
       extents.push_back(texts.back().empty() ? cairo_text_extents_t{} : measure_.Extents(texts.back(), kLabelSize));
+      if (extents.back().x_advance > kWidestName * frame_.width) {
+        texts.back() = Cut(std::move(texts.back()), kWidestName * frame_.width, kLabelSize);
+        extents.back() = measure_.Extents(texts.back(), kLabelSize);
+      }
       names.push_back({frame_.Project(place.at), dots_.Radius(place.scale) + 1, place.scale,
                        texts.back().empty() ? 0 : extents.back().width, extents.back().height});
     }
@@ -449,6 +459,12 @@ class Painter {
       size = std::max(kLeastCaptionSize, size - 1);
       extents = measure_.Extents(shown, size);
     }
+    return Cut(std::move(shown), room, size);
+  }
+
+  // Text cut with an ellipsis to `room` pixels in `size`, or whole when it fits.
+  std::string Cut(std::string shown, double room, double size) const {
+    cairo_text_extents_t extents = measure_.Extents(shown, size);
     while (extents.x_advance > room && !shown.empty()) {
       // Back to the start of the last character, then the ellipsis after what is left.
       if (shown.ends_with("\u2026")) shown.erase(shown.size() - 3);
@@ -627,7 +643,10 @@ std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, st
     texts = painter.SvgTexts();
   }
   if (format == PictureFormat::kPng) {
-    if (Cairo().surface_write_to_png_stream(surface.get(), Append, &drawn.bytes) != CAIRO_STATUS_SUCCESS) {
+    Cairo().surface_flush(surface.get());
+    if (!AppendPng(Cairo().image_surface_get_data(surface.get()), Cairo().image_surface_get_width(surface.get()),
+                   Cairo().image_surface_get_height(surface.get()), Cairo().image_surface_get_stride(surface.get()),
+                   drawn.bytes)) {
       return std::nullopt;
     }
   } else {

@@ -11,6 +11,7 @@ import struct
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
+import zlib
 
 import harness
 import model
@@ -97,6 +98,22 @@ def example_png(scratch):
     check(data.startswith(b"\x89PNG\r\n\x1a\n") and data[12:16] == b"IHDR", "not a PNG")
     width, height = struct.unpack(">II", data[16:24])
     check(width == 1600 and 0 < height <= 1600 + 64, f"{width} x {height}")
+    # Every chunk whole with its checksum, and the rows, inflated, exactly the image's: 8-bit RGB, a filter
+    # byte before each row.
+    at, chunks, deflated = 8, [], b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        check(struct.unpack(">I", data[at + 8 + length:at + 12 + length])[0] == zlib.crc32(kind + body),
+              f"checksum of {kind}")
+        chunks.append(kind)
+        if kind == b"IDAT":
+            deflated += body
+        at += 12 + length
+    check(chunks[0] == b"IHDR" and chunks[-1] == b"IEND" and b"IDAT" in chunks, f"chunks {chunks}")
+    check(data[24:26] == bytes([8, 2]), "not 8-bit RGB")
+    rows = zlib.decompress(deflated)
+    check(len(rows) == height * (1 + 3 * width), f"{len(rows)} bytes of rows")
 
 
 def dense_svg(scratch):

@@ -207,9 +207,14 @@ std::vector<std::vector<Pixel>> TrueCurve(const Link& link, const Frame& frame) 
   double lon = frame.Unwrapped(link.from.lon);
   const double left = frame.XOf(frame.west);
   const double span = frame.XOf(frame.east) - left;
+  // Over a pole the longitude turns half way round, either way; the way to the end's own place.
+  const double end = frame.Unwrapped(link.to.lon);
   for (int k = 0; k <= samples; ++k) {
     const GeoPoint at = arc.At(static_cast<double>(k) / samples);
-    lon += std::remainder(at.lon - lon, 360.0);
+    if (std::abs(at.lat) > 90 - 1e-9 && k > 0 && k < samples) continue;  // on the pole, of no longitude
+    const double step = std::remainder(at.lon - lon, 360.0);
+    lon += std::abs(std::abs(step) - 180) < 1e-6 && std::abs(lon + step - end) > 180 ? step - std::copysign(360.0, step)
+                                                                                     : step;
     Pixel p = frame.projection == Projection::kPlain ? Pixel{frame.XOf(lon), frame.Y(at.lat)} : frame.Project(at);
     if (frame.World()) {
       const double moved = left + std::fmod(std::fmod(p.x - left, span) + span, span);
@@ -352,6 +357,31 @@ const std::vector<NetworkCase>& Networks() {
       {"round the world", RoundTheWorld(), Projection::kPlain, true},
       {"the Arctic", Arctic(), Projection::kNorthPolar},
       {"2,000 places", Crowded(2000, 2500, 11), Projection::kPlain, true},
+      // The great circle through a pole, either way as short.
+      {"an antipodal pair", Network({At("Here", 10, 20, 5), At("There", -10, -160, 4)}, {{0, 1, 3}})},
+      // Ends half a turn of longitude apart: their great circle runs over the South Pole, either way round it.
+      {"over a pole", Network({At("Thirty", -10, 30, 5), At("Opposite", -10, -150, 4), At("Near", 5, 40, 2)},
+                              {{0, 1, 3}, {1, 0, 2}, {0, 2, 1}})},
+      {"both poles",
+       Network({At("North", 90, 0, 5), At("South", -90, 0, 4), At("Middle", 0, 30, 3)},
+               {{0, 1, 3}, {0, 2, 2}, {1, 2, 1}})},
+      {"on the 180th meridian",
+       Network({At("East", 10, 180, 5), At("West", 12, -180, 4), At("Near", -5, 179.5, 3)},
+               {{0, 1, 3}, {1, 2, 2}, {0, 2, 1}})},
+      {"the Antarctic",
+       Network({At("McMurdo", -77.85, 166.67, 40), At("Amundsen-Scott", -90, 0, 30), At("Palmer", -64.77, -64.05, 20),
+                At("Mawson", -67.6, 62.87, 10), At("Concordia", -75.1, 123.3, 8), At("Signy", -60.7, -45.6, 1)},
+               {{0, 1, 5}, {0, 2, 4}, {0, 3, 3}, {1, 4, 2}, {1, 5, 2}, {2, 5, 1}}),
+       Projection::kSouthPolar},
+      {"two clusters far apart",
+       Network({At("Amsterdam", 52.37, 4.90, 12), At("Utrecht", 52.09, 5.12, 8), At("Sydney", -33.87, 151.21, 10),
+                At("Newcastle", -32.93, 151.78, 3)},
+               {{0, 2, 3}, {1, 3, 2}, {0, 1, 5}})},
+      {"one point twice", Network({At("Here", 48.85, 2.35, 5), At("Also here", 48.85, 2.35, 7)}, {{0, 1, 3}})},
+      {"a long name", Network({At("L" + std::string(120, 'l'), 48.85, 2.35, 50), At("Short", 50, 10, 5)}, {{0, 1, 3}})},
+      // As long as a name of the word table can be, wider than the map.
+      {"a name wider than the map",
+       Network({At(std::string(254, 'a'), 48.85, 2.35, 50), At("Short", 50, 10, 5)}, {{0, 1, 3}})},
   };
   return cases;
 }
@@ -417,7 +447,7 @@ TEST(PictureReadBack, DrawsEachNetworkInTheFrameThatFitsIt) {
       bottom = std::max(bottom, at.y);
     }
     // A regional network fills its frame, but for the margin, in one direction at least.
-    if (!c.world && c.map.places.size() > 1) {
+    if (!c.world && (right > left || bottom > top)) {
       const double inner_width = d.frame.width - 2.0 * kEdgePixels;
       const double inner_height = d.frame.height - 2.0 * kEdgePixels;
       EXPECT_GT(std::max((right - left) / inner_width, (bottom - top) / inner_height), 0.6);
@@ -473,6 +503,11 @@ TEST(PictureReadBack, LinksFollowTheirGreatCirclesTheShortWay) {
     for (const SvgPath* path : paths) {
       split += path->pieces.size() > 1 ? 1 : 0;
       for (const auto& piece : path->pieces) {
+        // On the map, in any frame: its curve is what the frame was made to hold.
+        for (const Pixel p : piece) {
+          EXPECT_TRUE(p.x >= -0.5 && p.x <= d.frame.width + 0.5 && p.y >= -0.5 && p.y <= d.frame.height + 0.5)
+              << p.x << ", " << p.y;
+        }
         const auto [west, east] = std::minmax_element(piece.begin(), piece.end(),
                                                       [](Pixel a, Pixel b) { return a.x < b.x; });
         if (d.frame.World()) {
@@ -528,8 +563,13 @@ TEST(PictureReadBack, NamesTheMostMentionedAlikeInBothFormats) {
                      [&c](std::size_t a, std::size_t b) { return c.map.places[a].scale > c.map.places[b].scale; });
     for (std::size_t k = 0; k < std::min<std::size_t>(10, order.size()); ++k) {
       const std::string& name = c.map.places[order[k]].name;
-      EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&name](const SvgText* t) { return t->text == name; }))
-          << name << " (" << k + 1 << ". most mentioned)";
+      // Named whole, or a name too long for the map cut with an ellipsis.
+      const auto shows = [&name](const SvgText* t) {
+        const std::string_view ellipsis = "\u2026";
+        return t->text == name || (t->text.ends_with(ellipsis) && t->text.size() > ellipsis.size() + 8 &&
+                                   name.starts_with(t->text.substr(0, t->text.size() - ellipsis.size())));
+      };
+      EXPECT_TRUE(std::any_of(names.begin(), names.end(), shows)) << name << " (" << k + 1 << ". most mentioned)";
     }
     // Each name's box, as wide as its characters can be.
     const auto box_holds = [](const SvgText& t, int x, int y) {
@@ -592,10 +632,12 @@ TEST(PictureReadBack, LegendShowsWhatDotsLinesAndShadesStandFor) {
     ASSERT_FALSE(words.empty());
     EXPECT_EQ(words[0], c.label + "; links drawn as " + (d.links == LinkDrawing::kStrokes ? "lines" : "a density layer"));
     const std::string credit = words.back();
-    EXPECT_NE(credit.find(c.projection == Projection::kPlain ? "equirectangular projection"
-                                                             : "azimuthal equidistant projection about the North Pole"),
-              std::string::npos)
-        << credit;
+    const std::string projection =
+        c.projection == Projection::kPlain
+            ? "equirectangular projection"
+            : std::string("azimuthal equidistant projection about the ") +
+                  (c.projection == Projection::kNorthPolar ? "North" : "South") + " Pole";
+    EXPECT_NE(credit.find(projection), std::string::npos) << credit;
     EXPECT_NE(credit.find(OutlineScaleFor(d.frame) == OutlineScale::kFine ? "Natural Earth 1:50m"
                                                                            : "Natural Earth 1:110m"),
               std::string::npos)
