@@ -87,6 +87,23 @@ std::optional<char> NamedDelimiter(std::string_view line) {
   return delimiter;
 }
 
+// A quoted coordinate as a spreadsheet saves a cell that holds a double quote: the cell in quotes and the
+// quote doubled ("47°22'36.8""S"). The values of the line end a quoted value at its first quote, which would
+// leave the hemisphere letter after the seconds' mark behind; a coordinate is read on to the closing quote,
+// each doubled quote as one, in `room`.
+std::string_view QuotedToItsEnd(std::string_view line, std::string_view text, std::string& room) {
+  std::size_t at = static_cast<std::size_t>(text.data() - line.data()) + text.size();
+  if (at + 1 >= line.size() || line[at + 1] != '"') return text;
+  room.assign(text);
+  while (at + 1 < line.size() && line[at + 1] == '"') {
+    room += '"';
+    const std::size_t close = std::min(line.find('"', at + 2), line.size());
+    room.append(line.substr(at + 2, close - (at + 2)));
+    at = close;
+  }
+  return room;
+}
+
 }  // namespace
 
 bool NamesCoordinate(std::string_view name, std::span<const std::string_view> words) {
@@ -219,8 +236,10 @@ std::string_view AnswerLines::ValueAt(int column) const {
 std::optional<std::string> AnswerLines::CoordinateAt(int column) const {
   if (column < 0 || static_cast<std::size_t>(column) >= values_.size()) return std::nullopt;
   const DelimitedValue& value = values_[static_cast<std::size_t>(column)];
+  std::string room;
+  const std::string_view text = value.quoted ? QuotedToItsEnd(line_, value.text, room) : value.text;
   // In a comma-delimited answer a decimal comma splits the number, unless the value is quoted.
-  return WrittenCoordinate(value.text, delimiter_ != ',' || value.quoted,
+  return WrittenCoordinate(text, delimiter_ != ',' || value.quoted,
                            column == columns_.longitude ? Axis::kLongitude : Axis::kLatitude);
 }
 
@@ -289,6 +308,7 @@ AnswerLines::Kind AnswerLines::Read(std::string_view line) {
     delimiter_ = table::ChooseDelimiter(line);
     delimiter_chosen_ = true;
   }
+  line_ = line;
   table::SplitValues(line, delimiter_, values_);
   const bool blank = std::all_of(values_.begin(), values_.end(),
                                  [](const DelimitedValue& value) { return TrimBlanks(value.text).empty(); });

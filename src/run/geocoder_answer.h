@@ -101,6 +101,7 @@ class AnswerLines {
   bool header_not_understood_ = false;
   std::vector<std::string> header_;
   AnswerColumns columns_;
+  std::string_view line_;  // the line just read, which values_ point into
   std::vector<table::DelimitedValue> values_;
   std::string unquoted_;  // the room a header name is built in
 };

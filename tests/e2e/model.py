@@ -482,6 +482,28 @@ def split_values(line, delimiter):
             pos = end + 1
 
 
+# A quoted value as a spreadsheet writes it, a double quote inside doubled, up to its closing quote.
+SPREADSHEET_QUOTED = re.compile(rb' *"((?:[^"]|"")*)')
+
+
+def coordinate_values(line, delimiter):
+    """The values of the line as its coordinates are read: as split_values splits them, but a quoted value in
+    which a doubled double quote stands for one (what a spreadsheet writes for `47°22'36.8"S`) goes on to its
+    closing quote."""
+    values, pos = [], 0
+    for value in split_values(line, delimiter):
+        quoted = SPREADSHEET_QUOTED.match(line, pos)
+        values.append(quoted[1].replace(b'""', b'"') if quoted else value)
+        # Where the next value starts, as split_values finds it.
+        if quoted:
+            close = line.find(b'"', line.index(b'"', pos) + 1)
+            after = line.find(delimiter, close + 1) if close >= 0 else -1
+        else:
+            after = line.find(delimiter, pos)
+        pos = after + 1 if after >= 0 else len(line)
+    return values
+
+
 def without_blanks(value):
     changed = True
     while changed:
@@ -605,12 +627,13 @@ def coordinate_text(value, axis):
     return None if plain is None else sign + plain
 
 
-def coordinate_field(value, axis):
-    """A coordinate value as LATIT or LONGIT hold it: a number as its plain decimal, anything else as it stands,
-    cut to the field's 10 bytes and read as a number; no value at all leaves the field blank."""
+def coordinate_field(value, axis, read=None):
+    """A coordinate value as LATIT or LONGIT hold it: a number as its plain decimal (of `read`, the value as a
+    coordinate is read, where it differs), anything else as it stands, cut to the field's 10 bytes and read as a
+    number; no value at all leaves the field blank."""
     if value is None:
         return b" " * 10
-    plain = coordinate_text(value, axis)
+    plain = coordinate_text(read if read is not None else value, axis)
     return fixed_width(numeric_text((plain if plain is not None else value)[:10]), 10, 5)
 
 
@@ -643,6 +666,7 @@ class Answer:
             if named and number == 1:
                 continue
             values = split_values(line, delimiter)
+            coordinates = coordinate_values(line, delimiter)
             if is_blank(values):
                 continue
             if not looked_at:
@@ -651,7 +675,7 @@ class Answer:
                 key = header_key(values)
                 found = self.columns_named(key)
                 word = values[2][:50].rstrip(b" ") if len(values) > 2 else b""
-                words_there = all(self.is_word(values, k) for k in (0, 1))
+                words_there = all(self.is_word(coordinates, k) for k in (0, 1))
                 if found is None and words_there:
                     # Words where the coordinates stand that name none: refused, never guessed.
                     self.header_not_understood = number
@@ -660,7 +684,8 @@ class Answer:
                     continue
             elif header is not None and header_key(values) == header:
                 continue
-            self.places.append((number, [values[k] if k < len(values) else None for k in columns]))
+            self.places.append((number, [values[k] if k < len(values) else None for k in columns],
+                                [coordinates[k] if k < len(coordinates) else None for k in columns[:2]]))
 
     @staticmethod
     def is_word(values, k):
@@ -689,7 +714,7 @@ class Answer:
         if self.header_not_understood is not None:
             return answer_failure(b"Error TAMBRIX/9  Header not understood: " + name,
                                   b"(line %d)" % self.header_not_understood)
-        for number, (latitude, longitude, _, _) in self.places:
+        for number, _, (latitude, longitude) in self.places:
             empty = [value is None or without_blanks(value) == b"" for value in (latitude, longitude)]
             if all(empty):
                 continue
@@ -716,7 +741,7 @@ class Answer:
         if field is None or field.kind != "C":
             return None
         own = [folded(words.raw(k, "WORD")) for k in range(len(words.records))]
-        named = [folded(word or b"") for _, (_, _, word, _) in self.places]
+        named = [folded(word or b"") for _, (_, _, word, _), _ in self.places]
         otherwise = [k for k in range(min(len(own), len(named))) if own[k] != named[k]]
         for k in otherwise:
             other = next((m for m in otherwise if own[m] == named[k]), None)
@@ -728,9 +753,9 @@ class Answer:
 
     def images(self):
         """One record image of the geocode table per place line, its deletion flag a space."""
-        return [b" " + coordinate_field(latitude, "latitude") + coordinate_field(longitude, "longitude") +
-                character_field(word, 50) +
-                character_field(varname, 10) for _, (latitude, longitude, word, varname) in self.places]
+        return [b" " + coordinate_field(as_written[0], "latitude", coordinates[0]) +
+                coordinate_field(as_written[1], "longitude", coordinates[1]) + character_field(as_written[2], 50) +
+                character_field(as_written[3], 10) for _, as_written, coordinates in self.places]
 
 
 IMPORT_TRACE = [b"__DBAPP(0)", b"__DBDELIM(0)", b"TAMBRIX(56)"]

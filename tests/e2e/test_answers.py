@@ -131,6 +131,14 @@ def atlas(places):
     return hemispheres(lambda magnitude, letter: sexagesimal(magnitude, True) + letter)(places)
 
 
+def seconds_quoted_by_a_spreadsheet(places):
+    # A spreadsheet saving a cell that holds a double quote puts the cell in quotes and doubles the quote: the
+    # seconds' mark is then followed by the hemisphere letter, whose sign must not be lost.
+    return geocoder_text(places).replace(
+        b"47.3768866,8.541694,", b"\"47\xc2\xb022'36.8\"\"N\",\"8\xc2\xb032'30.1\"\"E\",").replace(
+        b"37.7749295,-122.4194155,", b"\"37\xc2\xb046'29.7462\"\"N\",\"122\xc2\xb025'09.8958\"\" W\",")
+
+
 def seconds_with_spaces(places):
     return geocoder_text(places).replace(b"47.3768866,8.541694,", b"47 22 36.8 N,8 32 30.1 E,")
 
@@ -270,6 +278,7 @@ ROWS = [
     Row("degrees_minutes_seconds", FIVE, degrees_minutes_seconds, points=FIVE_POINTS),
     Row("degrees_minutes_seconds_everywhere", FIVE, atlas),
     Row("seconds_with_spaces", FIVE, seconds_with_spaces, points=FIVE_POINTS),
+    Row("seconds_quoted_by_a_spreadsheet", FIVE, seconds_quoted_by_a_spreadsheet, points=FIVE_POINTS),
     Row("utf16_little_endian_without_mark", FIVE, utf16_unmarked("little"), points=FIVE_POINTS),
     Row("utf16_big_endian_without_mark", FIVE, utf16_unmarked("big")),
     Row("two_utf16_answers_joined", FIVE, utf16_answers_joined, points=FIVE_POINTS),

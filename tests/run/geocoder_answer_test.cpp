@@ -233,6 +233,29 @@ TEST(GeocoderAnswer, PlaceLinesChecked) {
   }
 }
 
+TEST(GeocoderAnswer, QuotedCoordinatesReadToTheirClosingQuote) {
+  // A spreadsheet doubles a quote inside a quoted cell; the letter after the seconds' mark keeps its sign.
+  struct Case {
+    std::string line;
+    std::optional<std::string> latitude;
+    std::optional<std::string> longitude;
+  };
+  const std::vector<Case> cases = {
+      {"\"47\xC2\xB0" "22'36.8\"\"S\",\"8\xC2\xB0" "32'30.1\"\" W\",A", "-47.3768889", "-8.5416944"},
+      {"\"47\xC2\xB0" "22'36.8\"\"N\",\"8,5\",A", "47.3768889", "8.5"},
+      {"  \"47 22 36.8\"\"N\"  ,8.5,A", "47.3768889", "8.5"},  // spaces around the quotes
+      {"\"47\xC2\xB0" "22'36.8\"\"S", "-47.3768889", std::nullopt},  // no closing quote: the line's end
+      {"\"\"\"47.5\"\"\",8.5,A", std::nullopt, "8.5"},  // a number in quotes of its own is none
+      {"\"47.5\"x,8.5,A", "47.5", "8.5"},  // what follows a closing quote alone stays dropped
+  };
+  for (const Case& test : cases) {
+    AnswerLines lines;
+    ASSERT_EQ(lines.Read(test.line), AnswerLines::Kind::kPlace) << test.line;
+    EXPECT_EQ(lines.CoordinateAt(0), test.latitude) << test.line;
+    EXPECT_EQ(lines.CoordinateAt(1), test.longitude) << test.line;
+  }
+}
+
 std::string Padded(std::string text, std::size_t width) {
   text.resize(width, ' ');
   return text;
