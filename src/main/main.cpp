@@ -36,6 +36,12 @@ int main(int argc, char** argv) {
     return tambrix::command_line::Answer(
         {tambrix::command_line::Request::kMisuse, std::nullopt, tambrix::run::ClashProblem(*clash)});
   }
+  if (answer) {
+    if (const std::optional<std::string> fixed = tambrix::run::FixedFileUnder(tambrix::value::PosixFiles(), *answer)) {
+      return tambrix::command_line::Answer({tambrix::command_line::Request::kMisuse, std::nullopt,
+                                            tambrix::run::FixedFileProblem(*answer, *fixed)});
+    }
+  }
   tambrix::value::InstallTerminationHandlers();
   tambrix::console::InstallCancelHandler();
   // The prompt stands on row 16 and its 12-character field ends at column 74: a smaller terminal shows

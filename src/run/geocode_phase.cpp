@@ -183,19 +183,25 @@ GeocoderFileName NameToImport(Runtime& runtime) {
           named_on_command_line ? NameSpelling::kFileSystem : NameSpelling::kScreen};
 }
 
-// A typed answer that an output of the command line would write over is refused as an answer that cannot be
-// opened, with Quit and Retry; the command line's own FILE was refused before the run began.
+// A typed answer that an output of the command line or a fixed file of the run's would write over is refused
+// as an answer that cannot be opened, with Quit and Retry; the command line's own FILE was refused before the
+// run began.
 void RefuseOutputsOverTheAnswer(Runtime& runtime, const GeocoderFileName& name) {
   const std::vector<NamedOutput> outputs = NamedOutputs(runtime.picture_file, runtime.export_files);
-  if (outputs.empty()) return;
   const SourceName source = ImportSourceName(name.text, name.spelling);
   RetryWhileAsked(runtime.faults, [&](RunError& error) {
-    const std::optional<OutputClash> clash =
-        FindOutputClash(runtime.plain_files.System(), outputs, source.system, false);
-    if (!clash) return true;
+    FileSystem& files = runtime.plain_files.System();
+    std::string note;
+    if (const std::optional<OutputClash> clash = FindOutputClash(files, outputs, source.system, false)) {
+      note = ClashNote(*clash);
+    } else if (const std::optional<std::string> fixed = FixedFileUnder(files, source.system)) {
+      note = FixedFileNote(*fixed);
+    } else {
+      return true;
+    }
     error = SourceOpenFailure(source);
     error.can_default = false;
-    error.note = ClashNote(*clash);
+    error.note = std::move(note);
     return false;
   });
 }

@@ -146,6 +146,21 @@ std::string ClashNote(const OutputClash& clash) {
          clash.output.file + ")";
 }
 
+std::optional<std::string> FixedFileUnder(FileSystem& files, const std::string& answer) {
+  const Place place = PlaceOf(files, answer);
+  for (const std::string& name : FixedFiles()) {
+    const std::string entry = PlaceOf(files, name).entry;
+    if (place.entry == entry || place.resolved == entry) return name;
+  }
+  return std::nullopt;
+}
+
+std::string FixedFileProblem(const std::string& answer, const std::string& fixed) {
+  return "FILE " + answer + ": the run's own " + fixed + " would write over the answer " + answer;
+}
+
+std::string FixedFileNote(const std::string& fixed) { return "(the same file as the run's own " + fixed + ")"; }
+
 std::string CommandLineAnswerFile(const std::string& given) {
   const std::size_t first = given.find_first_not_of(' ');
   if (first == std::string::npos) return table::DelimitedFileName("");

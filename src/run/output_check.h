@@ -58,6 +58,18 @@ std::string ClashProblem(const OutputClash& clash);
 // What an alert about the answer adds for a clash of a typed answer: "(the same file as --picture geo.png)".
 std::string ClashNote(const OutputClash& clash);
 
+// The fixed file that `answer` (the name the import opens, in the file system's spelling) is, where that file
+// stands: by its name, spelt any way, or by the links the answer's name leads through. The run writes that
+// file anew, so the answer would be lost; a second (hard) name of a fixed file is none, since that name is
+// erased before the file is written, not written through.
+std::optional<std::string> FixedFileUnder(value::FileSystem& files, const std::string& answer);
+
+// The usage error for such an answer on the command line: "FILE ./temp.txt: the run's own temp.txt would
+// write over the answer ./temp.txt"; and what an alert about a typed one adds: "(the same file as the run's
+// own temp.txt)".
+std::string FixedFileProblem(const std::string& answer, const std::string& fixed);
+std::string FixedFileNote(const std::string& fixed);
+
 // FILE of the command line as the import opens it: spaces at both ends taken off, ".txt" added to a name
 // without an extension.
 std::string CommandLineAnswerFile(const std::string& given);

@@ -146,6 +146,41 @@ def typed_answer_over_output(scratch):
     harness.check_bytes(scratch.path / "vorlaxen.kml", EARLIER_MAP)
 
 
+def typed_answer_is_a_fixed_file(scratch):
+    """The answer typed at the prompt is temp.txt, which the run writes anew: the answer's open alert, Quit and
+    Retry only; Quit leaves the answer as it was."""
+    project(scratch)
+    copy_answer_to("temp.txt")(scratch.path)
+    answer = (scratch.path / "temp.txt").read_bytes()
+    program = Program(scratch.path)
+    program.wait_prompt()
+    program.send(b"temp.txt\r")
+    program.wait_for(b"(the same file as the run's own temp.txt)", what="the note naming the fixed file")
+    program.wait_for(b"Retry", what="the choice Retry")
+    check(b"Default" not in program.text(), "Default offered")
+    program.send(b"\r")
+    status = program.finish()
+    check(status == 1, f"exit status {status}; stderr {program.stderr()!r}")
+    check(program.stderr().startswith(b"\r\nError DELIM/1001  Open error: temp.txt (the same file as the run's "
+                                      b"own temp.txt)\r\nCalled from TAMBRIX(56)"),
+          f"standard error {program.stderr()!r}")
+    harness.check_bytes(scratch.path / "temp.txt", answer)
+    harness.check_bytes(scratch.path / "vorlaxen.kml", EARLIER_MAP)
+
+
+def answer_a_second_name_of_a_fixed_file(scratch):
+    """temp.txt and the answer are one file under two names: the run writes temp.txt as a file of its own, so
+    the answer keeps its bytes and the run is complete."""
+    project(scratch)
+    answer = (scratch.path / "geo.txt").read_bytes()
+    os.link(scratch.path / "geo.txt", scratch.path / "temp.txt")
+    expected = model.Expected(scratch.path, "geo.txt", harness.constants())
+    before = scratch.checksums()
+    program = Program(scratch.path, arguments=["geo.txt"])
+    check_complete_run(scratch, program, program.finish(), expected, before)
+    harness.check_bytes(scratch.path / "geo.txt", answer)
+
+
 def held_folder(fd_holder):
     """Holds the folder as a run does, from outside the program."""
     fd = os.open(fd_holder, os.O_RDONLY | os.O_DIRECTORY)
@@ -259,7 +294,21 @@ CASES = [
      output_over_input(["--picture", "map.png", "geo.txt"],
                        b"--picture map.png: map.png would write over the run's own vorlaxen.kml",
                        lambda folder: os.link(folder / "vorlaxen.kml", folder / "map.png"))),
+    *[(f"answer_is_{name.replace('.', '_')}",
+       output_over_input([name], b"FILE " + name.encode() + b": the run's own " + name.encode() +
+                         b" would write over the answer " + name.encode(), copy_answer_to(name)))
+      for name in harness.OUTPUTS],
+    ("answer_is_a_fixed_file_spelt_otherwise",
+     output_over_input(lambda folder: [f"../{folder.name}/vorlaxen.kml"],
+                       b"FILE ../answer_is_a_fixed_file_spelt_otherwise/vorlaxen.kml: the run's own vorlaxen.kml "
+                       b"would write over the answer ../answer_is_a_fixed_file_spelt_otherwise/vorlaxen.kml",
+                       copy_answer_to("vorlaxen.kml"))),
+    ("answer_links_to_a_fixed_file",
+     output_over_input(["answer.txt"], b"FILE answer.txt: the run's own geo.dbf would write over the answer answer.txt",
+                       lambda folder: (copy_answer_to("geo.dbf")(folder), os.symlink("geo.dbf", folder / "answer.txt")))),
+    ("answer_a_second_name_of_a_fixed_file", answer_a_second_name_of_a_fixed_file),
     ("typed_answer_is_the_temporary_picture", typed_answer_over_output),
+    ("typed_answer_is_a_fixed_file", typed_answer_is_a_fixed_file),
     ("folder_in_use_touches_nothing", folder_in_use_touches_nothing),
     ("folder_in_use_retried", folder_in_use_retried),
     ("two_runs_together_20_times", two_runs_together),

@@ -86,6 +86,38 @@ TEST(OutputCheck, NamesAreComparedAsTheFilesTheyAre) {
   }
 }
 
+TEST(OutputCheck, AnAnswerWhereAFixedFileStandsIsFound) {
+  struct Case {
+    std::string what;
+    std::function<void()> make;
+    std::string answer;
+    std::string fixed;  // the fixed file found, or empty for none
+  };
+  const std::vector<Case> cases = {
+      {"the answer itself", [] {}, "geo.txt", ""},
+      {"a fixed name", [] { WriteFile("temp.txt", "answer"); }, "temp.txt", "temp.txt"},
+      {"a fixed name not there yet", [] {}, "geo.dbf", "geo.dbf"},
+      {"a fixed name spelt otherwise", [] {}, "sub/../vorlaxen.kml", "vorlaxen.kml"},
+      {"a link to a fixed file", [] { WriteFile("temp.dbf", "answer"); ::symlink("temp.dbf", "answer.txt"); },
+       "answer.txt", "temp.dbf"},
+      // The run erases these names before it writes there: the answer is not written over.
+      {"a second name of a fixed file", [] { WriteFile("a.txt", "answer"); ::link("a.txt", "vorlaxen.txt"); },
+       "a.txt", ""},
+      {"a fixed name that links to the answer", [] { ::symlink("geo.txt", "geo.dbf"); }, "geo.txt", ""},
+      {"a fixed name in another folder", [] { WriteFile("sub/temp.txt", "answer"); }, "sub/temp.txt", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    WriteFolder();
+    c.make();
+    EXPECT_EQ(FixedFileUnder(value::PosixFiles(), c.answer).value_or(""), c.fixed);
+  }
+  EXPECT_EQ(FixedFileProblem("./temp.txt", "temp.txt"),
+            "FILE ./temp.txt: the run's own temp.txt would write over the answer ./temp.txt");
+  EXPECT_EQ(FixedFileNote("temp.txt"), "(the same file as the run's own temp.txt)");
+}
+
 // The files the check compares outputs with are the ones a complete run reads and writes: a file the run comes to
 // write under a new name must join them, or an output could be named over it.
 TEST(OutputCheck, EveryFileOfAnExportIsCompared) {
