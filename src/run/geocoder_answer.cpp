@@ -87,10 +87,10 @@ std::optional<char> NamedDelimiter(std::string_view line) {
   return delimiter;
 }
 
-// A quoted coordinate as a spreadsheet saves a cell that holds a double quote: the cell in quotes and the
-// quote doubled ("47°22'36.8""S"). The values of the line end a quoted value at its first quote, which would
-// leave the hemisphere letter after the seconds' mark behind; a coordinate is read on to the closing quote,
-// each doubled quote as one, in `room`.
+// A quoted value as a spreadsheet saves a cell that holds a double quote: the cell in quotes and the quote
+// doubled ("47°22'36.8""S", "Zum ""Goldenen"" Hirsch"). The values of the line end a quoted value at its
+// first quote, which would leave a coordinate's hemisphere letter or the rest of a name behind; the field's
+// text goes on to the closing quote, each doubled quote as one, in `room`.
 std::string_view QuotedToItsEnd(std::string_view line, std::string_view text, std::string& room) {
   std::size_t at = static_cast<std::size_t>(text.data() - line.data()) + text.size();
   if (at + 1 >= line.size() || line[at + 1] != '"') return text;
@@ -235,12 +235,17 @@ std::string_view AnswerLines::ValueAt(int column) const {
 
 std::optional<std::string> AnswerLines::CoordinateAt(int column) const {
   if (column < 0 || static_cast<std::size_t>(column) >= values_.size()) return std::nullopt;
-  const DelimitedValue& value = values_[static_cast<std::size_t>(column)];
   std::string room;
-  const std::string_view text = value.quoted ? QuotedToItsEnd(line_, value.text, room) : value.text;
+  const std::string_view text = FieldTextAt(column, room);
   // In a comma-delimited answer a decimal comma splits the number, unless the value is quoted.
-  return WrittenCoordinate(text, delimiter_ != ',' || value.quoted,
+  return WrittenCoordinate(text, delimiter_ != ',' || values_[static_cast<std::size_t>(column)].quoted,
                            column == columns_.longitude ? Axis::kLongitude : Axis::kLatitude);
+}
+
+std::string_view AnswerLines::FieldTextAt(int column, std::string& room) const {
+  if (column < 0 || static_cast<std::size_t>(column) >= values_.size()) return {};
+  const DelimitedValue& value = values_[static_cast<std::size_t>(column)];
+  return value.quoted ? QuotedToItsEnd(line_, value.text, room) : value.text;
 }
 
 std::vector<std::string> AnswerLines::Normalized() {
@@ -357,7 +362,8 @@ GeocoderAnswer::Then GeocoderAnswer::Prepare(table::TextLines& text, const table
     ++places;
     // The tables' check needs the names only of an answer that has the word table's count of places.
     if (tables_ != nullptr && expected && places <= *expected) {
-      places_.push_back({text.Number(), std::string(lines.ValueAt(lines.Columns().word))});
+      std::string room;
+      places_.push_back({text.Number(), std::string(lines.FieldTextAt(lines.Columns().word, room))});
     }
     if (problem) continue;
     problem = lines.CheckPlace();
@@ -404,12 +410,12 @@ bool GeocoderAnswer::ImageOf(std::string_view line, std::string& image) {
     const int column = sources[k];
     if (static_cast<std::size_t>(column) >= lines_.Values().size()) continue;
     const table::DelimitedField& field = layout_.fields[k];
-    const std::string_view value = lines_.ValueAt(column);
     if (field.kind == table::DelimitedFieldKind::kNumeric) {
       const std::optional<std::string> coordinate = lines_.CoordinateAt(column);
-      table::WriteDelimitedValue(field, coordinate ? std::string_view(*coordinate) : value, image);
+      table::WriteDelimitedValue(field, coordinate ? std::string_view(*coordinate) : lines_.ValueAt(column), image);
     } else {
-      table::WriteDelimitedValue(field, value, image);
+      std::string room;
+      table::WriteDelimitedValue(field, lines_.FieldTextAt(column, room), image);
     }
   }
   return true;

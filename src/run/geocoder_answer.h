@@ -82,6 +82,9 @@ class AnswerLines {
   // it stands for.
   std::string_view ValueAt(int column) const;
   std::optional<std::string> CoordinateAt(int column) const;
+  // The value of `column` as the field takes it: a quoted value goes on to its closing quote, each doubled
+  // quote inside it one quote, as a spreadsheet saves a cell that holds a quote (built in `room` then).
+  std::string_view FieldTextAt(int column, std::string& room) const;
   // What is wrong with the place line just read, if anything.
   std::optional<TambrixProblem> CheckPlace() const;
   // Whether the header was a first line of words that named no known latitude and longitude: taken as a

@@ -486,10 +486,10 @@ def split_values(line, delimiter):
 SPREADSHEET_QUOTED = re.compile(rb' *"((?:[^"]|"")*)')
 
 
-def coordinate_values(line, delimiter):
-    """The values of the line as its coordinates are read: as split_values splits them, but a quoted value in
-    which a doubled double quote stands for one (what a spreadsheet writes for `47°22'36.8"S`) goes on to its
-    closing quote."""
+def field_values(line, delimiter):
+    """The values of the line as the fields and the coordinates take them: as split_values splits them, but a
+    quoted value in which a doubled double quote stands for one (what a spreadsheet writes for `47°22'36.8"S` or
+    `Zum "Goldenen" Hirsch`) goes on to its closing quote."""
     values, pos = [], 0
     for value in split_values(line, delimiter):
         quoted = SPREADSHEET_QUOTED.match(line, pos)
@@ -653,7 +653,7 @@ NAMED_DELIMITER = re.compile(rb'(?i)(")?sep=([\t!#$%&()*,/:;<=>?@\[\\\]^_`{|}~])
 
 class Answer:
     """The answer read: its place lines, each with its line number and the values of the four columns (None where
-    the line has no such value)."""
+    the line has no such value), as split_values gives them and as field_values reads them."""
 
     def __init__(self, data):
         lines = answer_lines(answer_text(data))
@@ -666,7 +666,7 @@ class Answer:
             if named and number == 1:
                 continue
             values = split_values(line, delimiter)
-            coordinates = coordinate_values(line, delimiter)
+            read = field_values(line, delimiter)
             if is_blank(values):
                 continue
             if not looked_at:
@@ -675,7 +675,7 @@ class Answer:
                 key = header_key(values)
                 found = self.columns_named(key)
                 word = values[2][:50].rstrip(b" ") if len(values) > 2 else b""
-                words_there = all(self.is_word(coordinates, k) for k in (0, 1))
+                words_there = all(self.is_word(read, k) for k in (0, 1))
                 if found is None and words_there:
                     # Words where the coordinates stand that name none: refused, never guessed.
                     self.header_not_understood = number
@@ -685,7 +685,7 @@ class Answer:
             elif header is not None and header_key(values) == header:
                 continue
             self.places.append((number, [values[k] if k < len(values) else None for k in columns],
-                                [coordinates[k] if k < len(coordinates) else None for k in columns[:2]]))
+                                [read[k] if k < len(read) else None for k in columns]))
 
     @staticmethod
     def is_word(values, k):
@@ -714,7 +714,7 @@ class Answer:
         if self.header_not_understood is not None:
             return answer_failure(b"Error TAMBRIX/9  Header not understood: " + name,
                                   b"(line %d)" % self.header_not_understood)
-        for number, _, (latitude, longitude) in self.places:
+        for number, _, (latitude, longitude, _, _) in self.places:
             empty = [value is None or without_blanks(value) == b"" for value in (latitude, longitude)]
             if all(empty):
                 continue
@@ -741,21 +741,21 @@ class Answer:
         if field is None or field.kind != "C":
             return None
         own = [folded(words.raw(k, "WORD")) for k in range(len(words.records))]
-        named = [folded(word or b"") for _, (_, _, word, _), _ in self.places]
+        named = [folded(word or b"") for _, _, (_, _, word, _) in self.places]
         otherwise = [k for k in range(min(len(own), len(named))) if own[k] != named[k]]
         for k in otherwise:
             other = next((m for m in otherwise if own[m] == named[k]), None)
             if other is not None:
                 return answer_failure(b"Error TAMBRIX/8  Places in another order than words.dbf: " + name,
                                       b"(line %d: %s is record %d there)" %
-                                      (self.places[k][0], without_blanks(self.places[k][1][2] or b""), other + 1))
+                                      (self.places[k][0], without_blanks(self.places[k][2][2] or b""), other + 1))
         return None
 
     def images(self):
         """One record image of the geocode table per place line, its deletion flag a space."""
-        return [b" " + coordinate_field(as_written[0], "latitude", coordinates[0]) +
-                coordinate_field(as_written[1], "longitude", coordinates[1]) + character_field(as_written[2], 50) +
-                character_field(as_written[3], 10) for _, as_written, coordinates in self.places]
+        return [b" " + coordinate_field(as_written[0], "latitude", read[0]) +
+                coordinate_field(as_written[1], "longitude", read[1]) + character_field(read[2], 50) +
+                character_field(read[3], 10) for _, as_written, read in self.places]
 
 
 IMPORT_TRACE = [b"__DBAPP(0)", b"__DBDELIM(0)", b"TAMBRIX(56)"]

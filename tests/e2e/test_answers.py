@@ -139,6 +139,11 @@ def seconds_quoted_by_a_spreadsheet(places):
         b"37.7749295,-122.4194155,", b"\"37\xc2\xb046'29.7462\"\"N\",\"122\xc2\xb025'09.8958\"\" W\",")
 
 
+def name_quoted_by_a_spreadsheet(places):
+    return geocoder_text(places).replace(b'Zum "Goldenen" Hirsch,"Zum "Goldenen" Hirsch, XX"',
+                                         b'"Zum ""Goldenen"" Hirsch","Zum ""Goldenen"" Hirsch, XX"')
+
+
 def seconds_with_spaces(places):
     return geocoder_text(places).replace(b"47.3768866,8.541694,", b"47 22 36.8 N,8 32 30.1 E,")
 
@@ -279,6 +284,9 @@ ROWS = [
     Row("degrees_minutes_seconds_everywhere", FIVE, atlas),
     Row("seconds_with_spaces", FIVE, seconds_with_spaces, points=FIVE_POINTS),
     Row("seconds_quoted_by_a_spreadsheet", FIVE, seconds_quoted_by_a_spreadsheet, points=FIVE_POINTS),
+    Row("name_quoted_by_a_spreadsheet", FIVE[:3] + [(ZURICH[0], ZURICH[1], 'Zum "Goldenen" Hirsch')] + FIVE[4:],
+        name_quoted_by_a_spreadsheet,
+        points=FIVE_POINTS[:3] + [(FIVE_POINTS[3][0], 'Zum "Goldenen" Hirsch')] + FIVE_POINTS[4:]),
     Row("utf16_little_endian_without_mark", FIVE, utf16_unmarked("little"), points=FIVE_POINTS),
     Row("utf16_big_endian_without_mark", FIVE, utf16_unmarked("big")),
     Row("two_utf16_answers_joined", FIVE, utf16_answers_joined, points=FIVE_POINTS),

@@ -254,6 +254,13 @@ TEST(GeocoderAnswer, QuotedCoordinatesReadToTheirClosingQuote) {
     EXPECT_EQ(lines.CoordinateAt(0), test.latitude) << test.line;
     EXPECT_EQ(lines.CoordinateAt(1), test.longitude) << test.line;
   }
+  // A name is taken the same way; what the line's values are stays as the import splits them.
+  AnswerLines lines;
+  ASSERT_EQ(lines.Read("1,2,\"Zum \"\"Goldenen\"\" Hirsch\",V3"), AnswerLines::Kind::kPlace);
+  std::string room;
+  EXPECT_EQ(lines.FieldTextAt(2, room), "Zum \"Goldenen\" Hirsch");
+  EXPECT_EQ(lines.ValueAt(2), "Zum ");
+  EXPECT_EQ(lines.FieldTextAt(3, room), "V3");
 }
 
 std::string Padded(std::string text, std::size_t width) {
