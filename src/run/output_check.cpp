@@ -147,7 +147,7 @@ std::string ClashNote(const OutputClash& clash) {
 }
 
 std::optional<std::string> FixedFileUnder(FileSystem& files, const std::string& answer) {
-  const Place place = PlaceOf(files, answer);
+  const Place place = PlaceOf(files, AsOpened(files, answer));
   for (const std::string& name : FixedFiles()) {
     const std::string entry = PlaceOf(files, name).entry;
     if (place.entry == entry || place.resolved == entry) return name;

@@ -58,8 +58,9 @@ std::string ClashProblem(const OutputClash& clash);
 // What an alert about the answer adds for a clash of a typed answer: "(the same file as --picture geo.png)".
 std::string ClashNote(const OutputClash& clash);
 
-// The fixed file that `answer` (the name the import opens, in the file system's spelling) is, where that file
-// stands: by its name, spelt any way, or by the links the answer's name leads through. The run writes that
+// The fixed file that `answer` (the name the import opens, in the file system's spelling, or its one other
+// spelling in case where the import takes that) is, where that file stands: by its name, spelt any way, or by
+// the links the answer's name leads through. The run writes that
 // file anew, so the answer would be lost; a second (hard) name of a fixed file is none, since that name is
 // erased before the file is written, not written through.
 std::optional<std::string> FixedFileUnder(value::FileSystem& files, const std::string& answer);

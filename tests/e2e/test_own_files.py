@@ -303,6 +303,9 @@ CASES = [
                        b"FILE ../answer_is_a_fixed_file_spelt_otherwise/vorlaxen.kml: the run's own vorlaxen.kml "
                        b"would write over the answer ../answer_is_a_fixed_file_spelt_otherwise/vorlaxen.kml",
                        copy_answer_to("vorlaxen.kml"))),
+    ("answer_is_a_fixed_file_in_another_case",
+     output_over_input(["TEMP.TXT"], b"FILE TEMP.TXT: the run's own temp.txt would write over the answer TEMP.TXT",
+                       copy_answer_to("temp.txt"))),
     ("answer_links_to_a_fixed_file",
      output_over_input(["answer.txt"], b"FILE answer.txt: the run's own geo.dbf would write over the answer answer.txt",
                        lambda folder: (copy_answer_to("geo.dbf")(folder), os.symlink("geo.dbf", folder / "answer.txt")))),

@@ -98,6 +98,7 @@ TEST(OutputCheck, AnAnswerWhereAFixedFileStandsIsFound) {
       {"a fixed name", [] { WriteFile("temp.txt", "answer"); }, "temp.txt", "temp.txt"},
       {"a fixed name not there yet", [] {}, "geo.dbf", "geo.dbf"},
       {"a fixed name spelt otherwise", [] {}, "sub/../vorlaxen.kml", "vorlaxen.kml"},
+      {"a fixed name in another case", [] { WriteFile("temp.txt", "answer"); }, "TEMP.TXT", "temp.txt"},
       {"a link to a fixed file", [] { WriteFile("temp.dbf", "answer"); ::symlink("temp.dbf", "answer.txt"); },
        "answer.txt", "temp.dbf"},
       // The run erases these names before it writes there: the answer is not written over.
