@@ -56,7 +56,6 @@ constexpr double kPoleStep = 5;
 constexpr double kStrokedCover = 1.2;
 constexpr double kSparseDensityAlpha = 0.15;
 constexpr double kDenseDensityAlpha = 0.9;
-constexpr double kLabelGap = 3;
 // A name wider than this share of the map is cut with an ellipsis: whole it would find no room, or bury the
 // map under one name.
 constexpr double kWidestName = 0.4;
