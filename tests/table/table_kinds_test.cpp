@@ -73,6 +73,10 @@ TEST(TableKinds, EveryVersionOfThisLayoutOpensWithTheMemoFileItNames) {
   }
 }
 
+// A binary field named by its type letter. (Built by a function: GCC 12 at -O3 takes the name of such a field,
+// brace-initialized inside a table of cases, for uninitialized.)
+FieldSpec Binary(char type, int width, int decimals = 0) { return {std::string(1, type), type, width, decimals}; }
+
 // Each value as the numeric field that holds every value of its kind reads it: an integer as N 11 0, a
 // double as N 20 and its decimals, a currency as N 20 4; a date and time as the date field of its day.
 TEST(TableKinds, BinaryFieldsReadAsNumbersAndDates) {
@@ -84,21 +88,21 @@ TEST(TableKinds, BinaryFieldsReadAsNumbersAndDates) {
     std::string text = {};  // for a date and time
   };
   const std::vector<Case> cases = {
-      {"integer", {"I", 'I', 4}, Little<std::int32_t>(12), Number::Integer(12, 11)},
-      {"negative integer", {"I", 'I', 4}, Little<std::int32_t>(-7), Number::Integer(-7, 11)},
-      {"largest integer", {"I", 'I', 4}, Little<std::int32_t>(2147483647), Number::Integer(2147483647, 11)},
-      {"zero integer", {"I", 'I', 4}, std::string(4, '\0'), Number::Integer(0, 11)},
+      {"integer", Binary('I', 4), Little<std::int32_t>(12), Number::Integer(12, 11)},
+      {"negative integer", Binary('I', 4), Little<std::int32_t>(-7), Number::Integer(-7, 11)},
+      {"largest integer", Binary('I', 4), Little<std::int32_t>(2147483647), Number::Integer(2147483647, 11)},
+      {"zero integer", Binary('I', 4), std::string(4, '\0'), Number::Integer(0, 11)},
       // Bytes that read as the text "   0" hold a large integer, not a zero.
-      {"integer of text bytes", {"I", 'I', 4}, "   0", Number::Integer(0x30202020, 11)},
-      {"whole double", {"B", 'B', 8, 0}, Little<double>(12.0), Number::Integer(12, 20)},
-      {"fractional double", {"B", 'B', 8, 0}, Little<double>(2.5), Number::Real(2.5, 20, 0)},
-      {"double with decimals", {"B", 'B', 8, 3}, Little<double>(2.5), Number::Real(2.5, 16, 3)},
-      {"currency", {"Y", 'Y', 8}, Little<std::int64_t>(12345678), Number::Real(1234.5678, 15, 4)},
-      {"negative currency", {"Y", 'Y', 8}, Little<std::int64_t>(-5), Number::Real(-0.0005, 15, 4)},
-      {"date and time", {"T", 'T', 8}, Little<std::int32_t>(2451545) + Little<std::int32_t>(43200000), {},
+      {"integer of text bytes", Binary('I', 4), "   0", Number::Integer(0x30202020, 11)},
+      {"whole double", Binary('B', 8, 0), Little<double>(12.0), Number::Integer(12, 20)},
+      {"fractional double", Binary('B', 8, 0), Little<double>(2.5), Number::Real(2.5, 20, 0)},
+      {"double with decimals", Binary('B', 8, 3), Little<double>(2.5), Number::Real(2.5, 16, 3)},
+      {"currency", Binary('Y', 8), Little<std::int64_t>(12345678), Number::Real(1234.5678, 15, 4)},
+      {"negative currency", Binary('Y', 8), Little<std::int64_t>(-5), Number::Real(-0.0005, 15, 4)},
+      {"date and time", Binary('T', 8), Little<std::int32_t>(2451545) + Little<std::int32_t>(43200000), {},
        "20000101"},
-      {"leap day", {"T", 'T', 8}, Little<std::int32_t>(2460370) + Little<std::int32_t>(0), {}, "20240229"},
-      {"no date", {"T", 'T', 8}, std::string(8, '\0'), {}, "        "},
+      {"leap day", Binary('T', 8), Little<std::int32_t>(2460370) + Little<std::int32_t>(0), {}, "20240229"},
+      {"no date", Binary('T', 8), std::string(8, '\0'), {}, "        "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
