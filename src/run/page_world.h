@@ -1,0 +1,13 @@
+#pragma once
+// The map page drawn on the picture's world: the frame the picture would choose around the page's places
+// (picture/geo_frame.h), the picture's colours with the document's line colour, and the world outline the
+// picture draws (picture/world_outline.h).
+
+#include "map/map_page.h"
+
+namespace tambrix::run {
+
+// Sets `page`'s frame, colours, land and borders from its places.
+void OnPictureWorld(map::PageContent& page);
+
+}  // namespace tambrix::run
