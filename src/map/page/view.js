@@ -92,6 +92,8 @@
     least: G.defaultLeast(links.count, order, DRAWN_AT_FIRST),
     first: 0,  // where in `order` the links drawn start
     groups: [],  // [width, Path2D] of the links drawn, the widest last
+    lightGroups: null,  // those of the strongest DRAWN_AT_FIRST of them, while the map moves
+    moving: false,
     selected: -1,
     selectedPath: null,
     hovered: null,  // {place} or {link}
@@ -99,21 +101,36 @@
     drawn: 0,  // links drawn by the last redraw
   };
 
-  function rebuildLinks() {
-    state.first = G.firstAtLeast(links.count, order, state.least);
+  // The links from `first` on in `order`, one path per width, the widest last.
+  function groupsFrom(first) {
     const byWidth = new Map();
-    for (let j = state.first; j < linkCount; ++j) {
+    for (let j = first; j < linkCount; ++j) {
       const k = order[j];
       const width = links.width[k];
       let path = byWidth.get(width);
       if (!path) byWidth.set(width, path = new Path2D());
       addArc(path, k);
     }
-    state.groups = [...byWidth.entries()].sort((p, q) => p[0] - q[0]);
+    return [...byWidth.entries()].sort((p, q) => p[0] - q[0]);
+  }
+
+  function rebuildLinks() {
+    state.first = G.firstAtLeast(links.count, order, state.least);
+    state.groups = groupsFrom(state.first);
+    state.lightGroups = null;
     const shown = linkCount - state.first;
     slider.value = String(state.least);
     sliderValue.textContent = String(state.least);
     shownCaption.textContent = `${shown} shown of ${linkCount}`;
+  }
+
+  // While the map moves, more links than draw smoothly are drawn as the strongest of them alone, and all of
+  // them once it has stood still for a moment.
+  const SETTLE_MS = 200;
+  function movingGroups() {
+    if (linkCount - state.first <= DRAWN_AT_FIRST || !state.moving) return state.groups;
+    if (!state.lightGroups) state.lightGroups = groupsFrom(linkCount - DRAWN_AT_FIRST);
+    return state.lightGroups;
   }
 
   function rebuildSelected() {
@@ -164,7 +181,7 @@
     const dimmed = state.selected >= 0;
     context.strokeStyle = colours.line;
     context.globalAlpha = colours.lineAlpha * (dimmed ? 0.25 : 0.6);
-    for (const [width, path] of state.groups) {
+    for (const [width, path] of movingGroups()) {
       context.lineWidth = Math.max(0.5, width) / scale;
       context.stroke(path);
     }
@@ -209,7 +226,7 @@
       context.lineWidth = 1.5;
       context.stroke();
     }
-    state.drawn = linkCount - state.first;
+    state.drawn = movingGroups() === state.groups ? linkCount - state.first : DRAWN_AT_FIRST;
     canvas.dataset.links = String(state.drawn);
   }
 
@@ -223,8 +240,15 @@
     });
   }
 
+  let settling = 0;
   function setView(view) {
     state.view = view;
+    state.moving = true;
+    clearTimeout(settling);
+    settling = setTimeout(() => {
+      state.moving = false;
+      redraw();
+    }, SETTLE_MS);
     redraw();
   }
 
@@ -445,7 +469,7 @@
     centreOn(p);
   });
 
-  slider.min = '1';
+  slider.min = String(linkCount ? Math.min(1, links.count[order[0]]) : 1);
   slider.max = String(Math.max(1, strongest));
   slider.addEventListener('input', () => {
     state.least = Number(slider.value);
@@ -568,6 +592,7 @@
     links: linkCount,
     notLocated: data.notLocated,
     drawnLinks: () => state.drawn,
+    defaultLeast: G.defaultLeast(links.count, order, DRAWN_AT_FIRST),
     least: () => state.least,
     pixelOf(p) {
       const box = canvas.getBoundingClientRect();
