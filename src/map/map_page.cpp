@@ -126,7 +126,7 @@ std::string Data(const PageContent& content) {
   out += ',';
   AppendArray(out, "b", links, [](const PageLink* l) { return std::to_string(l->to); });
   out += ',';
-  AppendArray(out, "count", links, [](const PageLink* l) { return std::to_string(l->count); });
+  AppendArray(out, "count", links, [](const PageLink* l) { return JsonNumber(l->count); });
   out += ',';
   AppendArray(out, "width", links, [](const PageLink* l) { return JsonNumber(l->width); });
   out += "},";

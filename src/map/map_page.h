@@ -29,7 +29,7 @@ struct PagePlace {
 struct PageLink {
   std::size_t from = 0;  // indices into PageContent::places
   std::size_t to = 0;
-  std::int64_t count = 0;  // the co-occurrences it was drawn from
+  double count = 0;  // the co-occurrences it was drawn from
   double width = 0;
 };
 

@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     for (std::size_t b = a + 1; b < places; ++b) {
       if (draw.Next() * 100 >= percent && !(a == 0 && b == 1)) continue;
       const auto count = static_cast<std::int64_t>(std::clamp(1 / (draw.Next() + 0.004), 1.0, 500.0));
-      page.links.push_back({a, b, count, std::round(10 * (1 + count / 50.0)) / 10});
+      // The document's width: the logarithm of the count and 1, with two decimals.
+      page.links.push_back({a, b, static_cast<double>(count), std::round(100 * std::log(count + 1.0)) / 100});
       partners[a].emplace_back(b, count);
       partners[b].emplace_back(a, count);
     }

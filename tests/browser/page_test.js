@@ -49,6 +49,8 @@ async function loneliestPlace(page) {
 }
 
 const nextFrame = (page) => page.evaluate(() => new Promise((done) => requestAnimationFrame(() => done())));
+// Every link drawn for the map where it stands.
+const settled = (page) => page.evaluate(() => window.mapPage.settled());
 
 let browser;
 test.before(async () => { browser = await launch(); });
@@ -93,7 +95,7 @@ for (const project of projects) {
     });
 
     await t.test('a screenshot has the dot colour at a place\'s pixel', async () => {
-      await nextFrame(page);
+      await settled(page);
       const shot = await page.screenshot();
       const [x, y] = lone.pixel.map(Math.round);
       const dot = await page.evaluate(() => JSON.parse(document.getElementById('map-data').textContent).colours.dot);
@@ -110,18 +112,18 @@ for (const project of projects) {
       assert.equal(await page.locator('#shown').textContent(), `${first} shown of ${total}`);
       const strongest = Number(await page.locator('#least').getAttribute('max'));
       await page.locator('#least').fill(String(strongest));
-      await nextFrame(page);
+      await settled(page);
       const fewer = await drawn();
       assert.ok(fewer > 0 && fewer < first, `${fewer} of ${first}`);
       const atStrongest = facts.places.reduce(
         (sum, place) => sum + place.partners.filter(([, count]) => count >= strongest).length, 0) / 2;
       assert.equal(fewer, atStrongest);
       await page.locator('#least').fill(await page.locator('#least').getAttribute('min'));
-      await nextFrame(page);
+      await settled(page);
       assert.equal(await drawn(), total);
       assert.equal(await page.locator('#shown').textContent(), `${total} shown of ${total}`);
       await page.locator('#least').fill(String(await page.evaluate(() => window.mapPage.defaultLeast)));
-      await nextFrame(page);
+      await settled(page);
       assert.equal(await drawn(), first);
     });
 

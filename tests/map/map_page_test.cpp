@@ -24,7 +24,7 @@ PageContent TwoPlaces() {
   content.figures = "vorlaxen.kml: 2 places, 1 not located (Atlantis), 1 line";
   content.not_located = 1;
   content.places = {{3, "Zürich", 47.3769, 8.5417, 12, 1.25}, {7, "Bern", 46.948, 7.4474, 1, 0.5}};
-  content.links = {{0, 1, 4, 2.5}, {0, 2, 9, 1}};  // the second names no place
+  content.links = {{0, 1, 4.5, 2.5}, {0, 2, 9, 1}};  // the second names no place
   content.land = {{{1, 2}, {1.5, 2.25}, {1, 2}}};
   content.borders = {{}, {{-0.0004, 0}}};
   return content;
@@ -37,7 +37,7 @@ TEST(MapPage, HoldsItsDataOnceInColumnsAndTheOutlineAsSteps) {
         "\"record\":[3,7]", "\"name\":[\"Zürich\",\"Bern\"]", "\"lat\":[47.3769,46.948]",
         "\"lon\":[8.5417,7.4474]", "\"mentions\":[12,1]", "\"scale\":[1.25,0.5]",
         // The link to a place not on the page is left out.
-        "\"links\":{\"a\":[0],\"b\":[1],\"count\":[4],\"width\":[2.5]}",
+        "\"links\":{\"a\":[0],\"b\":[1],\"count\":[4.5],\"width\":[2.5]}",
         // A run: its count, its first point, then steps; an empty run is left out.
         "\"land\":[3,1000,2000,500,250,-500,-250]", "\"borders\":[1,0,0]",
         "\"frame\":[-180,180,-90,90,1600,800]", "\"line\":\"#ff55ff\""}) {

@@ -5,7 +5,7 @@
 
   const G = globalThis.mapGeometry;
   // Links drawn at first: at most this many, the strongest, so that a pan or zoom redraws smoothly.
-  const DRAWN_AT_FIRST = 4000;
+  const DRAWN_AT_FIRST = 3000;
   // Above this many links drawn, hovering looks for places only.
   const MOST_HOVERED_LINKS = 20000;
   const HOVER_REACH = 4;  // canvas pixels around a line or a dot
@@ -43,7 +43,7 @@
     if (!arc) {
       const a = links.a[k];
       const b = links.b[k];
-      const points = G.arcInFrame(frame, [places.lon[a], places.lat[a]], [places.lon[b], places.lat[b]]);
+      const points = G.arcInFrame(frame, [places.lon[a], places.lat[a]], [places.lon[b], places.lat[b]], 4);
       let low = Infinity;
       let high = -Infinity;
       for (let j = 0; j < points.length; j += 2) {
@@ -91,46 +91,100 @@
   const state = {
     least: G.defaultLeast(links.count, order, DRAWN_AT_FIRST),
     first: 0,  // where in `order` the links drawn start
-    groups: [],  // [width, Path2D] of the links drawn, the widest last
-    lightGroups: null,  // those of the strongest DRAWN_AT_FIRST of them, while the map moves
-    moving: false,
+    chunks: [],  // the links drawn in pieces of CHUNK: each [width, Path2D] once made
     selected: -1,
     selectedPath: null,
     hovered: null,  // {place} or {link}
     view: null,
-    drawn: 0,  // links drawn by the last redraw
+    size: [0, 0],
+    moving: false,
   };
 
-  // The links from `first` on in `order`, one path per width, the widest last.
-  function groupsFrom(first) {
-    const byWidth = new Map();
-    for (let j = first; j < linkCount; ++j) {
-      const k = order[j];
-      const width = links.width[k];
-      let path = byWidth.get(width);
-      if (!path) byWidth.set(width, path = new Path2D());
-      addArc(path, k);
+  // The links are drawn into a layer of their own, in pieces of CHUNK links (the weakest first, so that the
+  // strong ones lie on top) for as long as a frame allows, so that the page answers between pieces.
+  // While the map moves the layer is shown moved and scaled with it, and drawn again once the map has stood
+  // still for SETTLE_MS: a pan or a zoom redraws the outline and the dots alone.
+  const CHUNK = 750;
+  const FRAME_MS = 30;
+  const SETTLE_MS = 150;
+  const layer = document.createElement('canvas');
+  const layerContext = layer.getContext('2d');
+  const drawing = { view: null, done: 0, job: 0 };
+
+  function chunkCount() {
+    return Math.ceil((linkCount - state.first) / CHUNK);
+  }
+
+  // Piece c: the links of order[from, to), counted from the weakest drawn, each [width, Path2D]. (A path a
+  // link strokes faster than one path of many links of a width: their overlaps cost the stroke more.)
+  function chunk(c) {
+    if (!state.chunks[c]) {
+      const from = state.first + c * CHUNK;
+      const to = Math.min(linkCount, from + CHUNK);
+      const piece = [];
+      for (let j = from; j < to; ++j) {
+        const path = new Path2D();
+        addArc(path, order[j]);
+        piece.push([links.width[order[j]], path]);
+      }
+      state.chunks[c] = piece;
     }
-    return [...byWidth.entries()].sort((p, q) => p[0] - q[0]);
+    return state.chunks[c];
+  }
+
+  function linksDrawn() {
+    return Math.min(linkCount - state.first, drawing.done * CHUNK);
   }
 
   function rebuildLinks() {
     state.first = G.firstAtLeast(links.count, order, state.least);
-    state.groups = groupsFrom(state.first);
-    state.lightGroups = null;
+    state.chunks = [];
+    drawing.view = null;
     const shown = linkCount - state.first;
     slider.value = String(state.least);
     sliderValue.textContent = String(state.least);
     shownCaption.textContent = `${shown} shown of ${linkCount}`;
   }
 
-  // While the map moves, more links than draw smoothly are drawn as the strongest of them alone, and all of
-  // them once it has stood still for a moment.
-  const SETTLE_MS = 200;
-  function movingGroups() {
-    if (linkCount - state.first <= DRAWN_AT_FIRST || !state.moving) return state.groups;
-    if (!state.lightGroups) state.lightGroups = groupsFrom(linkCount - DRAWN_AT_FIRST);
-    return state.lightGroups;
+  function sameView(p, q) {
+    return p !== null && q !== null && p.scale === q.scale && p.x === q.x && p.y === q.y;
+  }
+
+  // Draws pieces into the layer until the frame's time is up; true when every piece is drawn.
+  function drawLinkPieces(deadline) {
+    const ratio = layer.width / state.size[0];
+    const { scale, x, y } = state.view;
+    if (!sameView(drawing.view, state.view)) {
+      layerContext.setTransform(1, 0, 0, 1, 0, 0);
+      layerContext.clearRect(0, 0, layer.width, layer.height);
+      drawing.view = { ...state.view };
+      drawing.done = 0;
+    }
+    layerContext.setTransform(ratio * scale, 0, 0, ratio * scale, ratio * x, ratio * y);
+    layerContext.strokeStyle = colours.line;
+    layerContext.globalAlpha = colours.lineAlpha * 0.6;
+    layerContext.lineCap = 'round';
+    const count = chunkCount();
+    while (drawing.done < count) {
+      for (const [width, path] of chunk(drawing.done)) {
+        layerContext.lineWidth = Math.max(0.5, width) / scale;
+        layerContext.stroke(path);
+      }
+      ++drawing.done;
+      if (performance.now() >= deadline) break;
+    }
+    return drawing.done >= count;
+  }
+
+  function drawLinksLater() {
+    if (drawing.job) return;
+    drawing.job = requestAnimationFrame(() => {
+      drawing.job = 0;
+      if (state.moving) return;
+      const done = drawLinkPieces(performance.now() + FRAME_MS);
+      draw();
+      if (!done) drawLinksLater();
+    });
   }
 
   function rebuildSelected() {
@@ -147,8 +201,9 @@
     const height = Math.round(Math.max(200, Math.min(width * frame.height / frame.width, window.innerHeight * 0.8)));
     const ratio = window.devicePixelRatio || 1;
     canvas.style.height = `${height}px`;
-    canvas.width = Math.round(width * ratio);
-    canvas.height = Math.round(height * ratio);
+    canvas.width = layer.width = Math.round(width * ratio);
+    canvas.height = layer.height = Math.round(height * ratio);
+    drawing.view = null;
     const fitted = G.fittedView(frame, width, height);
     if (state.view && state.view.fit) {
       // Keep the zoom and the map's middle.
@@ -167,6 +222,7 @@
     const ratio = canvas.width / state.size[0];
     const { scale, x, y } = state.view;
     context.setTransform(ratio, 0, 0, ratio, 0, 0);
+    context.globalAlpha = 1;
     context.fillStyle = colours.sea;
     context.fillRect(0, 0, state.size[0], state.size[1]);
     context.setTransform(ratio * scale, 0, 0, ratio * scale, ratio * x, ratio * y);
@@ -178,14 +234,16 @@
     context.lineCap = 'round';
     context.lineJoin = 'round';
 
-    const dimmed = state.selected >= 0;
-    context.strokeStyle = colours.line;
-    context.globalAlpha = colours.lineAlpha * (dimmed ? 0.25 : 0.6);
-    for (const [width, path] of movingGroups()) {
-      context.lineWidth = Math.max(0.5, width) / scale;
-      context.stroke(path);
+    // The links' layer, where it was drawn, moved and scaled to where the map is now.
+    if (drawing.view) {
+      const factor = scale / drawing.view.scale;
+      context.setTransform(factor, 0, 0, factor, ratio * (x - drawing.view.x * factor), ratio * (y - drawing.view.y * factor));
+      context.globalAlpha = state.selected >= 0 ? 0.4 : 1;
+      context.drawImage(layer, 0, 0);
+      context.globalAlpha = 1;
     }
-    context.globalAlpha = 1;
+    if (!sameView(drawing.view, state.view) || drawing.done < chunkCount()) drawLinksLater();
+    context.setTransform(ratio * scale, 0, 0, ratio * scale, ratio * x, ratio * y);
     if (state.selectedPath) {
       context.strokeStyle = SELECTED_COLOUR;
       context.lineWidth = 1.6 / scale;
@@ -226,8 +284,7 @@
       context.lineWidth = 1.5;
       context.stroke();
     }
-    state.drawn = movingGroups() === state.groups ? linkCount - state.first : DRAWN_AT_FIRST;
-    canvas.dataset.links = String(state.drawn);
+    canvas.dataset.links = String(linksDrawn());
   }
 
   let pending = false;
@@ -469,7 +526,7 @@
     centreOn(p);
   });
 
-  slider.min = String(linkCount ? Math.min(1, links.count[order[0]]) : 1);
+  slider.min = String(linkCount ? Math.floor(Math.min(1, links.count[order[0]])) : 1);
   slider.max = String(Math.max(1, strongest));
   slider.addEventListener('input', () => {
     state.least = Number(slider.value);
@@ -583,25 +640,46 @@
   });
   resize();
   rebuildLinks();
+  drawLinkPieces(Infinity);
   draw();
   performance.mark('map-drawn');
 
-  // What the tests and the benchmark ask of the page: figures, and a place's pixel in the window.
+  // What the tests and the benchmark ask of the page: figures, a place's pixel in the window, and the
+  // drawing's steps one at a time.
   window.mapPage = {
     places: placeCount,
     links: linkCount,
     notLocated: data.notLocated,
-    drawnLinks: () => state.drawn,
     defaultLeast: G.defaultLeast(links.count, order, DRAWN_AT_FIRST),
     least: () => state.least,
+    // The links in the layer as it is drawn for the map where it stands.
+    drawnLinks: () => (sameView(drawing.view, state.view) ? linksDrawn() : 0),
+    // Resolves once every link is drawn for the map where it stands.
+    settled() {
+      return new Promise((resolve) => {
+        const look = () => {
+          if (!state.moving && !pending && sameView(drawing.view, state.view) && drawing.done >= chunkCount()) resolve();
+          else setTimeout(look, 20);
+        };
+        look();
+      });
+    },
     pixelOf(p) {
       const box = canvas.getBoundingClientRect();
       return [box.left + placeX[p] * state.view.scale + state.view.x, box.top + placeY[p] * state.view.scale + state.view.y];
     },
-    // Draws at once (no waiting for the next frame), for measuring a redraw.
-    drawNow(dx = 0, dy = 0, factor = 1) {
+    // The map moved (panned by dx, dy, then zoomed by factor about the middle) and drawn at once as while it
+    // moves, the links' layer as it was.
+    drawMoved(dx = 0, dy = 0, factor = 1) {
       state.view = G.zoomedView({ ...state.view, x: state.view.x + dx, y: state.view.y + dy }, factor,
                                 state.size[0] / 2, state.size[1] / 2);
+      draw();
+      cancelAnimationFrame(drawing.job);
+      drawing.job = 0;
+    },
+    // Every link drawn into the layer at once for the map where it stands.
+    drawLinks() {
+      drawLinkPieces(Infinity);
       draw();
     },
   };
