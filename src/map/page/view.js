@@ -85,7 +85,7 @@
   const context = canvas.getContext('2d');
   const tooltip = document.getElementById('tooltip');
   const slider = document.getElementById('least');
-  const sliderValue = document.getElementById('least-value');
+  const sliderLabel = document.getElementById('least-label');
   const shownCaption = document.getElementById('shown');
 
   const state = {
@@ -142,7 +142,7 @@
     drawing.view = null;
     const shown = linkCount - state.first;
     slider.value = String(state.least);
-    sliderValue.textContent = String(state.least);
+    sliderLabel.textContent = `Links of at least ${cooccurrenceWord(state.least)}`;
     shownCaption.textContent = `${shown} shown of ${linkCount}`;
   }
 
