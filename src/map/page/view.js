@@ -4,8 +4,12 @@
   'use strict';
 
   const G = globalThis.mapGeometry;
-  // Links drawn at first: at most this many, the strongest, so that a pan or zoom redraws smoothly.
+  // Links drawn at first: at most this many, the strongest. Drawing them again once the map stands still
+  // takes about a tenth of a second in headless Chromium (bench/map_page), each link some 30 microseconds.
   const DRAWN_AT_FIRST = 3000;
+  // A link's great circle is drawn as pieces of at most this many degrees: finer ones cost the stroke more,
+  // and only far into a zoom does a long arc show its corners.
+  const ARC_STEP = 4;
   // Above this many links drawn, hovering looks for places only.
   const MOST_HOVERED_LINKS = 20000;
   const HOVER_REACH = 4;  // canvas pixels around a line or a dot
@@ -43,7 +47,7 @@
     if (!arc) {
       const a = links.a[k];
       const b = links.b[k];
-      const points = G.arcInFrame(frame, [places.lon[a], places.lat[a]], [places.lon[b], places.lat[b]], 4);
+      const points = G.arcInFrame(frame, [places.lon[a], places.lat[a]], [places.lon[b], places.lat[b]], ARC_STEP);
       let low = Infinity;
       let high = -Infinity;
       for (let j = 0; j < points.length; j += 2) {
