@@ -157,7 +157,7 @@ for (const project of projects) {
       await page.keyboard.press('Escape');
     });
 
-    await t.test('keys, a drag and the wheel move the map; 0 puts it back', async () => {
+    await t.test('keys, a drag, the wheel and a pinch move the map; 0 puts it back', async () => {
       await page.locator('#map').focus();
       await page.keyboard.press('0');
       await nextFrame(page);
@@ -184,6 +184,19 @@ for (const project of projects) {
                 Math.hypot(dragged[0] - centre[0], dragged[1] - centre[1]));
       await page.keyboard.press('0');
       assert.deepEqual(await at(), home);
+      // Two fingers moving from 40 to 80 pixels apart about the middle zoom the map twice about it.
+      const touches = await page.context().newCDPSession(page);
+      const touch = (type, apart) => touches.send('Input.dispatchTouchEvent', {
+        type, touchPoints: type === 'touchEnd' ? [] : [{ x: centre[0] - apart / 2, y: centre[1], id: 1 },
+                                                       { x: centre[0] + apart / 2, y: centre[1], id: 2 }],
+      });
+      await touch('touchStart', 40);
+      for (const apart of [50, 60, 70, 80]) await touch('touchMove', apart);
+      await touch('touchEnd');
+      const pinched = await at();
+      for (let k = 0; k < 2; ++k) assert.ok(Math.abs((pinched[k] - centre[k]) - 2 * (home[k] - centre[k])) < 0.5);
+      await touches.detach();
+      await page.keyboard.press('0');
     });
 
     await t.test('the table sorts by a column', async () => {
