@@ -35,6 +35,7 @@ constexpr std::string_view kUsage =
     "              .csv      FILE the places, FILE-edges.csv the links, for\n"
     "                        spreadsheets, Gephi's import and flow-map tools\n"
     "              .kmz      the document zipped, for globe viewers and web maps\n"
+    "              .html     a map to explore in any browser, offline: one file\n"
     "  -h, --help  show this text\n"
     "  --version   show the version\n"
     "  --          end of the options, for a FILE that starts with \"-\"\n"

@@ -58,7 +58,7 @@ void MapSummary::NamedCount::Add(std::string_view name) {
   names.emplace_back(name.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
-std::string SummaryLine(const MapSummary& summary) {
+std::string MapFigures(const MapSummary& summary) {
   std::string line(kResultFile);
   line += ": " + Counted(summary.Points(), "place", "places") + ", " + std::to_string(summary.NotLocated()) +
           " not located" + NameList(summary.NotLocated(), summary.NotLocatedNames(), false);
@@ -82,6 +82,11 @@ std::string SummaryLine(const MapSummary& summary) {
     if (unnamed > 0) line += " and " + std::to_string(unnamed) + " more";
     line += ")";
   }
+  return line;
+}
+
+std::string SummaryLine(const MapSummary& summary) {
+  std::string line = MapFigures(summary);
   if (summary.Picture()) {
     line += "; picture " + WithoutControls(WellFormedName(*summary.Picture(), summary.Picture()->size() + 1));
   }

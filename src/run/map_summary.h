@@ -93,5 +93,7 @@ std::string Counted(std::int64_t count, std::string_view one, std::string_view m
 // "; picture map.png", its name spelled as the names are, and after exports were written "; exported
 // map.geojson, map.csv, map-edges.csv", each file written named.
 std::string SummaryLine(const MapSummary& summary);
+// The line up to what it says of the picture and the exports: the map's own figures.
+std::string MapFigures(const MapSummary& summary);
 
 }  // namespace tambrix::run

@@ -10,11 +10,12 @@ namespace tambrix::run {
 
 namespace {
 
-constexpr std::array<std::pair<std::string_view, OutputFormat>, 5> kExports{{{".geojson", OutputFormat::kGeoJson},
+constexpr std::array<std::pair<std::string_view, OutputFormat>, 6> kExports{{{".geojson", OutputFormat::kGeoJson},
                                                                               {".gexf", OutputFormat::kGexf},
                                                                               {".graphml", OutputFormat::kGraphMl},
                                                                               {".csv", OutputFormat::kCsv},
-                                                                              {".kmz", OutputFormat::kKmz}}};
+                                                                              {".kmz", OutputFormat::kKmz},
+                                                                              {".html", OutputFormat::kPage}}};
 
 // The extension of the name's last part, from its last dot, in lower case; empty without a dot.
 std::string ExtensionOf(std::string_view file) {

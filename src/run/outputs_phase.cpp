@@ -14,6 +14,7 @@
 #include "picture/map_document.h"
 #include "picture/picture.h"
 #include "run/committed_output.h"
+#include "run/page_world.h"
 #include "value/termination.h"
 
 namespace tambrix::run {
@@ -28,9 +29,10 @@ constexpr int kExportSubcode = 2031;
 constexpr std::string_view kPictureLevel = "PICTURE";
 constexpr std::string_view kExportLevel = "EXPORT";
 
-// The files of an export made from the map's content alone: pure work on data no one changes any more, so
-// each is made on a thread of its own while the outputs before it are written.
-std::vector<std::string> EncodedContent(const map::MapContent& content, OutputFormat format) {
+// The files of an export made from the map's content alone (and the figures of the closing summary, for the
+// page): pure work on data no one changes any more, so each is made on a thread of its own while the outputs
+// before it are written.
+std::vector<std::string> EncodedContent(const map::MapContent& content, std::string figures, OutputFormat format) {
   switch (format) {
     case OutputFormat::kGeoJson:
       return {exports::GeoJson(content)};
@@ -40,6 +42,8 @@ std::vector<std::string> EncodedContent(const map::MapContent& content, OutputFo
       return {exports::GraphMl(content)};
     case OutputFormat::kCsv:
       return {exports::NodeTable(content), exports::EdgeTable(content)};
+    case OutputFormat::kPage:
+      return {MapPageOf(content, std::move(figures))};
     case OutputFormat::kPicture:
     case OutputFormat::kKmz:
       break;
@@ -170,9 +174,11 @@ void OutputsPhase(Runtime& runtime) {
   // Every thread started here is joined before the phase ends, whatever unwinds it: a future of std::async
   // waits for its thread when it goes.
   std::vector<std::future<std::vector<std::string>>> made;
+  // Taken here, as the summary will name the outputs once written: the figures alone do not change.
+  const std::string figures = MapFigures(runtime.summary);
   for (const RequestedOutput& output : outputs) {
     made.push_back(MadeFromContent(output.format)
-                       ? std::async(std::launch::async, EncodedContent, std::cref(runtime.map), output.format)
+                       ? std::async(std::launch::async, EncodedContent, std::cref(runtime.map), figures, output.format)
                        : std::future<std::vector<std::string>>());
   }
   for (std::size_t k = 0; k < outputs.size(); ++k) {

@@ -1,10 +1,13 @@
 #include "run/page_world.h"
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "picture/geo_frame.h"
 #include "picture/picture.h"
 #include "picture/world_outline.h"
+#include "run/run_constants.h"
 
 namespace tambrix::run {
 
@@ -43,6 +46,23 @@ void OnPictureWorld(map::PageContent& page) {
   page.colours.border = kBorderColour;
   page.land = PageRuns(picture::LandRings());
   page.borders = PageRuns(picture::BorderLines());
+}
+
+std::string MapPageOf(const map::MapContent& content, std::string figures) {
+  map::PageContent page;
+  page.title = std::string(kResultFile);
+  page.figures = std::move(figures);
+  page.places.reserve(content.places.size());
+  for (const map::Place& place : content.places) {
+    page.places.push_back({place.record, place.name, place.at.lat, place.at.lon, place.mentions, place.scale});
+  }
+  page.links.reserve(content.links.size());
+  for (const map::Link& link : content.links) {
+    page.links.push_back({link.from_place, link.to_place, link.count, link.width});
+  }
+  page.not_located = static_cast<std::int64_t>(content.left_off.size());
+  OnPictureWorld(page);
+  return map::MapPage(page);
 }
 
 }  // namespace tambrix::run

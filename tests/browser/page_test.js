@@ -1,6 +1,7 @@
-// The map page in headless Chromium: for generated networks of 300 and 2,000 places (make_test_page, whose
-// facts file says what each network is), and the bundled example through the program itself where it
-// exports pages, the page asks for nothing outside its file and shows what the network holds.
+// The map page in headless Chromium: for the bundled example as the program exports it (what its network is
+// read from the program's GeoJSON export of the same run, its closing line from standard output), and for
+// generated networks of 300 and 2,000 places (make_test_page, whose facts file says what each network is),
+// the page asks for nothing outside its file and shows what the network holds.
 'use strict';
 
 const test = require('node:test');
@@ -12,10 +13,37 @@ const { execFileSync } = require('node:child_process');
 const { launch, open, pixelOfPng } = require('./browser.js');
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'tambrix-page-'));
+const generatedSearches = [['krak', 'Kraków'], ['ZURICH', 'Zürich & <Baden>'], ['</script', '</script> Suva']];
 const projects = [
-  { name: '300 places, 5 %', places: 300, percent: 5 },
-  { name: '2,000 places, 10 %', places: 2000, percent: 10 },
+  { name: 'the example', places: 44, searches: [['krak', 'Kraków'], ['ZURICH', 'Zürich'], ['istan', 'İstanbul']] },
+  { name: '300 places, 5 %', places: 300, percent: 5, searches: generatedSearches },
+  { name: '2,000 places, 10 %', places: 2000, percent: 10, searches: generatedSearches },
 ];
+
+// The example's page as the program writes it, and its facts: the closing line, and each place's partners
+// with their counts from the GeoJSON export of the same run (its lines name their places by record).
+function examplePage(folder) {
+  fs.cpSync(path.join(__dirname, '../../examples'), folder, { recursive: true });
+  const output = execFileSync(path.resolve(process.env.TAMBRIX), ['--export', 'map.html', '--export', 'map.geojson', 'geo.txt'],
+                              { cwd: folder, stdio: ['ignore', 'pipe', 'pipe'] }).toString();
+  const figures = output.split('\n').find((line) => line.startsWith('vorlaxen.kml:'));
+  const features = JSON.parse(fs.readFileSync(path.join(folder, 'map.geojson'), 'utf8')).features;
+  const points = features.filter((feature) => feature.geometry.type === 'Point');
+  const indexOf = new Map(points.map((point, p) => [point.properties.record, p]));
+  const places = points.map((point) => ({ name: point.properties.name, partners: [] }));
+  for (const feature of features) {
+    if (feature.geometry.type === 'Point') continue;
+    const { source, target, count } = feature.properties;
+    places[indexOf.get(source)].partners.push([indexOf.get(target), count]);
+    places[indexOf.get(target)].partners.push([indexOf.get(source), count]);
+  }
+  return [path.join(folder, 'map.html'), { figures, places }];
+}
+
+function generatedPage(prefix, project) {
+  execFileSync(process.env.MAKE_TEST_PAGE, [String(project.places), String(project.percent), prefix]);
+  return [`${prefix}.html`, JSON.parse(fs.readFileSync(`${prefix}.json`, 'utf8'))];
+}
 
 // "vorlaxen.kml: 300 places, 1 not located (Atlantis), 2242 lines": the closing line's figures.
 function closingFigures(line) {
@@ -62,9 +90,8 @@ test.after(async () => {
 for (const project of projects) {
   test(project.name, async (t) => {
     const prefix = path.join(scratch, `p${project.places}`);
-    execFileSync(process.env.MAKE_TEST_PAGE, [String(project.places), String(project.percent), prefix]);
-    const facts = JSON.parse(fs.readFileSync(`${prefix}.json`, 'utf8'));
-    const { page, outside, errors } = await open(browser, `${prefix}.html`);
+    const [file, facts] = project.percent ? generatedPage(prefix, project) : examplePage(prefix);
+    const { page, outside, errors } = await open(browser, file);
 
     await t.test("the page's counts are the closing line's", async () => {
       const expected = closingFigures(facts.figures);
@@ -74,7 +101,8 @@ for (const project of projects) {
         figures: document.getElementById('figures').textContent, counts: document.getElementById('counts').textContent,
       }));
       assert.deepEqual({ places: shown.places, links: shown.links, notLocated: shown.notLocated }, expected);
-      assert.equal(shown.figures, facts.figures);
+      // The closing line goes on to name what was exported, the page among them.
+      assert.ok(facts.figures.startsWith(shown.figures) && shown.figures.includes(' places, '), shown.figures);
       assert.ok(shown.counts.includes(`${expected.places} places, ${expected.links} links`), shown.counts);
       assert.equal(await page.locator('#places tbody tr').count(), expected.places);
     });
@@ -142,7 +170,7 @@ for (const project of projects) {
     });
 
     await t.test('a search finds a place whatever its accents and case, and centres the map on it', async () => {
-      for (const [typed, name] of [['krak', 'Kraków'], ['ZURICH', 'Zürich & <Baden>'], ['</script', '</script> Suva']]) {
+      for (const [typed, name] of project.searches) {
         await page.locator('#search').fill(typed);
         assert.equal(await page.locator('#results li').first().textContent(), name);
         await page.locator('#search').press('Enter');

@@ -188,7 +188,7 @@ def create_error(answer, status, stderr_lines):
     return case
 
 
-NOT_AN_EXPORT = b"not a .geojson, .gexf, .graphml, .csv or .kmz name"
+NOT_AN_EXPORT = b"not a .geojson, .gexf, .graphml, .csv, .kmz or .html name"
 
 CASES = [
     ("example", example),

@@ -70,11 +70,11 @@ TEST(CommandLine, RequestOfEachArgumentList) {
        Request::kRun, "geo.txt", "", "m.png", {"a.geojson", "B.CSV", "-.kmz"}},
       {{"--export", "a.gexf", "--export", "a.gexf"}, Request::kRun, std::nullopt, "", std::nullopt, {"a.gexf", "a.gexf"}},
       {{"--export", "out.d/map"}, Request::kMisuse, std::nullopt,
-       "--export out.d/map: not a .geojson, .gexf, .graphml, .csv or .kmz name"},
+       "--export out.d/map: not a .geojson, .gexf, .graphml, .csv, .kmz or .html name"},
       {{"--export", "map.kml"}, Request::kMisuse, std::nullopt,
-       "--export map.kml: not a .geojson, .gexf, .graphml, .csv or .kmz name"},
+       "--export map.kml: not a .geojson, .gexf, .graphml, .csv, .kmz or .html name"},
       {{"--export", "map.png"}, Request::kMisuse, std::nullopt,
-       "--export map.png: not a .geojson, .gexf, .graphml, .csv or .kmz name"},
+       "--export map.png: not a .geojson, .gexf, .graphml, .csv, .kmz or .html name"},
       {{"geo.txt", "--export"}, Request::kMisuse, std::nullopt, "--export needs a FILE"},
   };
   for (const Case& test : cases) {

@@ -51,9 +51,10 @@ struct AskedOutputs {
   std::optional<std::string> picture;
   std::vector<std::string> exports;
 };
-const AskedOutputs kEveryOutput = {"map.svg", {"map.geojson", "map.gexf", "map.graphml", "map.csv", "map.kmz"}};
-const std::vector<std::string> kEveryOutputsFile = {"map.svg",     "map.geojson", "map.gexf",
-                                                    "map.graphml", "map.csv",     "map-edges.csv", "map.kmz"};
+const AskedOutputs kEveryOutput = {"map.svg",
+                                   {"map.geojson", "map.gexf", "map.graphml", "map.csv", "map.kmz", "map.html"}};
+const std::vector<std::string> kEveryOutputsFile = {"map.svg", "map.geojson",   "map.gexf", "map.graphml",
+                                                    "map.csv", "map-edges.csv", "map.kmz",  "map.html"};
 
 std::string Padded(std::string text, std::size_t width) {
   text.resize(width, ' ');

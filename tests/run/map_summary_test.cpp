@@ -105,8 +105,20 @@ TEST(MapSummary, Line) {
     for (const std::string& name : test.never_mentioned) summary.AddNeverMentioned(name);
     summary.AddMatchedAsText(test.matched_as_text);
     EXPECT_EQ(SummaryLine(summary), test.line);
+    EXPECT_EQ(MapFigures(summary), test.line);
     EXPECT_FALSE(summary.Complete());
   }
+}
+
+// The map page holds the figures alone, so that it is the same whichever other outputs were written.
+TEST(MapSummary, FiguresLeaveTheOutputsOut) {
+  MapSummary summary;
+  summary.AddPoint();
+  summary.NotePicture("map.png");
+  summary.NoteExport("map.html");
+  summary.NoteExport("map.kmz");
+  EXPECT_EQ(MapFigures(summary), "vorlaxen.kml: 1 place, 0 not located, 0 lines");
+  EXPECT_EQ(SummaryLine(summary), MapFigures(summary) + "; picture map.png; exported map.html, map.kmz");
 }
 
 }  // namespace
