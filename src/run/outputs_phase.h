@@ -10,9 +10,9 @@
 //   the document (exports/), each made on a thread of its own from the phase's start (the content no longer
 //   changes), so that it is ready when the outputs before it are written; the phase joins them all.
 // - KMZ: the committed document itself, read back, as "doc.kml" in a zip archive.
-// - HTML: the map page (map/map_page.h) of the same content on the picture's world (page_world.h), the
-//   figures of the closing summary in it (without the outputs it names, so that the page is the same
-//   whichever of them were written).
+// - HTML: the map page (map/map_page.h) of the same content on the picture's world (page_world.h), made on
+//   a thread as those are, the figures of the closing summary in it (without the outputs it names, so that
+//   the page is the same whichever of them were written).
 // Each file is written as one unit (committed_output.h). Every failure is shown as a file failure is, with
 // Quit, Retry and Default, a document in use too: an Open or Read error of vorlaxen.kml, a Create error of
 // the temporary file, a Write error of it or of FILE, or of FILE when cairo could not be loaded or could not

@@ -241,7 +241,8 @@
     // The links' layer, where it was drawn, moved and scaled to where the map is now.
     if (drawing.view) {
       const factor = scale / drawing.view.scale;
-      context.setTransform(factor, 0, 0, factor, ratio * (x - drawing.view.x * factor), ratio * (y - drawing.view.y * factor));
+      context.setTransform(factor, 0, 0, factor, ratio * (x - drawing.view.x * factor),
+                           ratio * (y - drawing.view.y * factor));
       context.globalAlpha = state.selected >= 0 ? 0.4 : 1;
       context.drawImage(layer, 0, 0);
       context.globalAlpha = 1;
@@ -373,10 +374,12 @@
     }
     if (found.place !== undefined) {
       const p = found.place;
-      tooltip.textContent = `${places.name[p]}: ${mentionWord(places.mentions[p])}, ${linkWord(partnerLists[p].length)}`;
+      tooltip.textContent =
+        `${places.name[p]}: ${mentionWord(places.mentions[p])}, ${linkWord(partnerLists[p].length)}`;
     } else {
       const k = found.link;
-      tooltip.textContent = `${places.name[links.a[k]]} \u2013 ${places.name[links.b[k]]}: ${cooccurrenceWord(links.count[k])}`;
+      tooltip.textContent =
+        `${places.name[links.a[k]]} \u2013 ${places.name[links.b[k]]}: ${cooccurrenceWord(links.count[k])}`;
     }
     tooltip.hidden = false;
     const left = Math.min(cx + 12, state.size[0] - tooltip.offsetWidth - 4);
@@ -619,7 +622,8 @@
       const wide = order[linkCount - 1];
       for (const k of thin === wide ? [wide] : [thin, wide]) {
         const width = Math.min(10, Math.max(0.5, links.width[k]));
-        entries.push([svg(22, `<line x1="1" y1="11" x2="21" y2="11" stroke="${colours.line}" stroke-width="${width}"/>`),
+        const line = `<line x1="1" y1="11" x2="21" y2="11" stroke="${colours.line}" stroke-width="${width}"/>`;
+        entries.push([svg(22, line),
                       `a link, ${cooccurrenceWord(links.count[k])}`]);
       }
       entries.push([svg(22, `<line x1="1" y1="11" x2="21" y2="11" stroke="${SELECTED_COLOUR}" stroke-width="2"/>`),
