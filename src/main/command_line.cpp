@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <utility>
 
 #include "run/output_formats.h"
 
@@ -22,11 +24,11 @@ constexpr std::string_view kUsage =
     "  FILE        the geocoder's answer, absolute or relative to the current\n"
     "              folder; \".txt\" is added to a name without an extension.\n"
     "              Without FILE the program asks for the name (12 characters).\n"
-    "  --picture PICTURE\n"
+    "  --picture PICTURE, --picture=PICTURE\n"
     "              after a complete run, also draw the map's places and links\n"
     "              on a world outline into PICTURE, a .png or .svg file:\n"
     "              tambrix --picture map.png geo.txt\n"
-    "  --export FILE\n"
+    "  --export FILE, --export=FILE\n"
     "              after a complete run, also write the map into FILE, in the\n"
     "              format its extension names; repeat it for several:\n"
     "              .geojson  GeoJSON points and lines, for QGIS, kepler.gl or ogr2ogr\n"
@@ -48,7 +50,10 @@ constexpr std::string_view kUsage =
     "failure, or scripted input ending at the prompt; 2 a wrong command line;\n"
     "128+N ended by signal N.\n"
     "\n"
-    "Manual page: man tambrix (docs/tambrix.1 in the source tree).\n";
+    "Manual page: man tambrix, once the installed bin folder is on PATH\n"
+    "(man -l docs/tambrix.1 in the source tree).\n";
+
+constexpr std::string_view kMisuseHint = "tambrix --help shows the usage.\n";
 
 bool WriteAll(int descriptor, std::string_view text) {
   while (!text.empty()) {
@@ -59,6 +64,41 @@ bool WriteAll(int descriptor, std::string_view text) {
   }
   return true;
 }
+
+// An option that takes a value: what the value is called in a problem, and what takes it into the command
+// line (an empty text when it is taken, else the problem: a value refused, an option given once too often).
+struct ValuedOption {
+  std::string_view name;
+  std::string_view value_name;
+  std::string (*take)(CommandLine& read, std::string value);
+};
+
+std::string TakePicture(CommandLine& read, std::string value) {
+  if (read.picture_file) return "more than one --picture";
+  if (!run::IsPictureName(value)) return "--picture " + value + ": not a .png or .svg name";
+  read.picture_file = std::move(value);
+  return {};
+}
+
+std::string TakeExport(CommandLine& read, std::string value) {
+  if (!run::ExportFormatOfName(value)) return "--export " + value + ": not a " + run::ExportExtensions() + " name";
+  read.export_files.push_back(std::move(value));
+  return {};
+}
+
+constexpr std::array kValuedOptions = {
+    ValuedOption{"--picture", "PICTURE", TakePicture},
+    ValuedOption{"--export", "FILE", TakeExport},
+};
+
+const ValuedOption* ValuedOptionNamed(std::string_view name) {
+  for (const ValuedOption& option : kValuedOptions) {
+    if (option.name == name) return &option;
+  }
+  return nullptr;
+}
+
+CommandLine Misuse(std::string problem) { return {Request::kMisuse, std::nullopt, std::move(problem)}; }
 
 }  // namespace
 
@@ -72,29 +112,35 @@ CommandLine ReadCommandLine(int argc, const char* const* argv) {
     if (!options_ended && text.size() > 1 && text[0] == '-') {
       if (text == "--") {
         options_ended = true;
+        continue;
+      }
+      // A long option's value may follow it in the same argument, after "=".
+      const std::size_t equals = text.starts_with("--") ? text.find('=') : std::string_view::npos;
+      const std::string_view name = text.substr(0, equals);
+      if (const ValuedOption* option = ValuedOptionNamed(name)) {
+        std::optional<std::string> value;
+        if (equals != std::string_view::npos) {
+          value = std::string(text.substr(equals + 1));
+        } else if (k + 1 < argc) {
+          value = argv[++k];
+        }
+        if (!value || value->empty()) {
+          return Misuse(std::string(name) + " needs a " + std::string(option->value_name));
+        }
+        if (std::string problem = option->take(read, std::move(*value)); !problem.empty()) {
+          return Misuse(std::move(problem));
+        }
+      } else if (equals != std::string_view::npos && (name == "--help" || name == "--version")) {
+        return Misuse(std::string(name) + " takes no value");
       } else if (text == "--help" || text == "-h") {
         if (!asked) asked = Request::kHelp;
       } else if (text == "--version") {
         if (!asked) asked = Request::kVersion;
-      } else if (text == "--picture") {
-        if (read.picture_file) return {Request::kMisuse, std::nullopt, "more than one --picture"};
-        if (k + 1 >= argc) return {Request::kMisuse, std::nullopt, "--picture needs a PICTURE"};
-        read.picture_file = argv[++k];
-        if (!run::IsPictureName(*read.picture_file)) {
-          return {Request::kMisuse, std::nullopt, "--picture " + *read.picture_file + ": not a .png or .svg name"};
-        }
-      } else if (text == "--export") {
-        if (k + 1 >= argc) return {Request::kMisuse, std::nullopt, "--export needs a FILE"};
-        const std::string file = argv[++k];
-        if (!run::ExportFormatOfName(file)) {
-          return {Request::kMisuse, std::nullopt, "--export " + file + ": not a " + run::ExportExtensions() + " name"};
-        }
-        read.export_files.push_back(file);
       } else {
-        return {Request::kMisuse, std::nullopt, "unknown option " + std::string(text)};
+        return Misuse("unknown option " + std::string(name));
       }
     } else if (read.geocoder_file) {
-      return {Request::kMisuse, std::nullopt, "more than one FILE: " + *read.geocoder_file + " and " + argument};
+      return Misuse("more than one FILE: " + *read.geocoder_file + " and " + argument);
     } else {
       read.geocoder_file = argument;
     }
@@ -117,8 +163,7 @@ int Answer(const CommandLine& command_line) {
     case Request::kRun:  // not for Answer: main runs it
       break;
   }
-  WriteAll(STDERR_FILENO, "tambrix: " + command_line.problem + "\n");
-  WriteAll(STDERR_FILENO, UsageText());
+  WriteAll(STDERR_FILENO, "tambrix: " + command_line.problem + "\n" + std::string(kMisuseHint));
   return kMisused;
 }
 

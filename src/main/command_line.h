@@ -3,14 +3,14 @@
 // tambrix [--help | -h] [--version] [--picture PICTURE] [--export FILE]... [FILE].
 //
 // An argument that starts with "-" and is longer than that is an option, until "--", after which every
-// argument is a file name. At most one FILE. --picture takes the argument after it, whatever it is, as
-// PICTURE, whose extension must be ".png" or ".svg" in any case; each --export the same, its extension
-// one of the exports' (run/output_formats.h). An unknown option, a second FILE, a second --picture, a
-// --picture without PICTURE or with another extension, an --export without FILE or with an extension no
-// export has is misuse, whatever else is given;
+// argument is a file name. At most one FILE. An option with a value takes it from the argument after it,
+// whatever that is, or from its own argument after "=" (--picture=PICTURE): PICTURE, whose extension must be
+// ".png" or ".svg" in any case, at most once; each --export FILE, its extension one of the exports'
+// (run/output_formats.h). An unknown option, a second FILE, a second --picture, a valued option without its
+// value or with one it refuses, or a value given to --help or --version, is misuse, whatever else is given;
 // otherwise --help or --version, whichever comes first, is what the program does (FILE is then not looked
-// at). FILE and PICTURE are kept byte for byte as given: they are already spelt as the file system spells
-// names.
+// at). FILE, PICTURE and each export's FILE are kept byte for byte as given: they are already spelt as the
+// file system spells names.
 
 #include <optional>
 #include <string>
@@ -42,8 +42,9 @@ std::string VersionText();
 inline constexpr int kAnswered = 0;  // --help, --version
 inline constexpr int kMisused = 2;   // an unknown option, a second FILE, a PICTURE or FILE missing or misnamed
 
-// Carries out a request other than kRun: the usage or the version on standard output, or the problem and
-// the usage on standard error. Returns the exit status; a text that cannot be written whole gives 1.
+// Carries out a request other than kRun: the usage or the version on standard output, or, on standard
+// error, the problem and one line pointing at --help (the whole usage would bury the problem). Returns the
+// exit status; a text that cannot be written whole gives 1.
 int Answer(const CommandLine& command_line);
 
 }  // namespace tambrix::command_line

@@ -1,4 +1,4 @@
-"""The command line through the real program: tambrix [--help | -h] [--version] [FILE].
+"""The command line through the real program: tambrix [--help | -h] [--version] [--picture PICTURE] [FILE].
 
 Every case of the table runs the program without a terminal and checks its exit status, its standard output and
 standard error, and every file of its folder byte for byte before and after. A FILE run must leave what the model
@@ -64,12 +64,12 @@ def untouched(status, stdout, stderr):
     return expect
 
 
+MISUSE_HINT = b"tambrix --help shows the usage.\n"
+
+
 def usage_on_stderr(problem):
-    def wanted(text, label):
-        first, _, rest = text.partition(b"\n")
-        check(first == b"tambrix: " + problem, f"{label} first line {first!r}, expected {b'tambrix: ' + problem!r}")
-        check_usage(rest, label)
-    return wanted
+    """A misuse: the problem, then one line pointing at --help, not the whole usage that would bury it."""
+    return b"tambrix: " + problem + b"\n" + MISUSE_HINT
 
 
 def as_typed(geocoder, typed=None, status=0):
@@ -145,6 +145,7 @@ CASES_TABLE = [
     ("unknown_option_after_help", example, ["--help", "-x"], untouched(2, b"", usage_on_stderr(b"unknown option -x"))),
     ("two_files", example, ["geo.txt", "other.txt"],
      untouched(2, b"", usage_on_stderr(b"more than one FILE: geo.txt and other.txt"))),
+    ("value_given_to_help", example, ["--help=all"], untouched(2, b"", usage_on_stderr(b"--help takes no value"))),
     ("dash_dash_before_a_dash_name", renamed("-geo.txt"), ["--", "-geo.txt"], as_typed("-geo.txt", b"-geo.txt")),
     ("relative", example_in("answers"), ["answers/geo.txt"], as_typed("answers/geo.txt", b"answers/geo")),
     ("relative_upwards", example_in("answers"), ["./answers/../answers/geo.txt"], as_typed("answers/geo.txt")),

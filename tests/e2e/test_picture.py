@@ -29,15 +29,14 @@ MOST_STROKED = 2000  # picture.h's kMostStrokedLinks
 
 
 def check_usage_refused(problem, arguments):
+    """Refused before anything is touched: the problem and one line pointing at --help, status 2."""
     def case(scratch):
         scratch.copy_example()
         before = harness.folder_files(scratch.path)
         status, out, err = harness.run_piped(scratch.path, arguments)
         check(status == 2, f"exit status {status}, expected 2")
         check(out == b"", f"standard output {out!r}")
-        first, _, rest = err.partition(b"\n")
-        check(first == b"tambrix: " + problem, f"first line of standard error {first!r}")
-        check(rest.startswith(b"Usage: tambrix") and b"--picture PICTURE" in rest, f"no usage after it: {rest[:120]!r}")
+        check(err == b"tambrix: " + problem + b"\ntambrix --help shows the usage.\n", f"standard error {err!r}")
         check(harness.folder_files(scratch.path) == before, "a file was touched")
     return case
 
@@ -77,7 +76,7 @@ def kml_counts(folder):
 
 def example_svg(scratch):
     scratch.copy_example()
-    drawn(scratch, ["--picture", "map.svg", "geo.txt"], "map.svg")
+    drawn(scratch, ["--picture=map.svg", "geo.txt"], "map.svg")
     paths, images = svg_elements(scratch.path / "map.svg")
     points, links = kml_counts(scratch.path)
     check(links <= MOST_STROKED, "the example has more links than are stroked")
@@ -169,6 +168,7 @@ CASES = [
                                           ["--picture", "map.jpg", "geo.txt"])),
     ("no_extension", check_usage_refused(b"--picture map: not a .png or .svg name", ["--picture", "map"])),
     ("missing_picture", check_usage_refused(b"--picture needs a PICTURE", ["geo.txt", "--picture"])),
+    ("empty_picture", check_usage_refused(b"--picture needs a PICTURE", ["--picture=", "geo.txt"])),
     ("two_pictures", check_usage_refused(b"more than one --picture",
                                          ["--picture", "a.png", "--picture", "b.svg", "geo.txt"])),
     ("example_svg", example_svg),

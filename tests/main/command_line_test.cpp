@@ -76,6 +76,21 @@ TEST(CommandLine, RequestOfEachArgumentList) {
       {{"--export", "map.png"}, Request::kMisuse, std::nullopt,
        "--export map.png: not a .geojson, .gexf, .graphml, .csv, .kmz or .html name"},
       {{"geo.txt", "--export"}, Request::kMisuse, std::nullopt, "--export needs a FILE"},
+      // A long option's value may follow "=" in the same argument; only the first "=" divides.
+      {{"--picture=map.png", "geo.txt"}, Request::kRun, "geo.txt", "", "map.png"},
+      {{"--picture=a=b.svg"}, Request::kRun, std::nullopt, "", "a=b.svg"},
+      {{"--picture=--help.png"}, Request::kRun, std::nullopt, "", "--help.png"},
+      {{"--picture="}, Request::kMisuse, std::nullopt, "--picture needs a PICTURE"},
+      {{"--picture", ""}, Request::kMisuse, std::nullopt, "--picture needs a PICTURE"},
+      {{"--picture=map.jpg"}, Request::kMisuse, std::nullopt, "--picture map.jpg: not a .png or .svg name"},
+      {{"--picture=a.png", "--picture", "b.png"}, Request::kMisuse, std::nullopt, "more than one --picture"},
+      {{"--help=all"}, Request::kMisuse, std::nullopt, "--help takes no value"},
+      {{"--version="}, Request::kMisuse, std::nullopt, "--version takes no value"},
+      {{"--verbose=2"}, Request::kMisuse, std::nullopt, "unknown option --verbose"},
+      {{"-h=x"}, Request::kMisuse, std::nullopt, "unknown option -h=x"},
+      {{"--", "--picture=map.png"}, Request::kRun, "--picture=map.png"},
+      {{"--export=a.geojson", "--export", "b.kmz"}, Request::kRun, std::nullopt, "", std::nullopt, {"a.geojson", "b.kmz"}},
+      {{"--export="}, Request::kMisuse, std::nullopt, "--export needs a FILE"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(Shown(test.arguments));
