@@ -7,6 +7,9 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 
+#include <string>
+#include <string_view>
+
 namespace tambrix::picture {
 
 // Every function the picture draws with, by its name without the library's prefix.
@@ -62,8 +65,21 @@ struct CairoCalls {
 #undef TAMBRIX_CAIRO_MEMBER
 };
 
-// The library's functions, loaded at the first call and kept for the life of the process; none when the
-// library or one of its functions is not there.
+// The library's file, as the loader looks it up: the name with its interface version, what the build's
+// header was written for.
+inline constexpr const char* kCairoLibrary = "libcairo.so.2";
+
+// The library's functions, loaded at the first call that finds them all and kept for the life of the
+// process; none when the library or one of its functions is not there, and the next call tries again (the
+// library may have been installed meanwhile).
 const CairoCalls* LoadedCairo();
+
+// Why the last look for the library failed, in the loader's words without the library's file in front
+// ("cannot open shared object file: No such file or directory"); empty once it is loaded.
+std::string_view CairoLoadFailure();
+
+// One look for `library`'s functions into `calls`: the loader's reason when the library or one of them is
+// not there (then `calls` is incomplete), else empty. `library` is looked up as the loader looks up names.
+std::string LoadCairoCalls(const char* library, CairoCalls& calls);
 
 }  // namespace tambrix::picture

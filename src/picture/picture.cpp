@@ -613,6 +613,11 @@ Ink LinkInk(const MapContent& map, const Frame& frame) {
   return InkApart(map.line_colour, alpha, {kLandColour, kSeaColour}, kLinkContrast);
 }
 
+std::optional<UnloadedLibrary> PictureLibraryFailure() {
+  if (LoadedCairo() != nullptr) return std::nullopt;
+  return UnloadedLibrary{kCairoLibrary, std::string(CairoLoadFailure())};
+}
+
 std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, std::string_view figures) {
   return DrawPicture(map, format, figures, LinkDrawingFor(map.links.size()));
 }

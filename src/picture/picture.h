@@ -73,6 +73,14 @@ struct Drawn {
   LinkDrawing links = LinkDrawing::kStrokes;
 };
 
+// The drawing library's file and the loader's reason, when it cannot be loaded (it is loaded at the first
+// picture, and looked for again at the next one until it is found).
+struct UnloadedLibrary {
+  std::string library;
+  std::string reason;
+};
+std::optional<UnloadedLibrary> PictureLibraryFailure();
+
 // The picture of `map` with `figures` and the way its links are drawn as its caption, or none when cairo
 // could not be loaded or failed (out of memory, say). The map is framed on its places and links
 // (geo_frame.h); the caption's strip lies below. The links are drawn as `links` says: as LinkDrawingFor the map's links unless a

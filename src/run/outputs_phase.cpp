@@ -93,6 +93,15 @@ class OutputWriter {
     return error;
   }
 
+  // The drawing library that could not be loaded, named with the loader's reason, rather than a Write error
+  // that would point at the disk.
+  RunError LibraryFailure(const picture::UnloadedLibrary& unloaded) const {
+    RunError error = Failure(kGenOpen, unloaded.library, 0);
+    error.description = "Picture library not loaded";
+    error.note = "(" + unloaded.reason + ")";
+    return error;
+  }
+
   // Whether a file step succeeded; `error` its failure when not.
   bool Succeeded(const std::optional<OutputFailure>& failed, RunError& error) const {
     if (failed) error = Failure(failed->gencode, failed->file, failed->oscode);
@@ -124,6 +133,10 @@ class OutputWriter {
     const picture::PictureFormat format = picture::FormatOfName(output_.file).value_or(picture::PictureFormat::kPng);
     std::optional<picture::Drawn> drawn;
     if (!RetryWhileAsked(runtime_.faults, [&](RunError& error) {
+          if (const std::optional<picture::UnloadedLibrary> unloaded = picture::PictureLibraryFailure()) {
+            error = LibraryFailure(*unloaded);
+            return false;
+          }
           drawn = picture::DrawPicture(*map, format, figures);
           if (!drawn) error = Failure(kGenWrite, output_.file, 0);
           return drawn.has_value();

@@ -15,8 +15,9 @@
 //   the page is the same whichever of them were written).
 // Each file is written as one unit (committed_output.h). Every failure is shown as a file failure is, with
 // Quit, Retry and Default, a document in use too: an Open or Read error of vorlaxen.kml, a Create error of
-// the temporary file, a Write error of it or of FILE, or of FILE when cairo could not be loaded or could not
-// draw, or the archive could not be made. Retry starts the step again; Default leaves that output (what of
+// the temporary file, a Write error of it or of FILE, or of FILE when cairo could not draw or the archive
+// could not be made; cairo that cannot be loaded is "Picture library not loaded" naming its file, with the
+// loader's reason as the note. Retry starts the step again; Default leaves that output (what of
 // it is not yet written) out: the temporary file is erased, and an earlier FILE stays as it was unless the
 // failure came after it was replaced (then FILE is erased too, as it may not last). Once written, the
 // closing summary names each file.

@@ -163,6 +163,38 @@ def create_error(answer, status, stderr_lines):
     return case
 
 
+def library_not_loaded(answer, status, stderr_lines):
+    """A drawing library the loader cannot load (here a file of its name that is no library, found first on the
+    loader's path): an alert naming the library and the loader's reason, with the picture's choices. Retry, once
+    the file is gone, looks again and finds the real one."""
+    def case(scratch):
+        scratch.copy_example()
+        expected = model.Expected(scratch.path, "geo.txt", harness.constants())
+        libraries = scratch.path.parent / (scratch.path.name + "-libraries")
+        libraries.mkdir()
+        (libraries / "libcairo.so.2").write_bytes(b"no library\n")
+        program = harness.Program(scratch.path, env={"LD_LIBRARY_PATH": str(libraries)},
+                                  arguments=["--picture=map.png", "geo.txt"])
+        program.wait_for(b"Error BASE/2030  Picture library not loaded:", what="the library's alert")
+        program.wait_for(b"libcairo.so.2", what="the library's name")
+        program.wait_for(b"(file too short)", what="the loader's reason")
+        for choice in (b"Quit", b"Retry", b"Default"):
+            program.wait_for(choice, what=f"the choice {choice!r}")
+        (libraries / "libcairo.so.2").unlink()
+        program.send(answer)
+        got = program.finish()
+        check(got == status, f"exit status {got}, expected {status}; stderr {program.stderr()!r}")
+        harness.check_bytes(scratch.path / "vorlaxen.kml", expected.kml())
+        check(program.stderr().split(b"\r\n") == stderr_lines, f"standard error {program.stderr()!r}")
+        drawn_now = (scratch.path / "map.png").exists()
+        check(drawn_now == (answer == b"r"), f"picture drawn: {drawn_now}")
+        summary = harness.document_summary(scratch.path)
+        shown = program.text()
+        if status == 0:
+            check(summary + (b"; picture map.png" if drawn_now else b"") in shown, "the closing line")
+    return case
+
+
 CASES = [
     ("bad_extension", check_usage_refused(b"--picture map.jpg: not a .png or .svg name",
                                           ["--picture", "map.jpg", "geo.txt"])),
@@ -176,6 +208,9 @@ CASES = [
     ("dense_svg", dense_svg),
     ("starts_without_drawing_library", starts_without_drawing_library),
     ("create_error_default", create_error(b"d", 0, [b""])),
+    ("library_not_loaded_retry", library_not_loaded(b"r", 0, [b""])),
+    ("library_not_loaded_quit", library_not_loaded(b"\r", 1, [
+        b"", b"Error BASE/2030  Picture library not loaded: libcairo.so.2 (file too short)", b"Called from PICTURE(0)  "])),
     ("create_error_quit", create_error(b"\r", 1, [b"", b"Error BASE/2030  Create error: nowhere/map.png.tmp (DOS Error 3)",
                                                   b"Called from PICTURE(0)  "])),
 ]
