@@ -335,13 +335,21 @@ def folder_files(folder):
 # Running a table of cases
 
 def main(cases):
-    """Runs every case in its own scratch folder; prints one line per case and the totals; exit 0 when all pass."""
+    """Runs every case in its own scratch folder; prints one line per case and the totals; exit 0 when all pass.
+    Words after the two paths pick the cases whose names contain one of them; a word that picks none fails."""
     if len(sys.argv) < 3:
-        print("usage: test_x.py <path-to-tambrix> <build-dir>")
+        print("usage: test_x.py <path-to-tambrix> <build-dir> [CASE-WORD...]")
         return 2
     if not tambrix_path().exists():
         print(f"tambrix not built: {tambrix_path()}")
         return 1
+    words = sys.argv[3:]
+    unmatched = [word for word in words if not any(word in name for name, _ in cases)]
+    if unmatched:
+        print(f"no case matches {unmatched}")
+        return 1
+    if words:
+        cases = [(name, case) for name, case in cases if any(word in name for word in words)]
     root = Path(tempfile.mkdtemp(prefix="tambrix-e2e-"))
     passed = failed = 0
     for name, case in cases:
