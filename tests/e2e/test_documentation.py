@@ -9,7 +9,7 @@ run inside a test (the whole test run, the benchmarks, the fuzz campaigns) are c
 shown. The synopsis the documents quote is the usage's own first line.
 
 The figures README quotes each name the command that gives them in their paragraph, and are measured again: the
-installed binary's size, and the example's closing line.
+installed binary's size (within a twentieth), and the example's closing line.
 """
 
 import os
@@ -271,8 +271,10 @@ def readme_figures_hold(scratch):
             megabytes = re.fullmatch(r"([\d.]+) MB", figure)
             check(megabytes and "stat -c %s DIR/bin/tambrix" in paragraph and "cmake --install" in paragraph,
                   f"README quotes {figure}, which this test does not measure again")
+            # Within a twentieth: a figure that no longer holds, not every change of a few kilobytes.
             size = installed_size() / 1e6
-            check(f"{size:.2f}" == megabytes.group(1), f"README says {figure}, the installed binary is {size:.2f} MB")
+            check(abs(size - float(megabytes.group(1))) <= size / 20,
+                  f"README says {figure}, the installed binary is {size:.2f} MB")
             measured += 1
     check(measured >= 1, "README quotes no size of the installed binary")
 
