@@ -260,8 +260,15 @@ def installed_size():
         return (Path(prefix) / "bin" / "tambrix").stat().st_size
 
 
+def default_build():
+    """The build README's figures are of: a sanitized or debug build is larger and slower by design."""
+    cache = (harness.build_dir() / "CMakeCache.txt").read_text()
+    return "TAMBRIX_SANITIZE:BOOL=ON" not in cache and not re.search(r"CMAKE_BUILD_TYPE:STRING=(?!RelWithDebInfo\n|\n)", cache)
+
+
 def readme_figures_hold(scratch):
     measured = 0
+    measuring = default_build()
     for paragraph in paragraphs("README.md"):
         figures = FIGURE.findall(paragraph)
         if not figures:
@@ -271,11 +278,15 @@ def readme_figures_hold(scratch):
             megabytes = re.fullmatch(r"([\d.]+) MB", figure)
             check(megabytes and "stat -c %s DIR/bin/tambrix" in paragraph and "cmake --install" in paragraph,
                   f"README quotes {figure}, which this test does not measure again")
+            measured += 1
+            if not measuring:
+                continue
             # Within a twentieth: a figure that no longer holds, not every change of a few kilobytes.
             size = installed_size() / 1e6
             check(abs(size - float(megabytes.group(1))) <= size / 20,
                   f"README says {figure}, the installed binary is {size:.2f} MB")
-            measured += 1
+    if not measuring:
+        print("  (a sanitized or debug build: the installed binary's size is measured in the default build only)")
     check(measured >= 1, "README quotes no size of the installed binary")
 
 
