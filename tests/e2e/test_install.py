@@ -58,7 +58,7 @@ def manual_page_renders(scratch):
                                env=dict(os.environ, MANPAGER="cat", PAGER="cat", MANWIDTH="80", LC_ALL="C.UTF-8"))
         check(shown.returncode == 0 and shown.stderr == "", f"man -l: status {shown.returncode}, {shown.stderr}")
         for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "THE GEOCODER'S ANSWER", "OPTIONS", "KEYS", "SCRIPTED USE",
-                        "FAILURES", "EXIT STATUS"):
+                        "FAILURES", "EXIT STATUS", "EXAMPLES", "SEE ALSO"):
             check(f"\n{heading}\n" in shown.stdout, f"the page has no {heading} section:\n{shown.stdout}")
         check("vorlaxen.kml" in shown.stdout and "Alt+C" in shown.stdout, "the page does not describe the program")
         check("--help" in shown.stdout and "FILE" in shown.stdout and "not located" in shown.stdout,
