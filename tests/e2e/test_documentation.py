@@ -263,7 +263,8 @@ def installed_size():
 def default_build():
     """The build README's figures are of: a sanitized or debug build is larger and slower by design."""
     cache = (harness.build_dir() / "CMakeCache.txt").read_text()
-    return "TAMBRIX_SANITIZE:BOOL=ON" not in cache and not re.search(r"CMAKE_BUILD_TYPE:STRING=(?!RelWithDebInfo\n|\n)", cache)
+    other_type = re.search(r"CMAKE_BUILD_TYPE:STRING=(?!RelWithDebInfo\n|\n)", cache)
+    return "TAMBRIX_SANITIZE:BOOL=ON" not in cache and not other_type
 
 
 def readme_figures_hold(scratch):
