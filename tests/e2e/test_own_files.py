@@ -114,7 +114,7 @@ def output_over_input(arguments, problem, prepare):
         check(out == b"", f"standard output {out!r}")
         first, _, rest = err.partition(b"\n")
         check(first == b"tambrix: " + problem, f"first line of standard error {first!r}")
-        check(rest.startswith(b"Usage: tambrix"), f"no usage after it: {rest[:120]!r}")
+        check(rest == b"tambrix --help shows the usage.\n", f"not the line pointing at --help after it: {rest[:120]!r}")
         check(harness.folder_files(scratch.path) == before, "a file was touched")
     return case
 
