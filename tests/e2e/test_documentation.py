@@ -227,8 +227,9 @@ def long_commands_are_shown(scratch):
 
 
 def usage_first_line():
-    return subprocess.run([str(harness.tambrix_path()), "--help"], capture_output=True, text=True,
-                          check=True).stdout.splitlines()[0].removeprefix("Usage: ")
+    """The usage's synopsis, its continuation lines joined."""
+    shown = subprocess.run([str(harness.tambrix_path()), "--help"], capture_output=True, text=True, check=True).stdout
+    return " ".join(shown.split("\n\n")[0].split()).removeprefix("Usage: ")
 
 
 def synopsis_is_the_usage(scratch):

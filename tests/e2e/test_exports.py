@@ -157,7 +157,7 @@ def check_usage_refused(problem, arguments):
         check(out == b"", f"standard output {out!r}")
         first, _, rest = err.partition(b"\n")
         check(first == b"tambrix: " + problem, f"first line of standard error {first!r}")
-        check(rest.startswith(b"Usage: tambrix") and b"--export FILE" in rest, f"no usage after it: {rest[:120]!r}")
+        check(rest == b"tambrix --help shows the usage.\n", f"not the line pointing at --help after it: {rest[:120]!r}")
         check(harness.folder_files(scratch.path) == before, "a file was touched")
     return case
 
