@@ -10,12 +10,12 @@
 #include <unordered_map>
 
 #include "run/geocoder_answer.h"
-#include "run/kml_text.h"
 #include "run/map_summary.h"
 #include "run/run_constants.h"
 #include "table/names.h"
 #include "table/zero_field.h"
 #include "value/string_ops.h"
+#include "value/text_match.h"
 #include "value/word_bytes.h"
 
 namespace tambrix::run {
@@ -146,22 +146,6 @@ std::uint64_t PairHash(std::uint64_t pair, std::uint64_t count) {
   h ^= h >> 27;
   h *= 0x94D049BB133111EBULL;
   return h ^ (h >> 31);
-}
-
-// Lower case for ASCII and for the Latin-1 letters of UTF-8 (C3 80 to C3 9E but for the multiplication sign).
-std::string Folded(std::string_view name) {
-  std::string folded = WellFormedPlaceName(name);
-  for (std::size_t at = 0; at < folded.size(); ++at) {
-    const auto byte = static_cast<unsigned char>(folded[at]);
-    if (byte >= 'A' && byte <= 'Z') {
-      folded[at] = static_cast<char>(byte - 'A' + 'a');
-    } else if (byte == 0xC3 && at + 1 < folded.size()) {
-      const auto next = static_cast<unsigned char>(folded[at + 1]);
-      if (next >= 0x80 && next <= 0x9E && next != 0x97) folded[at + 1] = static_cast<char>(next + 0x20);
-      ++at;
-    }
-  }
-  return folded;
 }
 
 std::string RowAndColumn(std::int64_t row, const table::Field& column, std::string_view shown) {
@@ -422,8 +406,10 @@ std::optional<AgreementProblem> TableAgreement::OrderProblem(const std::vector<A
     RecordWalk walk(words);
     for (std::size_t k = 0; k < count; ++k) {
       own_words.emplace_back(TrimBlanks(walk.Field(static_cast<std::int64_t>(k) + 1, *word)));
-      const std::string folded_word = Folded(own_words.back());
-      folded_names.push_back(Folded(TrimBlanks(places[k].name)));
+      // Compared as the mentions are: a word in upper case, in another normal form or in the table's own code
+      // page is the name it spells, so that a swap among such names is seen and no such name is noted.
+      const std::string folded_word = value::MatchKey(own_words.back(), words.CodePageMark());
+      folded_names.push_back(value::MatchKey(places[k].name, value::kNoCodePage));
       otherwise[k] = folded_names.back() != folded_word;
       if (otherwise[k]) renamed_records.emplace(folded_word, static_cast<std::int64_t>(k) + 1);
     }

@@ -12,7 +12,8 @@
 //   (a fraction or a blank is one);
 // - the matrix is symmetric: for places i < j, row j in i's column reads as row i in j's column;
 // - when words.dbf has a character field WORD, no place is named as another record's word while that
-//   record's place is named otherwise too (places in another order). A place that is named otherwise alone
+//   record's place is named otherwise too (places in another order); names are compared as text, as a
+//   mention is with its place (value::MatchKey). A place that is named otherwise alone
 //   (a geocoder that answered another name for it) is no problem, only noted.
 // A check that needs a table or field that is missing is left out: the run fails where it first needs it.
 

@@ -305,13 +305,14 @@ def document_summary(folder):
         line += b", %d never mentioned in cs2.dbf" % len(unmentioned) + named(unmentioned)
     if as_text_only:
         line += b", %d mention%s matched by case or spacing" % (as_text_only, b"" if as_text_only == 1 else b"s")
-    # A place whose name is not its record's WORD in words.dbf (blanks, case aside) is named by both.
+    # A place whose name is not its record's WORD in words.dbf (compared as text) is named by both.
     words = model.read_dbf(Path(folder) / "words.dbf")
     if words.field("WORD")[1] is not None:
         renamed = [model.well_formed(model.without_blanks(words.raw(k, "WORD"))) + b": " +
                    model.well_formed(model.without_blanks(geo.raw(k, "WORD")))
                    for k in range(min(len(geo.records), len(words.records)))
-                   if model.folded(words.raw(k, "WORD")) != model.folded(geo.raw(k, "WORD"))]
+                   if model.as_text(words.raw(k, "WORD"), words.code_page_mark)
+                   != model.as_text(geo.raw(k, "WORD"))]
         if renamed:
             line += b", %d named otherwise than in words.dbf" % len(renamed) + named(renamed)
     return line

@@ -740,8 +740,9 @@ class Answer:
         index, field = words.field("WORD")
         if field is None or field.kind != "C":
             return None
-        own = [folded(words.raw(k, "WORD")) for k in range(len(words.records))]
-        named = [folded(word or b"") for _, _, (_, _, word, _) in self.places]
+        # Compared as text, as a mention is with its place.
+        own = [as_text(words.raw(k, "WORD"), words.code_page_mark) for k in range(len(words.records))]
+        named = [as_text(word or b"") for _, _, (_, _, word, _) in self.places]
         otherwise = [k for k in range(min(len(own), len(named))) if own[k] != named[k]]
         for k in otherwise:
             other = next((m for m in otherwise if own[m] == named[k]), None)
@@ -759,14 +760,6 @@ class Answer:
 
 
 IMPORT_TRACE = [b"__DBAPP(0)", b"__DBDELIM(0)", b"TAMBRIX(56)"]
-
-
-def folded(name):
-    """A name as the places' order compares it: blanks off, as the document spells it, ASCII and Latin-1 letters in
-    lower case."""
-    text = well_formed(without_blanks(name)).decode("utf-8")
-    return "".join(c.lower() if ("A" <= c <= "Z") or ("\u00c0" <= c <= "\u00de" and c != "\u00d7") else c
-                   for c in text)
 
 
 def matrix_count(raw):

@@ -14,6 +14,7 @@ compared.
 import datetime
 import re
 import sys
+import unicodedata
 from collections import namedtuple
 
 import harness
@@ -129,6 +130,29 @@ def renamed_by_the_geocoder(scratch):
     scratch.write("geo.txt", geocoder_text(places))
 
 
+# A place whose name has letters beyond Latin-1 and an accent (Łódź), beside Zürich.
+NAMED_APART = EUROPE[:1] + [("51.7592485", "19.4559833", "Łódź")] + EUROPE[2:]
+
+
+def words_spelled(spelling, swapped=False):
+    """words.dbf's WORDs spelled otherwise than the answer's names though equal as text (in upper case, or with
+    their accents as combining marks); `swapped`: the answer's Łódź and Zürich trade lines."""
+    def setup(scratch):
+        write_project(scratch, NAMED_APART, symmetric)
+        scratch.write("words.dbf", dbf_bytes([Field("WORD", "C", 40), Field("VARNAME", "C", 10)],
+                                             [[spelling(name), f"C{k + 1:03d}"]
+                                              for k, (_, _, name) in enumerate(NAMED_APART)]))
+        if swapped:
+            places = list(NAMED_APART)
+            places[1], places[5] = places[5], places[1]
+            scratch.write("geo.txt", geocoder_text(places))
+    return setup
+
+
+def decomposed(name):
+    return unicodedata.normalize("NFD", name)
+
+
 # The points of EUROPE as the document writes them: longitude, latitude, five decimals.
 EUROPE_POINTS = [b"4.89517, 52.37022", b"4.35171, 50.85034", b"2.35222, 48.85661", b"151.20930, -33.86882",
                  b"-122.41941, 37.77493", b"8.54169, 47.37689"]
@@ -200,6 +224,11 @@ ROWS = [
         b"Error TAMBRIX/9  Header not understood: geo.txt (line 1)"),
     Row("header_of_unknown_words_default", answer(headed("E,N,Name", ("lon", "lat", "name"))),
         b"Error TAMBRIX/9  Header not understood: geo.txt (line 1)", "default"),
+    # Words equal to the answer's names as text, though not as bytes: in order, and not named otherwise.
+    Row("words_in_upper_case", words_spelled(str.upper), 
+        summary=b", 8 lines, 2 never mentioned in cs2.dbf (Amsterdam, San Francisco)"),
+    Row("words_decomposed", words_spelled(decomposed), 
+        summary=b", 8 lines, 2 never mentioned in cs2.dbf (Amsterdam, San Francisco)"),
     # A place the geocoder named otherwise: no alert; the closing line names it.
     Row("place_named_otherwise", renamed_by_the_geocoder,
         summary=b", 1 named otherwise than in words.dbf (Bombay: Mumbai)"),
