@@ -15,6 +15,7 @@
 #include "table/names.h"
 #include "table/zero_field.h"
 #include "value/string_ops.h"
+#include "value/text_encoding.h"
 #include "value/text_match.h"
 #include "value/word_bytes.h"
 
@@ -419,8 +420,10 @@ std::optional<AgreementProblem> TableAgreement::OrderProblem(const std::vector<A
     if (!otherwise[k]) continue;
     const std::string name(TrimBlanks(places[k].name));
     if (const auto other = renamed_records.find(folded_names[k]); other != renamed_records.end()) {
+      // The note is shown in the screen's code page, as a file's name is; the answer's name is UTF-8.
       return AgreementProblem{TambrixProblem::kOtherOrder, shown_name,
-                              "(line " + std::to_string(places[k].line) + ": " + name + " is record " +
+                              "(line " + std::to_string(places[k].line) + ": " +
+                                  value::CodePage437FromUtf8(name).value_or(name) + " is record " +
                                   std::to_string(other->second) + " there)"};
     }
     renamed.push_back({own_words[k], name});

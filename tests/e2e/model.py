@@ -749,7 +749,8 @@ class Answer:
             if other is not None:
                 return answer_failure(b"Error TAMBRIX/8  Places in another order than words.dbf: " + name,
                                       b"(line %d: %s is record %d there)" %
-                                      (self.places[k][0], without_blanks(self.places[k][2][2] or b""), other + 1))
+                                      (self.places[k][0], on_screen(without_blanks(self.places[k][2][2] or b"")),
+                                       other + 1))
         return None
 
     def images(self):
@@ -760,6 +761,15 @@ class Answer:
 
 
 IMPORT_TRACE = [b"__DBAPP(0)", b"__DBDELIM(0)", b"TAMBRIX(56)"]
+
+
+def on_screen(name):
+    """A name of the answer as an alert's note shows it, on the screen and on standard error alike: its own
+    characters where code page 437, the screen's, has every one of them; else its bytes read in that page."""
+    try:
+        return name.decode("utf-8").encode("cp437").decode("cp437").encode("utf-8")
+    except UnicodeError:
+        return name.decode("cp437").encode("utf-8")
 
 
 def matrix_count(raw):
