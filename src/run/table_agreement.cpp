@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "run/geocoder_answer.h"
+#include "run/kml_text.h"
 #include "run/map_summary.h"
 #include "run/run_constants.h"
 #include "table/names.h"
@@ -420,10 +421,12 @@ std::optional<AgreementProblem> TableAgreement::OrderProblem(const std::vector<A
     if (!otherwise[k]) continue;
     const std::string name(TrimBlanks(places[k].name));
     if (const auto other = renamed_records.find(folded_names[k]); other != renamed_records.end()) {
-      // The note is shown in the screen's code page, as a file's name is; the answer's name is UTF-8.
+      // The name as the map spells it (an answer in Windows-1252 is no UTF-8), in the screen's code page as
+      // a file's name is shown.
+      const std::string spelled = WellFormedPlaceName(name);
       return AgreementProblem{TambrixProblem::kOtherOrder, shown_name,
                               "(line " + std::to_string(places[k].line) + ": " +
-                                  value::CodePage437FromUtf8(name).value_or(name) + " is record " +
+                                  value::CodePage437FromUtf8(spelled).value_or(spelled) + " is record " +
                                   std::to_string(other->second) + " there)"};
     }
     renamed.push_back({own_words[k], name});

@@ -749,7 +749,7 @@ class Answer:
             if other is not None:
                 return answer_failure(b"Error TAMBRIX/8  Places in another order than words.dbf: " + name,
                                       b"(line %d: %s is record %d there)" %
-                                      (self.places[k][0], on_screen(without_blanks(self.places[k][2][2] or b"")),
+                                      (self.places[k][0], on_screen(well_formed(without_blanks(self.places[k][2][2] or b""))),
                                        other + 1))
         return None
 
@@ -764,8 +764,9 @@ IMPORT_TRACE = [b"__DBAPP(0)", b"__DBDELIM(0)", b"TAMBRIX(56)"]
 
 
 def on_screen(name):
-    """A name of the answer as an alert's note shows it, on the screen and on standard error alike: its own
-    characters where code page 437, the screen's, has every one of them; else its bytes read in that page."""
+    """A name (UTF-8, as the document spells it) as an alert's note shows it, on the screen and on standard error
+    alike: its own characters where code page 437, the screen's, has every one of them; else its bytes read in
+    that page."""
     try:
         return name.decode("utf-8").encode("cp437").decode("cp437").encode("utf-8")
     except UnicodeError:

@@ -149,6 +149,14 @@ def words_spelled(spelling, swapped=False):
     return setup
 
 
+def windows_1252_answer_swapped(scratch):
+    """An answer saved in Windows-1252, Paris and Zürich trading lines."""
+    write_project(scratch, EUROPE, symmetric)
+    places = [(lat, lon, name.encode("cp1252")) for lat, lon, name in EUROPE]
+    places[2], places[5] = places[5], places[2]
+    scratch.write("geo.txt", geocoder_text(places))
+
+
 def decomposed(name):
     return unicodedata.normalize("NFD", name)
 
@@ -193,6 +201,8 @@ ROWS = [
     Row("answer_swapped_words_decomposed_default", words_spelled(decomposed, swapped=True),
         b"Error TAMBRIX/8  Places in another order than words.dbf: geo.txt (line 3: Z\xc3\xbcrich is record 6 there)",
         "default"),
+    Row("answer_in_windows_1252_swapped", windows_1252_answer_swapped,
+        b"Error TAMBRIX/8  Places in another order than words.dbf: geo.txt (line 4: Z\xc3\xbcrich is record 6 there)"),
     Row("answer_sorted_by_name_default", answer(sorted_by_name(geocoder_text(EUROPE))),
         b"Error TAMBRIX/8  Places in another order than words.dbf: geo.txt (line 5: San Francisco is record 5 there)",
         "default"),
