@@ -429,7 +429,8 @@ std::optional<AgreementProblem> TableAgreement::OrderProblem(const std::vector<A
                                   value::CodePage437FromUtf8(spelled).value_or(spelled) + " is record " +
                                   std::to_string(other->second) + " there)"};
     }
-    renamed.push_back({own_words[k], name});
+    // The word as its table's code page spells it; the closing line shows it as UTF-8.
+    renamed.push_back({value::DecodedName(own_words[k], words.CodePageMark()), name});
   }
   renamed_ = std::move(renamed);
   return std::nullopt;

@@ -33,7 +33,8 @@ struct AnswerPlace {
   std::string name;
 };
 
-// A place whose name in the answer is not its word in words.dbf, both trimmed of blanks.
+// A place whose name in the answer is not its word in words.dbf, both trimmed of blanks; the word decoded by
+// its table's code page (value::DecodedName).
 struct RenamedPlace {
   std::string word;
   std::string name;

@@ -76,20 +76,6 @@ std::optional<std::string> ThroughIconv(std::string_view name, const char* page)
   return text;
 }
 
-std::string Decoded(std::string_view name, std::uint8_t mark) {
-  if (ValidUtf8(name)) return std::string(name);
-  std::string text;
-  if (CodePage437Mark(mark)) {
-    for (const char byte : name) AppendUtf8(text, CodePage437Character(static_cast<std::uint8_t>(byte)));
-    return text;
-  }
-  if (const char* page = IconvPage(mark)) {
-    if (std::optional<std::string> converted = ThroughIconv(name, page)) return *converted;
-  }
-  for (const char byte : name) AppendUtf8(text, Windows1252Character(static_cast<std::uint8_t>(byte)));
-  return text;
-}
-
 // The UTF-8 text without the blanks at its ends: space, tab, CR, LF and the no-break space (C2 A0).
 std::string_view Trimmed(std::string_view text) {
   for (;;) {
@@ -127,9 +113,23 @@ std::optional<std::string> AsciiKey(std::string_view name) {
 
 }  // namespace
 
+std::string DecodedName(std::string_view name, std::uint8_t mark) {
+  if (ValidUtf8(name)) return std::string(name);
+  std::string text;
+  if (CodePage437Mark(mark)) {
+    for (const char byte : name) AppendUtf8(text, CodePage437Character(static_cast<std::uint8_t>(byte)));
+    return text;
+  }
+  if (const char* page = IconvPage(mark)) {
+    if (std::optional<std::string> converted = ThroughIconv(name, page)) return *converted;
+  }
+  for (const char byte : name) AppendUtf8(text, Windows1252Character(static_cast<std::uint8_t>(byte)));
+  return text;
+}
+
 std::string MatchKey(std::string_view name, std::uint8_t code_page_mark) {
   if (std::optional<std::string> key = AsciiKey(name)) return *key;
-  const std::string decoded = Decoded(name, code_page_mark);
+  const std::string decoded = DecodedName(name, code_page_mark);
   const std::string_view text = Trimmed(decoded);
   utf8proc_uint8_t* mapped = nullptr;
   const utf8proc_ssize_t length =

@@ -21,4 +21,7 @@ inline constexpr std::uint8_t kNoCodePage = 0;
 // equal as text exactly when their keys are the same bytes.
 std::string MatchKey(std::string_view name, std::uint8_t code_page_mark);
 
+// `name` decoded as MatchKey decodes it, in UTF-8, and otherwise as it stands: the text a reader sees.
+std::string DecodedName(std::string_view name, std::uint8_t code_page_mark);
+
 }  // namespace tambrix::value

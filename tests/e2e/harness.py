@@ -308,7 +308,9 @@ def document_summary(folder):
     # A place whose name is not its record's WORD in words.dbf (compared as text) is named by both.
     words = model.read_dbf(Path(folder) / "words.dbf")
     if words.field("WORD")[1] is not None:
-        renamed = [model.well_formed(model.without_blanks(words.raw(k, "WORD"))) + b": " +
+        # The word as its table's code page spells it.
+        renamed = [model.well_formed(model.decoded(model.without_blanks(words.raw(k, "WORD")),
+                                                   words.code_page_mark).encode("utf-8")) + b": " +
                    model.well_formed(model.without_blanks(geo.raw(k, "WORD")))
                    for k in range(min(len(geo.records), len(words.records)))
                    if model.as_text(words.raw(k, "WORD"), words.code_page_mark)

@@ -925,17 +925,21 @@ CODE_PAGE_MARKS = {
 MARKED_CODE_PAGES = {mark: page for page, marks in CODE_PAGE_MARKS.items() for mark in marks}
 
 
-def as_text(name, code_page_mark=0):
-    """A name as it is compared as text: decoded (UTF-8, else the marked code page, else Windows-1252), blanks off
-    both ends, caseless in the canonical way (decomposed, case folded, composed again)."""
+def decoded(name, code_page_mark=0):
+    """A name's text: UTF-8, else the marked code page, else Windows-1252."""
     try:
-        text = name.decode("utf-8")
+        return name.decode("utf-8")
     except UnicodeDecodeError:
         try:
-            text = name.decode(MARKED_CODE_PAGES.get(code_page_mark, "none"))
+            return name.decode(MARKED_CODE_PAGES.get(code_page_mark, "none"))
         except (UnicodeDecodeError, LookupError):
-            text = from_windows_1252(name)
-    text = text.strip(" \t\r\n\u00a0")
+            return from_windows_1252(name)
+
+
+def as_text(name, code_page_mark=0):
+    """A name as it is compared as text: decoded, blanks off both ends, caseless in the canonical way
+    (decomposed, case folded, composed again)."""
+    text = decoded(name, code_page_mark).strip(" \t\r\n\u00a0")
     return unicodedata.normalize("NFC", unicodedata.normalize("NFD", text).casefold()).encode("utf-8")
 
 

@@ -161,6 +161,16 @@ def decomposed(name):
     return unicodedata.normalize("NFD", name)
 
 
+def dos_words_renamed_by_the_geocoder(scratch):
+    # words.dbf from a DOS program, in code page 850 and marked so (byte 29); the geocoder answered Zurich.
+    write_project(scratch, EUROPE, symmetric)
+    table = bytearray(dbf_bytes([Field("WORD", "C", 40), Field("VARNAME", "C", 10)],
+                                [[name.encode("cp850"), f"C{k + 1:03d}"] for k, name in enumerate(NAMES)]))
+    table[29] = 0x02
+    scratch.write("words.dbf", bytes(table))
+    scratch.write("geo.txt", geocoder_text(EUROPE[:5] + [(*EUROPE[5][:2], "Zurich")]))
+
+
 # The points of EUROPE as the document writes them: longitude, latitude, five decimals.
 EUROPE_POINTS = [b"4.89517, 52.37022", b"4.35171, 50.85034", b"2.35222, 48.85661", b"151.20930, -33.86882",
                  b"-122.41941, 37.77493", b"8.54169, 47.37689"]
@@ -249,6 +259,8 @@ ROWS = [
     # A place the geocoder named otherwise: no alert; the closing line names it.
     Row("place_named_otherwise", renamed_by_the_geocoder,
         summary=b", 1 named otherwise than in words.dbf (Bombay: Mumbai)"),
+    Row("place_named_otherwise_in_a_dos_word_table", dos_words_renamed_by_the_geocoder,
+        summary=b", 1 named otherwise than in words.dbf (Z\xc3\xbcrich: Zurich)"),
 ]
 
 
