@@ -1,6 +1,7 @@
 #include "table/table_file.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "table/dbf_layout.h"
@@ -199,11 +200,14 @@ std::optional<std::int64_t> Table::CountRecords(File& file) {
 }
 
 // A record begins with its deletion flag, never with the end-of-file byte: one met there ends the records,
-// and what follows it (a copy padded to whole blocks, a second end-of-file byte) is none. The records are
-// read in large blocks; a block that cannot be read is raised as the size is.
+// and what follows it (a copy padded to whole blocks, a second end-of-file byte) is none. Nor does a record
+// begin with a zero byte: records of nothing but zeros after the last one are padding too (a copy padded to
+// whole blocks of a table written without its end-of-file byte). The records are read in
+// large blocks; a block that cannot be read is raised as the size is.
 std::optional<std::int64_t> Table::RecordsBeforeEndMark(File& file, std::int64_t whole) {
   const std::int64_t per_block = std::max<std::int64_t>(1, static_cast<std::int64_t>(kPassBlock / record_length_));
   std::string block;
+  std::int64_t zeros_from = whole;  // the first of the records of zeros that end the file so far
   for (std::int64_t first = 0; first < whole; first += per_block) {
     const std::int64_t count = std::min(per_block, whole - first);
     block.resize(static_cast<std::size_t>(count) * record_length_);
@@ -217,10 +221,16 @@ std::optional<std::int64_t> Table::RecordsBeforeEndMark(File& file, std::int64_t
     });
     if (!read) return std::nullopt;
     for (std::int64_t k = 0; k < count; ++k) {
-      if (block[static_cast<std::size_t>(k) * record_length_] == kEndOfFile) return first + k;
+      const std::string_view record(block.data() + static_cast<std::size_t>(k) * record_length_, record_length_);
+      if (record.front() == kEndOfFile) return first + k;
+      if (record.front() != '\0' || record.find_first_not_of('\0') != std::string_view::npos) {
+        zeros_from = whole;
+      } else if (zeros_from == whole) {
+        zeros_from = first + k;
+      }
     }
   }
-  return whole;
+  return zeros_from;
 }
 
 std::unique_ptr<Table> Table::Create(Faults& faults, FileSystem& files, Clock& clock, const std::string& file_name,

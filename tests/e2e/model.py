@@ -126,6 +126,10 @@ def read_dbf(path):
         if record[:1] == EOF_BYTE:  # an end-of-file byte where a record begins: what follows is none
             break
         records.append(record)
+    # Records of zeros after the last one are padding: a table written without its end-of-file byte, copied in
+    # whole blocks.
+    while records and records[-1] == bytes(length):
+        records.pop()
     return Table(fields, records, data[29] if len(data) > 29 else 0, null_flags)
 
 

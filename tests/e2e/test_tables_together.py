@@ -62,6 +62,14 @@ def cut_inside_a_record(scratch):
     scratch.write("coocc.dbf", data[:-4])
 
 
+def padded_with_zeros(scratch):
+    # Tables written without their end-of-file byte, then copied in whole blocks of 512 bytes padded with zeros.
+    write_project(scratch, EUROPE, symmetric)
+    for name in ("coocc.dbf", "words.dbf", "cs2.dbf"):
+        data = (scratch.path / name).read_bytes()[:-1]
+        scratch.write(name, data + bytes(-len(data) % 512))
+
+
 def words_sorted_by_word(scratch):
     # Sorted by WORD in a table browser, each VARNAME moving with its word; the matrix and the answer were not.
     write_project(scratch, EUROPE, symmetric)
@@ -197,6 +205,7 @@ ROWS = [
         b"Error TAMBRIX/4  Rows not matching words.dbf: coocc.dbf (5 rows, 6 records)"),
     Row("matrix_cut_inside_a_record", cut_inside_a_record,
         b"Error TAMBRIX/4  Rows not matching words.dbf: coocc.dbf (5 rows, 6 records)"),
+    Row("tables_padded_with_zeros", padded_with_zeros, points=EUROPE_POINTS),
     # Rows or places in another order.
     Row("words_sorted_by_word", words_sorted_by_word,
         b"Error TAMBRIX/6  Matrix not symmetric: coocc.dbf (row 1, column C005: 0; row 4, column C001: 7)"),

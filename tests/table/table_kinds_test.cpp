@@ -269,8 +269,9 @@ TEST(TableKinds, TheLaterLayoutIsRefusedWithItsOwnText) {
   EXPECT_EQ(t.Alert().shown[0], FailureText("DBFNTX", kGenCorruption, 1012, "eight.dbf"));
 }
 
-// The records end where an end-of-file byte stands where a record would begin; an end-of-file byte inside a
-// record, or none at all, leaves the count the size gives.
+// The records end where an end-of-file byte stands where a record would begin, or where records of zeros
+// begin that last to the end; an end-of-file byte inside a record, or none at all, leaves the count the size
+// gives.
 TEST(TableKinds, AnEndOfFileByteWhereARecordBeginsEndsTheRecords) {
   const std::vector<FieldSpec> fields = {{"W", 'C', 3}};
   const std::vector<std::string> three = {" abc", " def", "*ghi"};
@@ -288,6 +289,9 @@ TEST(TableKinds, AnEndOfFileByteWhereARecordBeginsEndsTheRecords) {
       {"none", "", 3},
       {"a record, then padding", " jkl\x1A\0\0\0\0\0\0", 4},
       {"one inside a record", " j\x1Al", 4},
+      {"none, padded to a block with zeros", std::string(508, '\0'), 3},
+      {"none, zeros short of a record", std::string(2, '\0'), 3},
+      {"a record of zeros, then a record", std::string(4, '\0') + " jkl", 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
