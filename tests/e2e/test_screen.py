@@ -41,11 +41,13 @@ def stop():
     window: a sanitized build's leak check at the end of a run can meet the hangup's SIGCONT and then wait for
     itself for ever, a program left spinning after the tests."""
     shell = tmux("display-message", "-p", "-t", "run", "#{pane_pid}").stdout.strip()
-    for stat in Path("/proc").glob("[0-9]*/stat"):
+    # Listed by name, each read apart: a process of the machine may end between the listing and the read,
+    # which a glob's own look at each entry would raise outside the guard.
+    for pid in (name for name in os.listdir("/proc") if name.isdigit()):
         try:
-            parent = stat.read_text().rsplit(")", 1)[1].split()[1]
+            parent = (Path("/proc") / pid / "stat").read_text().rsplit(")", 1)[1].split()[1]
             if parent == shell:
-                os.kill(int(stat.parent.name), signal.SIGKILL)
+                os.kill(int(pid), signal.SIGKILL)
         except (OSError, IndexError):
             pass
     tmux("kill-server")
