@@ -104,16 +104,32 @@ std::string_view QuotedToItsEnd(std::string_view line, std::string_view text, st
   return room;
 }
 
-}  // namespace
-
-bool NamesCoordinate(std::string_view name, std::span<const std::string_view> words) {
-  const std::string folded = FoldedHeading(name);
+bool BeginsWithWord(std::string_view folded, std::span<const std::string_view> words) {
   for (const std::string_view word : words) {
     if (folded.starts_with(word) && (folded.size() == word.size() || !IsLetterOrDigit(folded[word.size()]))) {
       return true;
     }
   }
   return false;
+}
+
+bool EndsWithQualifiedWord(std::string_view folded, std::span<const std::string_view> words) {
+  for (const std::string_view word : words) {
+    if (folded.size() > word.size() && folded.ends_with(word) &&
+        !IsLetterOrDigit(folded[folded.size() - word.size() - 1])) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool NamesCoordinate(std::string_view name, std::span<const std::string_view> words) {
+  const std::string folded = FoldedHeading(name);
+  if (BeginsWithWord(folded, words)) return true;
+  return !BeginsWithWord(folded, kLatitudeWords) && !BeginsWithWord(folded, kLongitudeWords) &&
+         EndsWithQualifiedWord(folded, words);
 }
 
 std::string_view TrimBlanks(std::string_view value) {

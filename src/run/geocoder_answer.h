@@ -34,13 +34,17 @@
 
 namespace tambrix::run {
 
-// The words a header names the latitude and the longitude by, in lower case, as spreadsheets and GIS exports
-// write them. A column's name is one of them when it is the word, in any case, or the word followed by a
-// unit or datum after a byte that is no letter or digit: "Latitude (WGS84)", "lat_deg", "LON_DD".
-inline constexpr std::string_view kLatitudeWords[] = {"lat", "latitude", "y", "breite", "latitud", "latitudine",
-                                                      "breedte"};
-inline constexpr std::string_view kLongitudeWords[] = {"lon",   "lng",    "long",     "longitude",   "x",
-                                                       "länge", "laenge", "longitud", "longitudine", "lengte"};
+// The words a header names the latitude and the longitude by, in lower case, as spreadsheets, GIS exports and
+// biodiversity records ("decimalLatitude") write them. A column's name is one of them when it is the word, in
+// any case, or the word followed by a unit or datum after a byte that is no letter or digit: "Latitude
+// (WGS84)", "lat_deg", "LON_DD"; or the word after a qualifier that ends in such a byte, as GIS tables name
+// the columns they add ("POINT_X", "coord y"), unless the name already begins with a coordinate's word
+// ("lat/long" is no longitude).
+inline constexpr std::string_view kLatitudeWords[] = {"lat",     "latitude",   "y",      "breite",
+                                                      "latitud", "latitudine", "breedte", "decimallatitude"};
+inline constexpr std::string_view kLongitudeWords[] = {"lon",    "lng",      "long",        "longitude",
+                                                       "x",      "länge",    "laenge",      "longitud",
+                                                       "longitudine", "lengte", "decimallongitude"};
 
 // Whether a header's column name (as written, quotes and blanks off) names a coordinate by one of `words`.
 bool NamesCoordinate(std::string_view name, std::span<const std::string_view> words);

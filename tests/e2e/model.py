@@ -365,8 +365,11 @@ REPLACEMENT = "\ufffd"
 BLANKS = (b"\xc2\xa0", b" ", b"\t", b"\r", b"\xa0")
 # The words a header names the coordinates by, alone or with a unit or datum after a character that is no letter
 # or digit ("Latitude (WGS84)", "lat_deg").
-LATITUDE_HEADINGS = ("lat", "latitude", "y", "breite", "latitud", "latitudine", "breedte")
-LONGITUDE_HEADINGS = ("lon", "lng", "long", "longitude", "x", "länge", "laenge", "longitud", "longitudine", "lengte")
+# Also the word after a qualifier and such a character ("POINT_X", "coord y"), unless the name begins with a
+# coordinate's word ("lat/long" names the latitude only).
+LATITUDE_HEADINGS = ("lat", "latitude", "y", "breite", "latitud", "latitudine", "breedte", "decimallatitude")
+LONGITUDE_HEADINGS = ("lon", "lng", "long", "longitude", "x", "länge", "laenge", "longitud", "longitudine", "lengte",
+                      "decimallongitude")
 # An exponent beyond this either way is no coordinate anyone wrote.
 LONGEST_EXPONENT = 400
 NUMBER = re.compile(rb"([+-]?)([0-9]*)(?:([.,])([0-9]*))?(?:[eE]([+-]?[0-9]+))?")
@@ -699,8 +702,20 @@ class Answer:
     @staticmethod
     def names_coordinate(name, words):
         text = "".join(c.lower() if c.isascii() or c == "Ä" else c for c in well_formed(name).decode("utf-8"))
-        return any(text == word or (text.startswith(word) and text[len(word)].isascii() and
-                                    not text[len(word)].isalnum()) for word in words)
+
+        def separator(c):
+            return c.isascii() and not c.isalnum()
+
+        def begins(heading_words):
+            return any(text == word or (text.startswith(word) and separator(text[len(word)]))
+                       for word in heading_words)
+
+        if begins(words):
+            return True
+        if begins(LATITUDE_HEADINGS) or begins(LONGITUDE_HEADINGS):
+            return False
+        return any(len(text) > len(word) and text.endswith(word) and separator(text[-len(word) - 1])
+                   for word in words)
 
     @staticmethod
     def columns_named(key):

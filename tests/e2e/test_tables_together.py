@@ -255,6 +255,9 @@ ROWS = [
     Row("datum_after_the_words",
         answer(headed("Longitude (WGS84),Latitude (WGS84),Name", ("lon", "lat", "name"))), points=EUROPE_POINTS),
     Row("units_after_the_words", answer(headed("name,lat_deg,LON_DD", ("name", "lat", "lon"))), points=EUROPE_POINTS),
+    Row("columns_a_gis_adds", answer(headed("NAME,POINT_X,POINT_Y", ("name", "lon", "lat"))), points=EUROPE_POINTS),
+    Row("biodiversity_record_names",
+        answer(headed("locality,decimalLongitude,decimalLatitude", ("name", "lon", "lat"))), points=EUROPE_POINTS),
     # A header the reading does not know: refused, never guessed.
     Row("header_of_unknown_words", answer(headed("E,N,Name", ("lon", "lat", "name"))),
         b"Error TAMBRIX/9  Header not understood: geo.txt (line 1)"),

@@ -163,6 +163,12 @@ TEST(GeocoderAnswer, HeaderSaysWhereTheColumnsAre) {
       {{"Longitude (WGS84),Latitude (WGS84),Name", "2,1,A"}, {K::kHeader, K::kPlace}, {1, 0, 2, 3}},
       {{"id,lat_deg,LON_DD,name", "7,1,2,A"}, {K::kHeader, K::kPlace}, {1, 2, 3, 4}},
       {{"Latitudine;Longitudine;Nome", "1;2;A"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
+      // The columns a GIS adds to a table, and biodiversity records' names.
+      {{"NAME,POINT_X,POINT_Y", "A,2,1"}, {K::kHeader, K::kPlace}, {2, 1, 0, 1}},
+      {{"coord y;coord x;name", "1;2;A"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
+      {{"scientificName,decimalLongitude,decimalLatitude", "A,2,1"}, {K::kHeader, K::kPlace}, {2, 1, 0, 1}},
+      // A name that begins with one coordinate's word names that one only.
+      {{"lat/long,lon/lat,name", "1,2,A"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}},
       // A word is a coordinate's name only whole: "Latest" and "Xmas" name none.
       {{"Latest,Xmas,name", "1,2,A"}, {K::kHeader, K::kPlace}, {0, 1, 2, 3}, false},
       // Words that name no coordinate known: a header in the geocoder's order, not understood.
