@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "exports/csv_tables.h"
+#include "map/csv_tables.h"
 #include "picture/picture.h"
 
 namespace tambrix::run {
@@ -50,7 +50,7 @@ std::string ExportExtensions() {
 }
 
 std::vector<std::string> FilesOfOutput(const RequestedOutput& output) {
-  if (output.format == OutputFormat::kCsv) return {output.file, exports::EdgeTableName(output.file)};
+  if (output.format == OutputFormat::kCsv) return {output.file, map::EdgeTableName(output.file)};
   return {output.file};
 }
 

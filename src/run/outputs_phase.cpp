@@ -7,10 +7,10 @@
 #include <string_view>
 #include <utility>
 
-#include "exports/csv_tables.h"
-#include "exports/geojson.h"
-#include "exports/graph_files.h"
-#include "exports/zip_archive.h"
+#include "map/csv_tables.h"
+#include "map/geojson.h"
+#include "map/graph_files.h"
+#include "map/zip_archive.h"
 #include "picture/map_document.h"
 #include "picture/picture.h"
 #include "run/committed_output.h"
@@ -35,13 +35,13 @@ constexpr std::string_view kExportLevel = "EXPORT";
 std::vector<std::string> EncodedContent(const map::MapContent& content, std::string figures, OutputFormat format) {
   switch (format) {
     case OutputFormat::kGeoJson:
-      return {exports::GeoJson(content)};
+      return {map::GeoJson(content)};
     case OutputFormat::kGexf:
-      return {exports::Gexf(content)};
+      return {map::Gexf(content)};
     case OutputFormat::kGraphMl:
-      return {exports::GraphMl(content)};
+      return {map::GraphMl(content)};
     case OutputFormat::kCsv:
-      return {exports::NodeTable(content), exports::EdgeTable(content)};
+      return {map::NodeTable(content), map::EdgeTable(content)};
     case OutputFormat::kPage:
       return {MapPageOf(content, std::move(figures))};
     case OutputFormat::kPicture:
@@ -150,7 +150,7 @@ class OutputWriter {
   bool Kmz(std::vector<std::string>& encoded) {
     std::optional<std::string> archive;
     return RetryWhileAsked(runtime_.faults, [&](RunError& error) {
-      exports::ZipOfOne zip("doc.kml");
+      map::ZipOfOne zip("doc.kml");
       if (!Succeeded(ReadDocumentBack(files_, [&zip](std::string_view block) { zip.Add(block); }), error)) {
         return false;
       }

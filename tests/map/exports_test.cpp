@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "exports/csv_tables.h"
-#include "exports/geojson.h"
-#include "exports/graph_files.h"
-#include "exports/zip_archive.h"
+#include "map/csv_tables.h"
+#include "map/geojson.h"
+#include "map/graph_files.h"
+#include "map/zip_archive.h"
 #include "map/map_content.h"
 
-namespace tambrix::exports {
+namespace tambrix::map {
 namespace {
 
 map::Place PlaceAt(std::int64_t record, std::string name, std::string longitude, std::string latitude) {
@@ -169,4 +169,4 @@ TEST(ZipOfOne, TheDocumentInflatesBackWhateverPiecesItCameIn) {
 }
 
 }  // namespace
-}  // namespace tambrix::exports
+}  // namespace tambrix::map

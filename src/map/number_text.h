@@ -9,7 +9,7 @@
 
 #include "map/map_content.h"
 
-namespace tambrix::exports {
+namespace tambrix::map {
 
 // The shortest decimal text that reads back as `number` ("3", "0.5", "1e+300"); "0" for what is no
 // finite number, which no export can hold.
@@ -39,4 +39,4 @@ class CoordinateTexts {
   std::vector<std::string> latitudes_;
 };
 
-}  // namespace tambrix::exports
+}  // namespace tambrix::map

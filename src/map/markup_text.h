@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tambrix::exports {
+namespace tambrix::map {
 
 // "&", "<", ">" and '"' escaped, and tab, line feed and carriage return as character references, so that an
 // attribute's value reads back as it was.
@@ -14,4 +14,4 @@ std::string XmlText(std::string_view text);
 // A JSON string, quotes included: '"', "\" and every control character escaped.
 std::string JsonString(std::string_view text);
 
-}  // namespace tambrix::exports
+}  // namespace tambrix::map

@@ -11,7 +11,7 @@
 
 #include "map/map_content.h"
 
-namespace tambrix::exports {
+namespace tambrix::map {
 
 std::string NodeTable(const map::MapContent& content);
 std::string EdgeTable(const map::MapContent& content);
@@ -19,4 +19,4 @@ std::string EdgeTable(const map::MapContent& content);
 // The name the edge table takes beside the node table `file`: "map.csv" gives "map-edges.csv".
 std::string EdgeTableName(const std::string& file);
 
-}  // namespace tambrix::exports
+}  // namespace tambrix::map

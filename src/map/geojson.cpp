@@ -1,11 +1,11 @@
-#include "exports/geojson.h"
+#include "map/geojson.h"
 
 #include <cmath>
 
-#include "exports/markup_text.h"
-#include "exports/number_text.h"
+#include "map/markup_text.h"
+#include "map/number_text.h"
 
-namespace tambrix::exports {
+namespace tambrix::map {
 
 namespace {
 
@@ -83,4 +83,4 @@ std::string GeoJson(const map::MapContent& content) {
   return json;
 }
 
-}  // namespace tambrix::exports
+}  // namespace tambrix::map

@@ -1,9 +1,9 @@
-#include "exports/graph_files.h"
+#include "map/graph_files.h"
 
-#include "exports/markup_text.h"
-#include "exports/number_text.h"
+#include "map/markup_text.h"
+#include "map/number_text.h"
 
-namespace tambrix::exports {
+namespace tambrix::map {
 
 namespace {
 
@@ -121,4 +121,4 @@ std::string GraphMl(const map::MapContent& content) {
   return xml;
 }
 
-}  // namespace tambrix::exports
+}  // namespace tambrix::map

@@ -1,4 +1,4 @@
-#include "exports/zip_archive.h"
+#include "map/zip_archive.h"
 
 #include <zlib.h>
 
@@ -6,7 +6,7 @@
 #include <thread>
 #include <utility>
 
-namespace tambrix::exports {
+namespace tambrix::map {
 
 namespace {
 
@@ -152,4 +152,4 @@ std::optional<std::string> ZipOfOneFile(std::string entry_name, std::string_view
   return zip.Finish();
 }
 
-}  // namespace tambrix::exports
+}  // namespace tambrix::map

@@ -1,9 +1,9 @@
-#include "exports/csv_tables.h"
+#include "map/csv_tables.h"
 
-#include "exports/graph_files.h"
-#include "exports/number_text.h"
+#include "map/graph_files.h"
+#include "map/number_text.h"
 
-namespace tambrix::exports {
+namespace tambrix::map {
 
 namespace {
 
@@ -67,4 +67,4 @@ std::string EdgeTableName(const std::string& file) {
   return file.substr(0, stem_end) + "-edges" + file.substr(stem_end);
 }
 
-}  // namespace tambrix::exports
+}  // namespace tambrix::map

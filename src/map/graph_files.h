@@ -13,7 +13,7 @@
 
 #include "map/map_content.h"
 
-namespace tambrix::exports {
+namespace tambrix::map {
 
 std::string Gexf(const map::MapContent& content);
 std::string GraphMl(const map::MapContent& content);
@@ -21,4 +21,4 @@ std::string GraphMl(const map::MapContent& content);
 // Whether `link` joins two places on the map, as an edge must.
 bool IsEdge(const map::MapContent& content, const map::Link& link);
 
-}  // namespace tambrix::exports
+}  // namespace tambrix::map

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace tambrix::exports {
+namespace tambrix::map {
 
 class ZipOfOne {
  public:
@@ -50,4 +50,4 @@ class ZipOfOne {
 // The archive of one file `bytes` named `entry_name`.
 std::optional<std::string> ZipOfOneFile(std::string entry_name, std::string_view bytes);
 
-}  // namespace tambrix::exports
+}  // namespace tambrix::map

@@ -1,6 +1,6 @@
-#include "exports/markup_text.h"
+#include "map/markup_text.h"
 
-namespace tambrix::exports {
+namespace tambrix::map {
 
 std::string XmlText(std::string_view text) {
   std::string escaped;
@@ -40,4 +40,4 @@ std::string JsonString(std::string_view text) {
   return quoted + "\"";
 }
 
-}  // namespace tambrix::exports
+}  // namespace tambrix::map

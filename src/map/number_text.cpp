@@ -1,9 +1,9 @@
-#include "exports/number_text.h"
+#include "map/number_text.h"
 
 #include <charconv>
 #include <cmath>
 
-namespace tambrix::exports {
+namespace tambrix::map {
 
 namespace {
 
@@ -67,4 +67,4 @@ void CoordinateTexts::AppendEnd(std::string& out, std::size_t place, const map::
   out += second;
 }
 
-}  // namespace tambrix::exports
+}  // namespace tambrix::map

@@ -10,8 +10,8 @@
 
 #include "map/map_content.h"
 
-namespace tambrix::exports {
+namespace tambrix::map {
 
 std::string GeoJson(const map::MapContent& content);
 
-}  // namespace tambrix::exports
+}  // namespace tambrix::map
