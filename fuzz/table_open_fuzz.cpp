@@ -108,11 +108,16 @@ void ReadAll(Workspace& workspace, const std::string& bytes) {
   Check(record_length == end && count >= 0);
   // A header longer than the file is read as a table without records.
   Check(count == 0 || header_length + static_cast<std::size_t>(count) * record_length <= bytes.size());
-  // The size gives the count, unless an end-of-file byte stands where a record would begin.
+  // The size gives the count, unless an end-of-file byte stands where a record would begin, or the records from
+  // there to the end are nothing but zero bytes (padding).
   const std::size_t by_size = bytes.size() > header_length ? (bytes.size() - header_length) / record_length : 0;
+  const std::size_t counted_end = header_length + static_cast<std::size_t>(count) * record_length;
+  const std::size_t whole_end = header_length + by_size * record_length;
+  const bool zeros_after = counted_end < whole_end &&
+      std::string_view(bytes).substr(counted_end, whole_end - counted_end).find_first_not_of('\0') ==
+          std::string_view::npos;
   Check(static_cast<std::size_t>(count) == by_size ||
-        (static_cast<std::size_t>(count) < by_size &&
-         bytes[header_length + static_cast<std::size_t>(count) * record_length] == '\x1A'));
+        (static_cast<std::size_t>(count) < by_size && (bytes[counted_end] == '\x1A' || zeros_after)));
 
   GoTop(workspace);
   std::int64_t expected = 1;
