@@ -1,9 +1,8 @@
 #include "map/map_page.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <system_error>
+
+#include "map/number_text.h"
 
 namespace tambrix::map {
 
@@ -93,11 +92,11 @@ std::string Data(const PageContent& content) {
   std::string out = "{\"title\":" + JsonText(content.title) + ",\"figures\":" + JsonText(content.figures);
   out += ",\"notLocated\":" + std::to_string(content.not_located);
   const PageFrame& frame = content.frame;
-  out += ",\"frame\":[" + JsonNumber(frame.west) + ',' + JsonNumber(frame.east) + ',' + JsonNumber(frame.south) +
-         ',' + JsonNumber(frame.north) + ',' + std::to_string(frame.width) + ',' + std::to_string(frame.height) +
+  out += ",\"frame\":[" + NumberText(frame.west) + ',' + NumberText(frame.east) + ',' + NumberText(frame.south) +
+         ',' + NumberText(frame.north) + ',' + std::to_string(frame.width) + ',' + std::to_string(frame.height) +
          ']';
   const PageColours& colours = content.colours;
-  out += ",\"colours\":{\"line\":" + ColourText(colours.line) + ",\"lineAlpha\":" + JsonNumber(colours.line_alpha) +
+  out += ",\"colours\":{\"line\":" + ColourText(colours.line) + ",\"lineAlpha\":" + NumberText(colours.line_alpha) +
          ",\"dot\":" + ColourText(colours.dot) + ",\"land\":" + ColourText(colours.land) +
          ",\"sea\":" + ColourText(colours.sea) + ",\"border\":" + ColourText(colours.border) + '}';
 
@@ -107,13 +106,13 @@ std::string Data(const PageContent& content) {
   out += ',';
   AppendArray(out, "name", places, [](const PagePlace& p) { return JsonText(p.name); });
   out += ',';
-  AppendArray(out, "lat", places, [](const PagePlace& p) { return JsonNumber(p.latitude); });
+  AppendArray(out, "lat", places, [](const PagePlace& p) { return NumberText(p.latitude); });
   out += ',';
-  AppendArray(out, "lon", places, [](const PagePlace& p) { return JsonNumber(p.longitude); });
+  AppendArray(out, "lon", places, [](const PagePlace& p) { return NumberText(p.longitude); });
   out += ',';
   AppendArray(out, "mentions", places, [](const PagePlace& p) { return std::to_string(p.mentions); });
   out += ',';
-  AppendArray(out, "scale", places, [](const PagePlace& p) { return JsonNumber(p.scale); });
+  AppendArray(out, "scale", places, [](const PagePlace& p) { return NumberText(p.scale); });
   out += '}';
 
   std::vector<const PageLink*> links;
@@ -126,9 +125,9 @@ std::string Data(const PageContent& content) {
   out += ',';
   AppendArray(out, "b", links, [](const PageLink* l) { return std::to_string(l->to); });
   out += ',';
-  AppendArray(out, "count", links, [](const PageLink* l) { return JsonNumber(l->count); });
+  AppendArray(out, "count", links, [](const PageLink* l) { return NumberText(l->count); });
   out += ',';
-  AppendArray(out, "width", links, [](const PageLink* l) { return JsonNumber(l->width); });
+  AppendArray(out, "width", links, [](const PageLink* l) { return NumberText(l->width); });
   out += "},";
   AppendRuns(out, "land", content.land);
   out += ',';
@@ -159,15 +158,6 @@ std::string JsonText(std::string_view text) {
     }
   }
   return out + '"';
-}
-
-std::string JsonNumber(double value) {
-  if (!std::isfinite(value)) return "0";
-  if (value == 0) return "0";  // -0 too
-  char text[32];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  if (error != std::errc()) return "0";
-  return std::string(text, end);
 }
 
 std::string MapPage(const PageContent& content) {

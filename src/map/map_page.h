@@ -84,8 +84,4 @@ std::string MapPage(const PageContent& content);
 // JSON needs escaped, "<", ">" and "&" are written as \u escapes, so that no "</script>" can end the element.
 std::string JsonText(std::string_view text);
 
-// A number as the page's data writes it: the shortest decimal that reads back as the same double, 0 for one
-// that is not finite.
-std::string JsonNumber(double value);
-
 }  // namespace tambrix::map

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "map/number_text.h"
+
 namespace tambrix::map {
 namespace {
 
@@ -100,7 +102,7 @@ TEST(MapPage, JsonTextAndNumbers) {
       {std::numeric_limits<double>::quiet_NaN(), "0"},
       {std::numeric_limits<double>::infinity(), "0"},
   };
-  for (const auto& [value, json] : numbers) EXPECT_EQ(JsonNumber(value), json) << value;
+  for (const auto& [value, json] : numbers) EXPECT_EQ(NumberText(value), json) << value;
 }
 
 }  // namespace
