@@ -6,6 +6,8 @@
 #include <thread>
 #include <utility>
 
+#include "map/deflate_stream.h"
+
 namespace tambrix::map {
 
 namespace {
@@ -15,7 +17,6 @@ constexpr std::uint16_t kVersionNeeded = 20;  // deflate
 constexpr std::uint16_t kUtf8Names = 1 << 11;
 constexpr std::uint16_t kNoTime = 0;
 constexpr std::uint16_t kNoDate = (0 << 9) | (1 << 5) | 1;  // 1980-01-01
-constexpr std::size_t kChunk = 1 << 16;  // deflated bytes are gathered in steps of this
 
 void Put16(std::string& out, std::uint32_t value) {
   out += static_cast<char>(value & 0xFF);
@@ -27,30 +28,11 @@ void Put32(std::string& out, std::uint32_t value) {
   Put16(out, value >> 16);
 }
 
-}  // namespace
-
-namespace {
-
 // One piece deflated: ended on a byte boundary, or ending the stream when it is the last.
 std::optional<std::string> DeflatedPiece(const std::string& bytes, bool last) {
-  z_stream z{};
-  // Raw deflate (negative window bits): the zip's own headers stand where zlib's would.
-  if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return std::nullopt;
+  DeflateStream stream(Z_BEST_SPEED, DeflateStream::Wrapping::kRaw);
   std::string out;
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-  z.avail_in = static_cast<uInt>(bytes.size());
-  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-  int result = Z_OK;
-  do {
-    const std::size_t had = out.size();
-    out.resize(had + kChunk);
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + had);
-    z.avail_out = static_cast<uInt>(kChunk);
-    result = deflate(&z, flush);
-    out.resize(had + kChunk - z.avail_out);
-  } while (result != Z_STREAM_ERROR && (z.avail_out == 0 || (last && result != Z_STREAM_END)));
-  deflateEnd(&z);
-  if (result == Z_STREAM_ERROR) return std::nullopt;
+  if (!stream.Add(bytes.data(), bytes.size(), last, true, out)) return std::nullopt;
   return out;
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "map/deflate_stream.h"
+
 namespace tambrix::picture {
 
 namespace {
@@ -13,8 +15,6 @@ namespace {
 // little smaller than the drawing library's (adaptive row filters, the default level) in a third of its time;
 // a map of nearly nothing but land and sea to twice its size, tens of kilobytes (bench/picture_bench).
 constexpr int kLevel = 1;
-// Rows are deflated this many bytes at a time.
-constexpr std::size_t kPiece = 1 << 16;
 
 void AppendBigEndian(std::string& file, std::uint32_t value) {
   const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
@@ -32,39 +32,6 @@ void AppendChunk(std::string& file, const char (&type)[5], const std::string& da
   AppendBigEndian(file, static_cast<std::uint32_t>(crc32(0, checked, static_cast<uInt>(file.size() - start))));
 }
 
-class Deflater {
- public:
-  Deflater() { ok_ = deflateInit(&stream_, kLevel) == Z_OK; }
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-  ~Deflater() {
-    if (ok_) deflateEnd(&stream_);
-  }
-
-  // `bytes` deflated onto `out`; the stream ended when `last`.
-  bool Add(const std::uint8_t* bytes, std::size_t size, bool last, std::string& out) {
-    if (!ok_) return false;
-    stream_.next_in = const_cast<Bytef*>(bytes);
-    stream_.avail_in = static_cast<uInt>(size);
-    const int flush = last ? Z_FINISH : Z_NO_FLUSH;
-    int status = Z_OK;
-    do {
-      const std::size_t before = out.size();
-      out.resize(before + kPiece);
-      stream_.next_out = reinterpret_cast<Bytef*>(out.data() + before);
-      stream_.avail_out = static_cast<uInt>(kPiece);
-      status = deflate(&stream_, flush);
-      out.resize(before + kPiece - stream_.avail_out);
-      if (status == Z_STREAM_ERROR) return false;
-    } while (stream_.avail_out == 0 || (last && status != Z_STREAM_END));
-    return true;
-  }
-
- private:
-  z_stream stream_{};
-  bool ok_ = false;
-};
-
 }  // namespace
 
 bool AppendPng(const std::uint8_t* pixels, int width, int height, int stride, std::string& file) {
@@ -75,7 +42,7 @@ bool AppendPng(const std::uint8_t* pixels, int width, int height, int stride, st
   header += std::string{8, 2, 0, 0, 0};  // 8 bits a channel, RGB, deflate, adaptive filters, no interlace
   AppendChunk(file, "IHDR", header);
 
-  Deflater deflater;
+  map::DeflateStream deflater(kLevel, map::DeflateStream::Wrapping::kZlib);
   std::string deflated;
   std::vector<std::uint8_t> row(1 + 3 * static_cast<std::size_t>(width));  // filter type 0 (none), then RGB
   for (int y = 0; y < height; ++y) {
@@ -88,9 +55,9 @@ bool AppendPng(const std::uint8_t* pixels, int width, int height, int stride, st
       *out++ = static_cast<std::uint8_t>(pixel >> 8);
       *out++ = static_cast<std::uint8_t>(pixel);
     }
-    if (!deflater.Add(row.data(), row.size(), y + 1 == height, deflated)) return false;
+    if (!deflater.Add(row.data(), row.size(), y + 1 == height, false, deflated)) return false;
   }
-  if (height == 0 && !deflater.Add(nullptr, 0, true, deflated)) return false;
+  if (height == 0 && !deflater.Add(nullptr, 0, true, false, deflated)) return false;
   AppendChunk(file, "IDAT", deflated);
   AppendChunk(file, "IEND", {});
   return true;
