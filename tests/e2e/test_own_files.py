@@ -123,49 +123,39 @@ def copy_answer_to(name):
     return lambda folder: (folder / name).write_bytes((folder / "geo.txt").read_bytes())
 
 
-def typed_answer_over_output(scratch):
-    """The answer typed at the prompt is the picture's temporary file: the answer's open alert, Quit and Retry only;
-    Quit leaves the answer as it was."""
-    project(scratch)
-    scratch.write("map.png.tmp", (scratch.path / "geo.txt").read_bytes())
-    answer = (scratch.path / "map.png.tmp").read_bytes()
-    program = Program(scratch.path, arguments=["--picture", "map.png"])
+def typed_answer_refused(scratch, name, note, arguments=()):
+    """The answer typed at the prompt, `name`, is a file the run writes: the answer's open alert with `note`, Quit
+    and Retry only; Quit leaves the answer and the earlier map as they were."""
+    answer = (scratch.path / name).read_bytes()
+    program = Program(scratch.path, arguments=list(arguments))
     program.wait_prompt()
-    program.send(b"map.png.tmp\r")
-    program.wait_for(b"Open error: map.png.tmp", what="the answer's open alert")
-    program.wait_for(b"(the same file as map.png.tmp of --picture map.png)", what="the note naming the picture")
+    program.send(name.encode() + b"\r")
+    program.wait_for(b"Open error: " + name.encode(), what="the answer's open alert")
+    program.wait_for(note, what="the note naming the file the run writes")
     program.wait_for(b"Retry", what="the choice Retry")
     check(b"Default" not in program.text(), "Default offered")
     program.send(b"\r")
     status = program.finish()
     check(status == 1, f"exit status {status}; stderr {program.stderr()!r}")
-    check(program.stderr().startswith(b"\r\nError DELIM/1001  Open error: map.png.tmp (the same file as map.png.tmp "
-                                      b"of --picture map.png)\r\nCalled from TAMBRIX(56)"),
-          f"standard error {program.stderr()!r}")
-    harness.check_bytes(scratch.path / "map.png.tmp", answer)
+    expected = b"\r\nError DELIM/1001  Open error: " + name.encode() + b" " + note + b"\r\nCalled from TAMBRIX(56)"
+    check(program.stderr().startswith(expected), f"standard error {program.stderr()!r}")
+    harness.check_bytes(scratch.path / name, answer)
     harness.check_bytes(scratch.path / "vorlaxen.kml", EARLIER_MAP)
+
+
+def typed_answer_over_output(scratch):
+    """The answer typed at the prompt is the picture's temporary file."""
+    project(scratch)
+    scratch.write("map.png.tmp", (scratch.path / "geo.txt").read_bytes())
+    typed_answer_refused(scratch, "map.png.tmp", b"(the same file as map.png.tmp of --picture map.png)",
+                         ["--picture", "map.png"])
 
 
 def typed_answer_is_a_fixed_file(scratch):
-    """The answer typed at the prompt is temp.txt, which the run writes anew: the answer's open alert, Quit and
-    Retry only; Quit leaves the answer as it was."""
+    """The answer typed at the prompt is temp.txt, which the run writes anew."""
     project(scratch)
     copy_answer_to("temp.txt")(scratch.path)
-    answer = (scratch.path / "temp.txt").read_bytes()
-    program = Program(scratch.path)
-    program.wait_prompt()
-    program.send(b"temp.txt\r")
-    program.wait_for(b"(the same file as the run's own temp.txt)", what="the note naming the fixed file")
-    program.wait_for(b"Retry", what="the choice Retry")
-    check(b"Default" not in program.text(), "Default offered")
-    program.send(b"\r")
-    status = program.finish()
-    check(status == 1, f"exit status {status}; stderr {program.stderr()!r}")
-    check(program.stderr().startswith(b"\r\nError DELIM/1001  Open error: temp.txt (the same file as the run's "
-                                      b"own temp.txt)\r\nCalled from TAMBRIX(56)"),
-          f"standard error {program.stderr()!r}")
-    harness.check_bytes(scratch.path / "temp.txt", answer)
-    harness.check_bytes(scratch.path / "vorlaxen.kml", EARLIER_MAP)
+    typed_answer_refused(scratch, "temp.txt", b"(the same file as the run's own temp.txt)")
 
 
 def answer_a_second_name_of_a_fixed_file(scratch):
