@@ -29,6 +29,7 @@
 #include "support/faulty_files.h"
 #include "support/scratch_dir.h"
 #include "support/scripted_alert.h"
+#include "support/svg_colour.h"
 #include "table/dbf_fixture.h"
 
 namespace tambrix::run {
@@ -309,20 +310,7 @@ std::size_t Count(const std::string& text, const std::string& part) {
   return count;
 }
 
-// cairo spells a colour as percentages of each channel, six decimals at most and no zeros after the last.
-std::string SvgColour(Colour colour) {
-  std::string text = "rgb(";
-  for (const std::uint8_t channel : {colour.red, colour.green, colour.blue}) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%f", channel * 100 / 255.0);
-    std::string spelled = number;
-    spelled.erase(spelled.find_last_not_of('0') + 1);
-    if (spelled.back() == '.') spelled.pop_back();
-    text += spelled + "%,";
-  }
-  text.back() = ')';
-  return text;
-}
+using testing::SvgColour;
 
 TEST(PicturePhase, SvgHoldsADotAPlaceAndBelowTheThresholdALineALink) {
   for (const PictureCase& c : Cases()) {

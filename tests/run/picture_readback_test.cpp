@@ -31,6 +31,7 @@
 #include "picture/link_curve.h"
 #include "picture/map_document.h"
 #include "picture/picture.h"
+#include "support/svg_colour.h"
 #include "support/whole_run.h"
 #include "value/file_system.h"
 
@@ -111,20 +112,7 @@ struct Svg {
   std::size_t images = 0;
 };
 
-// cairo spells a colour as percentages of each channel, six decimals at most and no zeros after the last.
-std::string SvgColour(Colour colour) {
-  std::string text = "rgb(";
-  for (const std::uint8_t channel : {colour.red, colour.green, colour.blue}) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%f", channel * 100 / 255.0);
-    std::string spelled = number;
-    spelled.erase(spelled.find_last_not_of('0') + 1);
-    if (spelled.back() == '.') spelled.pop_back();
-    text += spelled + "%,";
-  }
-  text.back() = ')';
-  return text;
-}
+using testing::SvgColour;
 
 const std::string kCoastStroke = "stroke:" + SvgColour({0xB5, 0xAE, 0x9A}) + ";";
 
