@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <utility>
 
@@ -14,7 +15,7 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: tambrix [--help | -h] [--version] [--picture PICTURE] [--export FILE]...\n"
-    "               [FILE]\n"
+    "               [--threads N] [FILE]\n"
     "\n"
     "Reads the tables coocc.dbf, words.dbf and cs2.dbf of the current folder and a\n"
     "geocoder's delimited answer, and writes the map vorlaxen.kml beside them,\n"
@@ -38,6 +39,9 @@ constexpr std::string_view kUsage =
     "                        spreadsheets, Gephi's import and flow-map tools\n"
     "              .kmz      the document zipped, for globe viewers and web maps\n"
     "              .html     a map to explore in any browser, offline: one file\n"
+    "  --threads N, --threads=N\n"
+    "              do the work that splits on N threads, 1 to 64 (default: the\n"
+    "              machine's cores, at most 8); the map is the same whatever N\n"
     "  -h, --help  show this text\n"
     "  --version   show the version\n"
     "  --          end of the options, for a FILE that starts with \"-\"\n"
@@ -86,9 +90,20 @@ std::string TakeExport(CommandLine& read, std::string value) {
   return {};
 }
 
+std::string TakeThreads(CommandLine& read, std::string value) {
+  int threads = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), threads);
+  if (error != std::errc() || end != value.data() + value.size() || threads < 1 || threads > kMostThreads) {
+    return "--threads " + value + ": not a whole number from 1 to " + std::to_string(kMostThreads);
+  }
+  read.threads = threads;
+  return {};
+}
+
 constexpr std::array kValuedOptions = {
     ValuedOption{"--picture", "PICTURE", TakePicture},
     ValuedOption{"--export", "FILE", TakeExport},
+    ValuedOption{"--threads", "number N", TakeThreads},
 };
 
 const ValuedOption* ValuedOptionNamed(std::string_view name) {

@@ -1,12 +1,12 @@
 #pragma once
 // The command line, read before anything else is done:
-// tambrix [--help | -h] [--version] [--picture PICTURE] [--export FILE]... [FILE].
+// tambrix [--help | -h] [--version] [--picture PICTURE] [--export FILE]... [--threads N] [FILE].
 //
 // An argument that starts with "-" and is longer than that is an option, until "--", after which every
 // argument is a file name. At most one FILE. An option with a value takes it from the argument after it,
 // whatever that is, or from its own argument after "=" (--picture=PICTURE): PICTURE, whose extension must be
 // ".png" or ".svg" in any case, at most once; each --export FILE, its extension one of the exports'
-// (run/output_formats.h). An unknown option, a second FILE, a second --picture, a valued option without its
+// (run/output_formats.h); N of --threads a whole number from 1 to kMostThreads, the last one given. An unknown option, a second FILE, a second --picture, a valued option without its
 // value or with one it refuses, or a value given to --help or --version, is misuse, whatever else is given;
 // otherwise --help or --version, whichever comes first, is what the program does (FILE is then not looked
 // at). FILE, PICTURE and each export's FILE are kept byte for byte as given: they are already spelt as the
@@ -27,7 +27,11 @@ struct CommandLine {
   std::string problem;                       // for kMisuse: what is wrong, one line without its line end
   std::optional<std::string> picture_file = std::nullopt;  // for kRun: PICTURE when one was asked for
   std::vector<std::string> export_files = {};              // for kRun: each --export FILE, in order
+  std::optional<int> threads = std::nullopt;               // for kRun: N of --threads, when given
 };
+
+// The most threads --threads takes.
+inline constexpr int kMostThreads = 64;
 
 // The arguments as main receives them, argv[0] the program's name.
 CommandLine ReadCommandLine(int argc, const char* const* argv);

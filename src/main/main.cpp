@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
   runtime.geocoder_file = command_line.geocoder_file;
   runtime.picture_file = command_line.picture_file;
   runtime.export_files = command_line.export_files;
+  if (command_line.threads) runtime.work_threads = *command_line.threads;
 
   int status = program.Run();
   program.GetConsole().Restore();

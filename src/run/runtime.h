@@ -16,6 +16,7 @@
 #include "table/work_areas.h"
 #include "value/faults.h"
 #include "value/file_ops.h"
+#include "value/work_split.h"
 
 namespace tambrix::run {
 
@@ -48,6 +49,9 @@ struct Runtime {
   map::MapContent map = {};
   // The current folder held for this run alone (folder_hold.h), from before the first open to the end.
   value::File folder_hold = {};
+  // The threads a split of work may use (value/work_split.h): the machine's, or --threads N. Whatever their
+  // number, every output is the same.
+  int work_threads = value::MachineWorkThreads();
   // How often a shortcut of the KML phase stood for its statements: for tests that compare both paths.
   std::int64_t shortcuts_taken = 0;
 };

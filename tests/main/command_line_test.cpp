@@ -21,6 +21,7 @@ struct Case {
   std::string problem = {};
   std::optional<std::string> picture = std::nullopt;
   std::vector<std::string> exports = {};
+  std::optional<int> threads = std::nullopt;
 };
 
 std::string Shown(const std::vector<const char*>& arguments) {
@@ -91,6 +92,14 @@ TEST(CommandLine, RequestOfEachArgumentList) {
       {{"--", "--picture=map.png"}, Request::kRun, "--picture=map.png"},
       {{"--export=a.geojson", "--export", "b.kmz"}, Request::kRun, std::nullopt, "", std::nullopt, {"a.geojson", "b.kmz"}},
       {{"--export="}, Request::kMisuse, std::nullopt, "--export needs a FILE"},
+      // --threads: a whole number from 1 to 64, the last one given.
+      {{"--threads", "1", "geo.txt"}, Request::kRun, "geo.txt", "", std::nullopt, {}, 1},
+      {{"--threads=4", "--threads=64"}, Request::kRun, std::nullopt, "", std::nullopt, {}, 64},
+      {{"--threads=0"}, Request::kMisuse, std::nullopt, "--threads 0: not a whole number from 1 to 64"},
+      {{"--threads", "65"}, Request::kMisuse, std::nullopt, "--threads 65: not a whole number from 1 to 64"},
+      {{"--threads=2x"}, Request::kMisuse, std::nullopt, "--threads 2x: not a whole number from 1 to 64"},
+      {{"--threads=-1"}, Request::kMisuse, std::nullopt, "--threads -1: not a whole number from 1 to 64"},
+      {{"--threads"}, Request::kMisuse, std::nullopt, "--threads needs a number N"},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(Shown(test.arguments));
@@ -102,6 +111,7 @@ TEST(CommandLine, RequestOfEachArgumentList) {
     EXPECT_EQ(read.problem, test.problem);
     EXPECT_EQ(read.picture_file, test.picture);
     EXPECT_EQ(read.export_files, test.exports);
+    EXPECT_EQ(read.threads, test.threads);
   }
 }
 
