@@ -1,6 +1,8 @@
 #include "run/map_collector.h"
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -72,6 +74,7 @@ std::optional<map::GeoPoint> MapCollector::End(std::size_t index, const std::str
 }
 
 void MapCollector::AddLink(std::int64_t from_record, std::int64_t to_record, double count, const LinkTexts& texts) {
+  if (content_.links.capacity() == 0) ReserveLinks();
   map::Link link;
   link.from_place = PlaceOfRecord(from_record);
   link.to_place = PlaceOfRecord(to_record);
@@ -81,12 +84,30 @@ void MapCollector::AddLink(std::int64_t from_record, std::int64_t to_record, dou
   link.from = *from;
   link.to = *to;
   link.count = count;
-  if (texts.width != last_width_text_) {
-    last_width_text_ = texts.width;
-    last_width_ = NumberOfText(texts.width).value_or(0);
-  }
-  link.width = last_width_;
+  link.width = WidthOfText(texts.width);
   content_.links.push_back(link);
+}
+
+// A link's width is a text of a few digits, and a document has few of them (one per count of co-occurrences): each
+// is parsed once, then found by its hash.
+double MapCollector::WidthOfText(const std::string& text) {
+  KnownWidth& known = known_widths_[std::hash<std::string>{}(text) % known_widths_.size()];
+  if (!known.parsed || known.text != text) {
+    known.text = text;
+    known.width = NumberOfText(text).value_or(0);  // a width that is no number counts as 0
+    known.parsed = true;
+  }
+  return known.width;
+}
+
+// The links come after every place, and there is at most one between two of them: room for that many, up to
+// kMostLinksReserved, is taken at the first. It is address space alone until links fill it, so a small map
+// costs nothing more, and a large one is written in place, without the copies and the fresh pages of each time
+// the links would outgrow their room.
+void MapCollector::ReserveLinks() {
+  const std::size_t places = content_.places.size();
+  const std::size_t pairs = places < 2 ? 1 : places / 2 * (places - 1) + (places % 2) * ((places - 1) / 2);
+  content_.links.reserve(std::min(pairs, kMostLinksReserved));
 }
 
 void MapCollector::AddLeftOff(std::int64_t record, std::string_view word) {

@@ -5,6 +5,7 @@
 // places, and each place left off. A placemark whose coordinates are not numbers is no place or link on the
 // map (a reader of the document passes it over), so it is left out.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -40,14 +41,22 @@ class MapCollector {
   void AddLeftOff(std::int64_t record, std::string_view word);
 
  private:
+  // Room for the links (a million of them at most is 64 MiB of address space).
+  static constexpr std::size_t kMostLinksReserved = std::size_t{1} << 20;
+  void ReserveLinks();
   std::size_t PlaceOfRecord(std::int64_t record) const;
   // The point of the place `index` when it was written with these texts, else the texts read.
   std::optional<map::GeoPoint> End(std::size_t index, const std::string& longitude, const std::string& latitude) const;
 
   map::MapContent& content_;
   std::vector<std::size_t> place_of_record_;  // by record number, kNoPlace where none
-  std::string last_width_text_;               // widths repeat: the last one parsed
-  double last_width_ = 0;
+  struct KnownWidth {
+    bool parsed = false;
+    std::string text;
+    double width = 0;
+  };
+  double WidthOfText(const std::string& text);
+  std::array<KnownWidth, 256> known_widths_{};  // by the hash of their text
 };
 
 }  // namespace tambrix::run
