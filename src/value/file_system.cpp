@@ -11,7 +11,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "value/mapped_pages.h"
 
@@ -60,6 +64,62 @@ FileResult Opened(const std::string& name, int flags) {
   if (fd < 0) return {0, RefinedErrno(errno, name)};
   return {fd, 0};
 }
+
+// When the last name of a file goes, the system frees the file's pages in memory; for a file of a hundred
+// megabytes (an earlier run's temp.txt or document) that takes milliseconds, spent in the call that took the
+// name away. A large file is therefore held open across that call and closed on a thread of its own, so that
+// its pages are freed while the run goes on. The name is gone when the call returns, as it would be without.
+class LateRelease {
+ public:
+  // Smaller files are freed at once.
+  static constexpr off_t kLeast = 8 << 20;
+
+  LateRelease() = default;
+  LateRelease(const LateRelease&) = delete;
+  LateRelease& operator=(const LateRelease&) = delete;
+  ~LateRelease() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (std::thread& closing : closing_) closing.join();
+  }
+
+  // A descriptor on `name` when it is a large regular file of one name, looked at without following a link;
+  // -1 (nothing held) otherwise. Nothing but a regular file is ever opened, so a device or a pipe at the name
+  // sees nothing.
+  static int Hold(const std::string& name) {
+    struct stat looked {};
+    if (::lstat(name.c_str(), &looked) != 0 || !S_ISREG(looked.st_mode) || looked.st_nlink != 1 ||
+        looked.st_size < kLeast) {
+      return -1;
+    }
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat held {};
+    if (::fstat(fd, &held) != 0 || held.st_dev != looked.st_dev || held.st_ino != looked.st_ino) {
+      ::close(fd);
+      return -1;
+    }
+    return fd;
+  }
+
+  // Closes what Hold gave, on a thread of its own when the name went (`gone`), else at once.
+  void Release(int fd, bool gone) {
+    if (fd < 0) return;
+    if (gone) {
+      try {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        closing_.emplace_back([fd] { ::close(fd); });
+        return;
+      } catch (const std::system_error&) {
+        // no thread to be had: freed here
+      }
+    }
+    ::close(fd);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::thread> closing_;
+};
 
 class Posix final : public FileSystem {
  public:
@@ -124,10 +184,18 @@ class Posix final : public FileSystem {
   // release one that another open has since been given.
   FileResult Close(int fd) override { return Outcome(::close(fd)); }
 
-  FileResult Erase(const std::string& name) override { return Outcome(::unlink(name.c_str())); }
+  FileResult Erase(const std::string& name) override {
+    const int held = LateRelease::Hold(name);
+    const FileResult erased = Outcome(::unlink(name.c_str()));
+    late_release_.Release(held, !erased.Failed());
+    return erased;
+  }
 
   FileResult Replace(const std::string& from, const std::string& to) override {
-    return Outcome(::rename(from.c_str(), to.c_str()));
+    const int held = LateRelease::Hold(to);
+    const FileResult replaced = Outcome(::rename(from.c_str(), to.c_str()));
+    late_release_.Release(held, !replaced.Failed());
+    return replaced;
   }
   FileResult Rename(const std::string& from, const std::string& to) override {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
@@ -197,6 +265,9 @@ class Posix final : public FileSystem {
     ForgetMapping(base);
     ::munmap(const_cast<char*>(base), size);
   }
+
+ private:
+  LateRelease late_release_;
 };
 
 }  // namespace
