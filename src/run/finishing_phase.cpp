@@ -45,6 +45,9 @@ class Copy {
     // The two statements before kLineOpenCaptured name the two files; nothing there can fail.
     const std::string input(kCapturedText);
     const std::string output(kCopiedText);
+    // The earlier document is replaced at the end; its pages in memory are freed meanwhile, on a thread of
+    // the file system's, rather than at the rename, where the run would wait for them.
+    plain_files_.LetGoOfCache(std::string(kResultFile));
     At(runtime_, kLineOpenCaptured);
     const int in = plain_files_.Open(input);
     if (in == FileOps::kNoFile) return Fail(kGenOpen, input);

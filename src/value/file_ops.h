@@ -66,6 +66,9 @@ class FileOps {
   // file FCREATE opened whose close the system reports as failed gives false: it may have lost bytes.
   bool Close(int handle);
 
+  // The pages of `name` the system holds in memory let go of, while the run goes on (FileSystem::LetGoOfCache).
+  void LetGoOfCache(const std::string& name) { system_.LetGoOfCache(name); }
+
   // FERASE: 0 when the file was deleted, -1 otherwise.
   int Erase(const std::string& name);
 

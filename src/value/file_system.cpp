@@ -104,19 +104,32 @@ class LateRelease {
   // Closes what Hold gave, on a thread of its own when the name went (`gone`), else at once.
   void Release(int fd, bool gone) {
     if (fd < 0) return;
-    if (gone) {
-      try {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        closing_.emplace_back([fd] { ::close(fd); });
-        return;
-      } catch (const std::system_error&) {
-        // no thread to be had: freed here
-      }
-    }
+    if (gone && OnThread([fd] { ::close(fd); })) return;
     ::close(fd);
   }
 
+  // Lets the system free the pages it holds of what Hold gave, then closes it, on a thread of its own.
+  void DropCache(int fd) {
+    if (fd < 0) return;
+    auto drop = [fd] {
+      ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+      ::close(fd);
+    };
+    if (!OnThread(drop)) drop();
+  }
+
  private:
+  template <typename Work>
+  bool OnThread(Work work) {
+    try {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      closing_.emplace_back(std::move(work));
+      return true;
+    } catch (const std::system_error&) {
+      return false;  // no thread to be had: the caller does it
+    }
+  }
+
   std::mutex mutex_;
   std::vector<std::thread> closing_;
 };
@@ -190,6 +203,8 @@ class Posix final : public FileSystem {
     late_release_.Release(held, !erased.Failed());
     return erased;
   }
+
+  void LetGoOfCache(const std::string& name) override { late_release_.DropCache(LateRelease::Hold(name)); }
 
   FileResult Replace(const std::string& from, const std::string& to) override {
     const int held = LateRelease::Hold(to);

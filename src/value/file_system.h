@@ -80,6 +80,10 @@ class FileSystem {
   virtual FileResult Close(int descriptor) = 0;
 
   virtual FileResult Erase(const std::string& name) = 0;
+  // A hint that the pages the system holds in memory of the file `name` are not wanted soon (an earlier
+  // document about to be replaced): they may be freed while the caller goes on. Nothing else changes and
+  // nothing fails; a missing or small file, or anything but a regular file of one name, is left alone.
+  virtual void LetGoOfCache(const std::string& name) = 0;
   // Gives `from` the name `to`, never replacing an existing file.
   virtual FileResult Rename(const std::string& from, const std::string& to) = 0;
   // Gives `from` the name `to` in one step, replacing an existing `to`: at every moment the name `to` is

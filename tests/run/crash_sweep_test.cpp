@@ -167,6 +167,8 @@ class MapWatcher final : public FileSystem {
     names_.erase(fd);
     return Around(FileCall::kClose, name, [&] { return inner_.Close(fd); });
   }
+  // A hint that writes nothing: nothing to crash around.
+  void LetGoOfCache(const std::string& name) override { inner_.LetGoOfCache(name); }
   FileResult Erase(const std::string& name) override {
     return Around(FileCall::kErase, name, [&] { return inner_.Erase(name); });
   }

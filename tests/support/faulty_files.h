@@ -189,6 +189,8 @@ class FaultyFiles final : public FileSystem {
     if (const Fault* fault = Take(FileCall::kRename, from + " -> " + to)) return {0, fault->error};
     return real_.Rename(from, to);
   }
+  // A hint that cannot fail: passed on, not counted among the calls.
+  void LetGoOfCache(const std::string& name) override { real_.LetGoOfCache(name); }
   FileResult Replace(const std::string& from, const std::string& to) override {
     if (const Fault* fault = Take(FileCall::kReplace, from + " -> " + to)) return {0, fault->error};
     return real_.Replace(from, to);

@@ -88,3 +88,22 @@ TEST(FileSystem, AFailedReplaceKeepsTheLargeFile) {
 
 }  // namespace
 }  // namespace tambrix::value
+
+namespace tambrix::value {
+namespace {
+
+// Letting go of a file's pages in memory is a hint: every name and every byte stays, whatever is at the name.
+TEST(FileSystem, LettingGoOfTheCacheChangesNoFile) {
+  ScratchDir dir;
+  WriteFile("doc.kml", kLarge);
+  std::filesystem::create_symlink("doc.kml", "link.kml");
+  ASSERT_EQ(::mkfifo("pipe.kml", 0644), 0);
+  for (const char* name : {"doc.kml", "link.kml", "pipe.kml", "missing.kml"}) PosixFiles().LetGoOfCache(name);
+  EXPECT_EQ(ReadFile("doc.kml"), kLarge);
+  EXPECT_TRUE(std::filesystem::is_symlink("link.kml"));
+  EXPECT_TRUE(std::filesystem::is_fifo("pipe.kml"));
+  EXPECT_FALSE(std::filesystem::exists("missing.kml"));
+}
+
+}  // namespace
+}  // namespace tambrix::value
