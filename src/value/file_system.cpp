@@ -11,12 +11,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <mutex>
 #include <string_view>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "value/background_work.h"
 #include "value/mapped_pages.h"
 
 namespace tambrix::value {
@@ -65,74 +63,29 @@ FileResult Opened(const std::string& name, int flags) {
   return {fd, 0};
 }
 
-// When the last name of a file goes, the system frees the file's pages in memory; for a file of a hundred
-// megabytes (an earlier run's temp.txt or document) that takes milliseconds, spent in the call that took the
-// name away. A large file is therefore held open across that call and closed on a thread of its own, so that
-// its pages are freed while the run goes on. The name is gone when the call returns, as it would be without.
-class LateRelease {
- public:
-  // Smaller files are freed at once.
-  static constexpr off_t kLeast = 8 << 20;
+// A file smaller than this is freed in the call itself, and a shorter stretch's write-back started there: the
+// background would cost more than it saves.
+constexpr off_t kLeastForBackground = 8 << 20;
+constexpr std::uint64_t kLeastWriteBackForBackground = 1 << 20;
 
-  LateRelease() = default;
-  LateRelease(const LateRelease&) = delete;
-  LateRelease& operator=(const LateRelease&) = delete;
-  ~LateRelease() {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    for (std::thread& closing : closing_) closing.join();
+// A descriptor on `name` when it is a large regular file of one name, looked at without following a link; -1
+// (nothing held) otherwise. Nothing but a regular file is ever opened, so a device or a pipe at the name sees
+// nothing.
+int HoldIfLarge(const std::string& name) {
+  struct stat looked {};
+  if (::lstat(name.c_str(), &looked) != 0 || !S_ISREG(looked.st_mode) || looked.st_nlink != 1 ||
+      looked.st_size < kLeastForBackground) {
+    return -1;
   }
-
-  // A descriptor on `name` when it is a large regular file of one name, looked at without following a link;
-  // -1 (nothing held) otherwise. Nothing but a regular file is ever opened, so a device or a pipe at the name
-  // sees nothing.
-  static int Hold(const std::string& name) {
-    struct stat looked {};
-    if (::lstat(name.c_str(), &looked) != 0 || !S_ISREG(looked.st_mode) || looked.st_nlink != 1 ||
-        looked.st_size < kLeast) {
-      return -1;
-    }
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat held {};
-    if (::fstat(fd, &held) != 0 || held.st_dev != looked.st_dev || held.st_ino != looked.st_ino) {
-      ::close(fd);
-      return -1;
-    }
-    return fd;
-  }
-
-  // Closes what Hold gave, on a thread of its own when the name went (`gone`), else at once.
-  void Release(int fd, bool gone) {
-    if (fd < 0) return;
-    if (gone && OnThread([fd] { ::close(fd); })) return;
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat held {};
+  if (::fstat(fd, &held) != 0 || held.st_dev != looked.st_dev || held.st_ino != looked.st_ino) {
     ::close(fd);
+    return -1;
   }
-
-  // Lets the system free the pages it holds of what Hold gave, then closes it, on a thread of its own.
-  void DropCache(int fd) {
-    if (fd < 0) return;
-    auto drop = [fd] {
-      ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-      ::close(fd);
-    };
-    if (!OnThread(drop)) drop();
-  }
-
- private:
-  template <typename Work>
-  bool OnThread(Work work) {
-    try {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      closing_.emplace_back(std::move(work));
-      return true;
-    } catch (const std::system_error&) {
-      return false;  // no thread to be had: the caller does it
-    }
-  }
-
-  std::mutex mutex_;
-  std::vector<std::thread> closing_;
-};
+  return fd;
+}
 
 class Posix final : public FileSystem {
  public:
@@ -183,10 +136,27 @@ class Posix final : public FileSystem {
   // journal commit of their own.
   FileResult Commit(int fd) override { return Outcome(Retrying([&] { return ::fdatasync(fd); })); }
 
+  // Starting a write-back hands the system's work on the file's blocks (placing them, queueing their writes)
+  // to the caller; the caller waits for none of it, so a large stretch is started in the background, on a
+  // descriptor of its own, which outlives a close of `fd` and can be nothing else.
   FileResult StartWriteBack(int fd, std::uint64_t offset, std::uint64_t count) override {
 #ifdef SYNC_FILE_RANGE_WRITE
-    return Outcome(::sync_file_range(fd, static_cast<off64_t>(offset), static_cast<off64_t>(count),
-                                     SYNC_FILE_RANGE_WRITE));
+    auto start = [](int on, std::uint64_t from, std::uint64_t bytes) {
+      return ::sync_file_range(on, static_cast<off64_t>(from), static_cast<off64_t>(bytes), SYNC_FILE_RANGE_WRITE);
+    };
+    if (count >= kLeastWriteBackForBackground) {
+      const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+      if (own >= 0) {
+        if (background_.Post([start, own, offset, count] {
+              start(own, offset, count);
+              ::close(own);
+            })) {
+          return {};
+        }
+        ::close(own);
+      }
+    }
+    return Outcome(start(fd, offset, count));
 #else
     static_cast<void>(fd), static_cast<void>(offset), static_cast<void>(count);
     return {};  // a platform without the call commits everything at the Commit
@@ -197,19 +167,31 @@ class Posix final : public FileSystem {
   // release one that another open has since been given.
   FileResult Close(int fd) override { return Outcome(::close(fd)); }
 
+  // When the last name of a file goes, the system frees its pages in memory and its blocks; for a file of a
+  // hundred megabytes (an earlier run's temp.txt or document) that takes milliseconds, spent in the call that
+  // took the name away. A large file is therefore held open across that call and closed in the background,
+  // so that it is freed while the run goes on. The name is gone when the call returns, as without.
   FileResult Erase(const std::string& name) override {
-    const int held = LateRelease::Hold(name);
+    const int held = HoldIfLarge(name);
     const FileResult erased = Outcome(::unlink(name.c_str()));
-    late_release_.Release(held, !erased.Failed());
+    CloseLater(held, !erased.Failed());
     return erased;
   }
 
-  void LetGoOfCache(const std::string& name) override { late_release_.DropCache(LateRelease::Hold(name)); }
+  void LetGoOfCache(const std::string& name) override {
+    const int held = HoldIfLarge(name);
+    if (held < 0) return;
+    auto drop = [held] {
+      ::posix_fadvise(held, 0, 0, POSIX_FADV_DONTNEED);
+      ::close(held);
+    };
+    if (!background_.Post(drop)) drop();
+  }
 
   FileResult Replace(const std::string& from, const std::string& to) override {
-    const int held = LateRelease::Hold(to);
+    const int held = HoldIfLarge(to);
     const FileResult replaced = Outcome(::rename(from.c_str(), to.c_str()));
-    late_release_.Release(held, !replaced.Failed());
+    CloseLater(held, !replaced.Failed());
     return replaced;
   }
   FileResult Rename(const std::string& from, const std::string& to) override {
@@ -282,7 +264,14 @@ class Posix final : public FileSystem {
   }
 
  private:
-  LateRelease late_release_;
+  // Closes what HoldIfLarge gave: in the background when its name went (`gone`), else at once.
+  void CloseLater(int held, bool gone) {
+    if (held < 0) return;
+    if (gone && background_.Post([held] { ::close(held); })) return;
+    ::close(held);
+  }
+
+  BackgroundWork background_;
 };
 
 }  // namespace
