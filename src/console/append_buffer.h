@@ -22,6 +22,14 @@ class AppendBuffer {
     size_ = count < size_ ? size_ - count : 0;
   }
 
+  // Room for `count` more bytes at the end, which the caller fills: they count as appended.
+  char* Extend(std::size_t count) {
+    if (count > room_ - size_) Grow(count);
+    char* at = bytes_.get() + size_;
+    size_ += count;
+    return at;
+  }
+
   void Append(std::string_view piece) {
     if (piece.size() > room_ - size_) Grow(piece.size());
     if (!piece.empty()) std::memcpy(bytes_.get() + size_, piece.data(), piece.size());

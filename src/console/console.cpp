@@ -142,6 +142,33 @@ bool Console::TakesWithoutWrite(const LineBlock& block) const {
   return alternate_.HasRoomFor(alternate_.Takes() ? block.Joined().size() : 0);
 }
 
+std::size_t Console::QOutLines(const LineRun& run) {
+  const std::size_t count = run.Count();
+  // As QOut, which looks at the flag once the console can raise; nothing here can raise or draw.
+  const bool looks = faults_ != nullptr;
+  std::size_t output = 0;
+  while (output < count && !(looks && TerminationPending())) ++output;
+  const auto rows = static_cast<std::size_t>(screen_.Rows());
+  if (run.AllOrdinary() && run.Widest() < static_cast<std::size_t>(screen_.Columns())) {
+    // Of more lines than the screen has rows, the earlier ones are scrolled off by the later ones.
+    const std::size_t first = output > rows ? output - rows : 0;
+    if (screen_.AddJoinedLinesAtBottom(run.Joined(first, output), static_cast<int>(output - first))) {
+      MaybePresent(run.ScreenOperations(output));
+      alternate_.Append(run.Joined(0, output));
+      alternate_.WriteOutWhenFull();
+      return output;
+    }
+  }
+  for (std::size_t i = 0; i < output; ++i) ShowLine(run.Text(i), run.Ordinary(i));
+  alternate_.Append(run.Joined(0, output));
+  alternate_.WriteOutWhenFull();
+  return output;
+}
+
+bool Console::TakesWithoutWrite(const LineRun& run) const {
+  return alternate_.HasRoomFor(alternate_.Takes() ? run.Joined().size() : 0);
+}
+
 void Console::ShowLine(std::string_view text, bool ordinary) {
   // A line of ordinary bytes at the bottom row is queued by the screen, which draws only those still on it
   // when it is next looked at; it counts as the same screen operations as drawing it here.

@@ -20,6 +20,7 @@
 #include "console/key_decoder.h"
 #include "console/keys.h"
 #include "console/line_block.h"
+#include "console/line_run.h"
 #include "console/screen.h"
 #include "value/faults.h"
 #include "value/file_system.h"
@@ -63,6 +64,11 @@ class Console : public KeyInput {
   // the alternate file's buffer, and so none could raise.
   void QOut(const LineBlock& block);
   bool TakesWithoutWrite(const LineBlock& block) const;
+  // Line output of the lines of `run` in turn, the termination flag looked at before each: returns how many
+  // were output, all of them or those before the first line before which the flag was found up (the caller
+  // then raises at that line). That is exactly the line outputs one by one when TakesWithoutWrite(run).
+  std::size_t QOutLines(const LineRun& run);
+  bool TakesWithoutWrite(const LineRun& run) const;
   // Same-line output with no value: nothing at all.
   void QQOut() {}
   // Positioned output at the cursor, no control byte interpreted, cut at the right edge; the cursor then

@@ -10,6 +10,7 @@ LineBlock::LineBlock(std::initializer_list<std::string_view> lines) {
     joined_.append("\r\n").append(line);
     all_ordinary_ = all_ordinary_ && lines_.back().ordinary;
     screen_operations_ += line.empty() ? 1 : 2;
+    if (line.size() > widest_) widest_ = line.size();
   }
 }
 

@@ -2,6 +2,7 @@
 // Lines that are output together again and again, such as the fixed lines of a map placemark, with the
 // bytes line output puts into the alternate file for all of them (a line break before each) joined once.
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -24,12 +25,15 @@ class LineBlock {
   // one for an empty line).
   bool AllOrdinary() const { return all_ordinary_; }
   int ScreenOperations() const { return screen_operations_; }
+  // The length of the longest line.
+  std::size_t Widest() const { return widest_; }
 
  private:
   std::vector<Line> lines_;
   std::string joined_;
   bool all_ordinary_ = true;
   int screen_operations_ = 0;
+  std::size_t widest_ = 0;
 };
 
 }  // namespace tambrix::console

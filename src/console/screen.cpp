@@ -95,15 +95,32 @@ void Screen::QueueUncommon(QueuedLine& slot, std::string_view text) {
     text.remove_prefix((wraps + 1 - rows) * width);
     slot.scrolls = rows_;
   }
-  if (slot.bytes.size() < text.size()) {
-    slot.bytes.resize(text.size());
-  } else if (slot.bytes.size() > kSlotRoomKept && text.size() <= kSlotRoomKept) {
-    slot.bytes = std::string(kSlotRoomKept, ' ');
-  }
+  MakeRoom(slot, text.size());
   std::copy_n(text.data(), text.size(), slot.bytes.data());
   slot.length = text.size();
-  if (++queue_next_ == rows_) queue_next_ = 0;
-  if (queued_count_ < rows_) ++queued_count_;
+  slot.joined = false;
+  NextSlot();
+}
+
+void Screen::MakeRoom(QueuedLine& slot, std::size_t size) {
+  if (slot.bytes.size() < size) {
+    slot.bytes.resize(size);
+  } else if (slot.bytes.size() > kSlotRoomKept && size <= kSlotRoomKept) {
+    slot.bytes = std::string(kSlotRoomKept, ' ');
+  }
+}
+
+bool Screen::AddJoinedLinesAtBottom(std::string_view joined, int count) {
+  if (!TakesLinesAtBottom()) return false;
+  if (count <= 0) return true;
+  QueuedLine& slot = queue_[static_cast<std::size_t>(queue_next_)];
+  MakeRoom(slot, joined.size());
+  if (!joined.empty()) std::memcpy(slot.bytes.data(), joined.data(), joined.size());
+  slot.length = joined.size();
+  slot.scrolls = count;
+  slot.joined = true;
+  NextSlot();
+  return true;
 }
 
 void Screen::DrawQueue() {
@@ -120,7 +137,17 @@ void Screen::DrawQueue() {
   queued_count_ = 0;
   for (; shown > 0; --shown) {
     const QueuedLine& line = queue_[static_cast<std::size_t>(index)];
-    DrawLineAtBottom(std::string_view(line.bytes.data(), line.length));
+    const std::string_view bytes(line.bytes.data(), line.length);
+    if (!line.joined) {
+      DrawLineAtBottom(bytes);
+    } else {
+      // Each line starts after its CR LF and ends at the next CR, which no line holds.
+      for (std::size_t start = 2; start <= bytes.size(); ) {
+        const std::size_t end = std::min(bytes.find('\r', start), bytes.size());
+        DrawLineAtBottom(bytes.substr(start, end - start));
+        start = end + 2;
+      }
+    }
     if (++index == rows_) index = 0;
   }
 }

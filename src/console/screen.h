@@ -65,10 +65,19 @@ class Screen {
   // cursor is above the bottom row.
   template <typename TextOf>
   bool AddLinesAtBottom(std::size_t count, TextOf text_of) {
-    // Once a line is queued the cursor stands on the bottom row, so only the first one needs to look.
-    if (queued_count_ == 0 && cursor_row_ < rows_ - 1) return false;
+    if (!TakesLinesAtBottom()) return false;
     for (std::size_t i = 0; i < count; ++i) Queue(text_of(i));
     return true;
+  }
+  // AddLineAtBottom of `count` lines given joined, each after its CR LF, none of them holding a byte the text
+  // writer acts on nor as wide as the screen: queued as one. False, doing nothing, when the cursor is above
+  // the bottom row.
+  bool AddJoinedLinesAtBottom(std::string_view joined, int count);
+  // Whether AddLineAtBottom takes a line now: the cursor stands on the bottom row. It then takes every
+  // further line until the screen is changed in another way.
+  bool TakesLinesAtBottom() const {
+    // Once a line is queued the cursor stands on the bottom row, so only the first one needs to look.
+    return queued_count_ != 0 || cursor_row_ >= rows_ - 1;
   }
 
   SavedRegion Save(int top, int left, int bottom, int right);
@@ -121,6 +130,7 @@ class Screen {
     std::string bytes;
     std::size_t length = 0;
     int scrolls = 0;
+    bool joined = false;  // `scrolls` lines, each after its CR LF, each narrower than the screen
   };
   void DrawQueuedLines() {
     if (queued_count_ != 0) DrawQueue();
@@ -139,11 +149,18 @@ class Screen {
     }
     slot.length = size;
     slot.scrolls = 1;
+    slot.joined = false;
     if (++queue_next_ == rows_) queue_next_ = 0;
     if (queued_count_ < rows_) ++queued_count_;
     if (size != 0) std::memcpy(slot.bytes.data(), text.data(), size);
   }
   void QueueUncommon(QueuedLine& slot, std::string_view text);
+  // The slot's room made to hold `size` bytes, given back when a long line had made it large.
+  static void MakeRoom(QueuedLine& slot, std::size_t size);
+  void NextSlot() {
+    if (++queue_next_ == rows_) queue_next_ = 0;
+    if (queued_count_ < rows_) ++queued_count_;
+  }
   void DrawLineAtBottom(std::string_view text);
   // The drawing primitives, on the cells as they are held.
   void PlaceText(int row, int column, std::string_view bytes, std::uint8_t attribute);

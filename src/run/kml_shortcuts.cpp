@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/ordinary_run.h"
 #include "run/kml_text.h"
 #include "run/run_constants.h"
 #include "run/statement_lines.h"
@@ -19,6 +20,13 @@ using namespace tambrix::table;
 using namespace tambrix::console;
 
 namespace {
+
+// A link placemark made whole is output from kLineLinkHead on, one line after the other: its groups of fixed
+// lines (4, 4, 5 and 3 of them, link_placemark.h) and its computed lines lie on consecutive lines.
+static_assert(kLineLinkNames == kLineLinkHead + 4 && kLineLinkStyle == kLineLinkNames + 1 &&
+              kLineLinkWidth == kLineLinkStyle + 4 && kLineLinkLineString == kLineLinkWidth + 1 &&
+              kLineLinkFrom == kLineLinkLineString + 5 && kLineLinkTo == kLineLinkFrom + 1 &&
+              kLineLinkTail == kLineLinkTo + 1);
 
 std::string Text(const Value& value) { return value.IsString() ? value.Str() : std::string(); }
 
@@ -159,6 +167,7 @@ const std::string& KmlShortcuts::EscapedWord(std::string_view word) {
   if (word != escaped_from_) {
     escaped_from_.assign(word);
     escaped_word_ = EscapeCdataText(word);
+    escaped_word_ordinary_ = OrdinaryRun(escaped_word_) == escaped_word_.size();
   }
   return escaped_word_;
 }
@@ -201,8 +210,9 @@ void KmlShortcuts::KeepOtherEnd(const OtherEndRecord& at, std::uint64_t raised_b
   const auto record = static_cast<std::size_t>(at.record);
   if (other_ends_.size() <= record) other_ends_.resize(static_cast<std::size_t>(at.table->RecordCount()) + 1);
   if (record >= other_ends_.size()) return;
-  other_ends_[record] =
-      OtherEnd{at.table, std::move(word), std::move(longitude), std::move(latitude)};
+  const bool ordinary = OrdinaryRun(word) == word.size() && OrdinaryRun(longitude) == longitude.size() &&
+                        OrdinaryRun(latitude) == latitude.size();
+  other_ends_[record] = OtherEnd{at.table, std::move(word), std::move(longitude), std::move(latitude), ordinary};
 }
 
 // The place at the other end is read through the alias C: its trimmed, escaped name at kLineLinkNames and its
@@ -219,11 +229,36 @@ bool KmlShortcuts::LinkPlacemark() {
   const std::string* vlatit = VariableText(tables_, vlatit_);
   if (vword == nullptr || vwidth == nullptr || vlongit == nullptr || vlatit == nullptr) return false;
 
-  out_.Lines(link_lines_.head);
-  At(runtime_, kLineLinkNames);
-  const std::string& word = EscapedWord(*vword);
+  // C no longer waits: OtherEndDeleted, or the read as written at kLineLinkTest, carried out its relation, and
+  // nothing moved since; so this locates it without a step that could raise.
   const OtherEndRecord other_end = LocateOtherEnd();
   const OtherEnd* kept = KeptOtherEnd(other_end);
+  const std::string& word = EscapedWord(*vword);
+  if (kept != nullptr) {
+    // Nothing is read: the whole placemark is made first and then output as its lines one by one.
+    run_.Clear();
+    run_.Add(link_lines_.head.block);
+    run_.Line(FixedText("          <![CDATA["), KnownText{word, escaped_word_ordinary_}, FixedText("---"),
+              KnownText{kept->word, kept->ordinary}, FixedText("]]>"));
+    run_.Add(link_lines_.style.block);
+    run_.Line(FixedText("            <width>"), std::string_view(*vwidth), FixedText("</width>"));
+    run_.Add(link_lines_.line.block);
+    run_.Line(FixedText("           "), std::string_view(*vlongit), FixedText(", "), std::string_view(*vlatit),
+              FixedText(", 0"));
+    run_.Line(FixedText("           "), KnownText{kept->longitude, kept->ordinary}, FixedText(", "),
+              KnownText{kept->latitude, kept->ordinary}, FixedText(", 0"));
+    run_.Add(link_lines_.tail.block);
+    last_link_.width = *vwidth;
+    last_link_.from_longitude = *vlongit;
+    last_link_.from_latitude = *vlatit;
+    last_link_.to_longitude = kept->longitude;
+    last_link_.to_latitude = kept->latitude;
+    out_.Lines(run_, kLineLinkHead);
+    ++runtime_.shortcuts_taken;
+    return true;
+  }
+  out_.Lines(link_lines_.head);
+  At(runtime_, kLineLinkNames);
   const std::uint64_t raised_before = faults_.RaisedCount();
   std::string other_word =
       kept != nullptr ? kept->word : EscapeCdataText(Text(Trim(faults_, ReadAliased(tables_, "C", "WORD"))));

@@ -46,6 +46,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/line_run.h"
 #include "run/line_output.h"
 #include "run/link_placemark.h"
 #include "run/map_collector.h"
@@ -182,6 +183,7 @@ class KmlShortcuts {
     std::string word;
     std::string longitude;
     std::string latitude;
+    bool ordinary = true;  // none of the three holds a byte the console text writer acts on
   };
   std::vector<OtherEnd> other_ends_;         // by record number of the C table
   bool other_end_found_ = false;             // whether other_end_table_ was looked for
@@ -193,8 +195,10 @@ class KmlShortcuts {
   table::ProgramVariableRead vlongit_{"VLONGIT"};
   table::ProgramVariableRead vlatit_{"VLATIT"};
   LinkTexts last_link_;
+  console::LineRun run_;  // a link placemark whose other end was kept, made whole before it is output
   std::string escaped_from_;  // the name EscapedWord last escaped, and its escaped text
   std::string escaped_word_;
+  bool escaped_word_ordinary_ = true;
 };
 
 template <typename Compute>

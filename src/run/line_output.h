@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "console/line_block.h"
+#include "console/line_run.h"
 #include "run/runtime.h"
 #include "run/statements.h"
+#include "value/termination.h"
 
 namespace tambrix::run {
 
@@ -48,6 +50,28 @@ class LineOutput {
       At(runtime_, lines.first_line + static_cast<int>(i));
       runtime_.console.QOut(texts[i].text);
     }
+  }
+
+  // The line outputs of `run` one by one, line i at `first_line` + i: as one step when none of them would
+  // write out the alternate file's buffer, the termination flag looked at before each line and raised at
+  // the line before which it was found up; else line by line, so that a failed write is raised at the line
+  // that wrote.
+  void Lines(const console::LineRun& run, int first_line) {
+    console::Console& console = runtime_.console;
+    if (!console.TakesWithoutWrite(run)) {
+      for (std::size_t i = 0; i < run.Count(); ++i) {
+        At(runtime_, first_line + static_cast<int>(i));
+        console.QOut(run.Text(i));
+      }
+      return;
+    }
+    const std::size_t output = console.QOutLines(run);
+    if (output == run.Count()) {
+      if (output != 0) At(runtime_, first_line + static_cast<int>(output) - 1);
+      return;
+    }
+    At(runtime_, first_line + static_cast<int>(output));
+    value::CheckTermination(runtime_.faults);
   }
 
   // The same as one block when none of them would write out the alternate file's buffer (the block is then
