@@ -1,6 +1,7 @@
 #include "table/table_file.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -62,6 +63,22 @@ std::unique_ptr<Table> Table::Open(Faults& faults, FileSystem& files, Clock& clo
 }
 
 namespace {
+
+// Whether a numeric field's bytes, read as text, are greater than 0, for the usual cell: spaces, then one to
+// nineteen digits up to its end, whose value is the digits' (number_format.h) and so above 0 when one of
+// them is not 0. Anything else is left to the value it reads as (nullopt).
+std::optional<bool> PlainWholeAboveZero(std::string_view bytes) {
+  std::size_t at = 0;
+  while (at < bytes.size() && bytes[at] == ' ') ++at;
+  constexpr std::size_t kDigitsAlwaysHeld = 19;
+  if (at == bytes.size() || bytes.size() - at > kDigitsAlwaysHeld) return std::nullopt;
+  bool above = false;
+  for (; at < bytes.size(); ++at) {
+    if (bytes[at] < '0' || bytes[at] > '9') return std::nullopt;
+    above = above || bytes[at] != '0';
+  }
+  return above;
+}
 
 // Whether the descriptors of `head` (a table's bytes up to its header length) all decode in this layout, up
 // to the terminator or the end of the header.
@@ -344,14 +361,18 @@ std::optional<Table::WalkStop> Table::NextPositive(std::int64_t first, FieldInde
   const Field& field = FieldAt(index);
   // A field that may hold null is read with its record, where its null bit is.
   if (field.kind != FieldKind::kNumeric || field.null_bit >= 0 || !records_.ThroughImage()) return std::nullopt;
-  // Most records of a sparse column hold spaces and one 0, which reads as 0 without being parsed; a number
-  // compared with 0 never raises. A binary number's bytes are no text: they are always decoded.
+  // Most records of a sparse column hold spaces and one 0, which reads as 0 without being parsed, and most
+  // others spaces and digits, told from 0 without a value made; a number compared with 0 never raises. A
+  // binary number's bytes are no text: they are always decoded.
   const ZeroField zero_field(field.width);
   const bool as_text = field.storage == FieldStorage::kText;
   const Value zero(Number::Integer(0));
   bool terminating = false;
   const std::int64_t record = records_.FindFieldBytes(first, index, [&](std::string_view bytes) {
-    if (!(as_text && zero_field.Matches(bytes)) && Greater(faults_, FieldValue(field, bytes), zero).Logical()) return true;
+    if (!(as_text && zero_field.Matches(bytes))) {
+      const std::optional<bool> plain = as_text ? PlainWholeAboveZero(bytes) : std::nullopt;
+      if (plain ? *plain : Greater(faults_, FieldValue(field, bytes), zero).Logical()) return true;
+    }
     terminating = TerminationPending();
     return terminating;
   });

@@ -206,6 +206,34 @@ TEST(TableFileRead, NextPositiveStopsAtTheFirstValueAboveZeroWithoutMoving) {
   EXPECT_FALSE(table.NextPositive(1, index).has_value());
 }
 
+// Each cell as its value is: digits told from 0 without a value made (leading zeros, a zero among others)
+// and every other form read as its value, in a field without and with decimals.
+TEST(TableFileRead, NextPositiveSeesEveryFormOfCellAsItsValue) {
+  const std::vector<std::string> cells = {"   0", "0000", "  00", " 010", "0001", "   1", "9999", " 1 2", "  +5",
+                                          "  -0", " -10", " 1.0", "  .0", "    ", "1e3 ", " 0  ", "x   ", "0.01"};
+  for (const int decimals : {0, 1}) {
+    SCOPED_TRACE(decimals);
+    TableTest t;
+    std::vector<std::string> records;
+    for (const std::string& cell : cells) records.push_back(" " + cell);
+    WriteFile("cells.dbf", DbfBytes({{"V", 'N', 4, decimals}}, records));
+    ASSERT_TRUE(UseArea(t.workspace, "cells"));
+    Table& table = *t.workspace.CurrentTable();
+    const FieldIndex index = table.FindField("V").value();
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+      SCOPED_TRACE(cells[k]);
+      const auto record = static_cast<std::int64_t>(k + 1);
+      Goto(t.workspace, record);
+      const Value value = ReadName(t.workspace, "V");
+      const bool above_zero = value.IsNumber() && (value.Num().is_integer ? value.Num().integer > 0
+                                                                           : value.Num().real > 0);
+      const std::optional<Table::WalkStop> stop = table.NextPositive(record, index);
+      ASSERT_TRUE(stop.has_value());
+      EXPECT_EQ(stop->record == record, above_zero);
+    }
+  }
+}
+
 // A wide, long table: the walks down its columns read copied slices of neighbouring fields, which end at a
 // field boundary and after a budget of records; every walk still sees every record's own bytes, and a read
 // of the record it stopped at (from the slice) gives that record's value.
