@@ -70,8 +70,8 @@ class Screen {
     return true;
   }
   // AddLineAtBottom of `count` lines given joined, each after its CR LF, none of them holding a byte the text
-  // writer acts on nor as wide as the screen: queued as one. False, doing nothing, when the cursor is above
-  // the bottom row.
+  // writer acts on, and each narrower than the screen so that they are kept small: queued as one, which
+  // scrolls the screen by `count` rows. False, doing nothing, when the cursor is above the bottom row.
   bool AddJoinedLinesAtBottom(std::string_view joined, int count);
   // Whether AddLineAtBottom takes a line now: the cursor stands on the bottom row. It then takes every
   // further line until the screen is changed in another way.

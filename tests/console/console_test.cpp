@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "console/cancel_request.h"
 #include "console/line_block.h"
+#include "console/line_run.h"
 #include "console/memory_backend.h"
 #include "support/faulty_files.h"
 #include "support/scratch_dir.h"
@@ -417,6 +419,92 @@ TEST(ConsoleLineOutput, ABlockIsItsLinesOneByOne) {
   EXPECT_EQ(faults.errors, "");
 }
 
+// A run of lines, blocks and joined parts mixed, is its lines output one by one: the same screen, cursor,
+// shown device after every present and alternate file, whatever the lines hold (control bytes, the screen's
+// width and more), however many (past the screen's rows) and wherever the cursor starts.
+TEST(ConsoleLineOutput, ARunIsItsLinesOneByOne) {
+  ScratchDir scratch;
+  TestFaults faults;
+  const LineBlock head{"     <Placemark>", "", "       <open>0</open>"};
+  const LineBlock odd{"a\rb", std::string(170, 'w'), "bell\a"};
+  const std::string wide(80, 'x');
+  const std::string narrower(79, 'y');
+  struct Case {
+    const char* what;
+    std::function<void(LineRun&, int)> fill;
+  };
+  const Case cases[] = {
+      {"fixed and joined lines",
+       [&](LineRun& run, int round) {
+         run.Add(head);
+         run.Line(FixedText("  <name>"), std::to_string(round), FixedText("</name>"));
+         run.Add(head);
+         run.Line(KnownText{"known", true}, std::string_view());
+       }},
+      {"lines as wide as the screen and one narrower",
+       [&](LineRun& run, int) {
+         run.Line(std::string_view(narrower));
+         run.Line(std::string_view(wide));
+         run.Add(head);
+       }},
+      {"control bytes in a block and in a joined part",
+       [&](LineRun& run, int round) {
+         run.Add(odd);
+         run.Line(FixedText("tab\tstays "), std::string(round % 3 == 0 ? "new\nline" : "plain"));
+       }},
+      {"more lines than the screen has rows",
+       [&](LineRun& run, int round) {
+         for (int i = 0; i < 12; ++i) {
+           run.Add(head);
+           run.Line(std::to_string(round * 100 + i));
+         }
+       }},
+  };
+  for (const Case& test : cases) {
+    for (const int start_row : {0, 12, 24, 40}) {
+      SCOPED_TRACE(std::string(test.what) + ", from row " + std::to_string(start_row));
+      MemoryBackend run_device{25, 80};
+      MemoryBackend line_device{25, 80};
+      Console by_run{run_device, PosixFiles()};
+      Console by_line{line_device, PosixFiles()};
+      by_run.AttachFaults(faults.faults);
+      by_line.AttachFaults(faults.faults);
+      by_run.SetAlternateFile("run.txt");
+      by_line.SetAlternateFile("line.txt");
+      for (Console* console : {&by_run, &by_line}) {
+        console->SetAlternate("on");
+        console->SetPos(start_row, 3);
+      }
+      LineRun run;
+      for (int round = 0; round < 40; ++round) {
+        run.Clear();
+        test.fill(run, round);
+        ASSERT_EQ(by_run.QOutLines(run), run.Count());
+        for (std::size_t i = 0; i < run.Count(); ++i) by_line.QOut(run.Text(i));
+        if (round % 7 == 3) {
+          by_run.Flush();
+          by_line.Flush();
+          for (int row = 0; row < 25; ++row) {
+            ASSERT_EQ(run_device.Shown().RowText(row), line_device.Shown().RowText(row)) << round << " " << row;
+          }
+        }
+      }
+      for (int row = 0; row < 25; ++row) {
+        ASSERT_EQ(by_run.GetScreen().RowText(row), by_line.GetScreen().RowText(row)) << row;
+        for (int column = 0; column < 80; ++column) {
+          ASSERT_EQ(by_run.GetScreen().At(row, column), by_line.GetScreen().At(row, column));
+        }
+      }
+      EXPECT_EQ(by_run.Row(), by_line.Row());
+      EXPECT_EQ(by_run.Col(), by_line.Col());
+      by_run.SetAlternateFile("");
+      by_line.SetAlternateFile("");
+      EXPECT_EQ(ReadFile("run.txt"), ReadFile("line.txt"));
+    }
+  }
+  EXPECT_EQ(faults.errors, "");
+}
+
 // While a block takes no write, its output writes nothing; once it would, its lines one by one do write.
 TEST_F(ConsoleTest, ABlockIsTakenWholeOnlyWhenNoLineOfItWouldWrite) {
   const LineBlock block{std::string(300, 'a'), std::string(500, 'b')};
@@ -627,6 +715,31 @@ TEST(ConsoleEnd, CancelRequestBeforeTheWaitIsRememberedUntilIt) {
   EXPECT_THROW(console.Wait(), ProgramEnd);
   EXPECT_EQ(backend.Errors(), "\r\nCancelled at: TAMBRIX (51)\r\n");
   EXPECT_EQ(backend.RemainingInput(), 1u);  // the key typed was never taken
+}
+
+// A run of lines with the flag up outputs none of them and leaves the raise to its caller, at its first line.
+TEST(ConsoleEnd, ARunOfLinesStopsBeforeALineWhileTheFlagIsUp) {
+  ScratchDir scratch;
+  TestFaults faults;
+  MemoryBackend backend(25, 80);
+  Console console(backend, PosixFiles());
+  console.AttachFaults(faults.faults);
+  console.SetAlternateFile("temp.txt");
+  console.SetAlternate("on");
+  LineRun run;
+  run.Line(FixedText("before"));
+  EXPECT_EQ(console.QOutLines(run), 1u);
+  RequestTermination(15);
+  run.Clear();
+  run.Line(FixedText("after"));
+  run.Line(FixedText("later"));
+  EXPECT_EQ(console.QOutLines(run), 0u);
+  RequestTermination(0);
+  EXPECT_EQ(faults.errors, "");
+  console.SetAlternateFile("");
+  EXPECT_EQ(ReadFile("temp.txt"), "\r\nbefore\x1a");
+  EXPECT_EQ(std::string(console.GetScreen().RowText(1)).substr(0, 6), "before");
+  EXPECT_EQ(std::string(console.GetScreen().RowText(2)).find("after"), std::string::npos);
 }
 
 TEST(ConsoleEnd, LineOutputLooksAtTheTerminationFlag) {
