@@ -4,15 +4,6 @@
 
 namespace tambrix::console {
 
-void LineRun::Add(const LineBlock& block) {
-  pieces_.push_back(Piece{bytes_.size(), &block, block.AllOrdinary()});
-  bytes_.Append(block.Joined());
-  count_ += block.Lines().size();
-  all_ordinary_ = all_ordinary_ && block.AllOrdinary();
-  widest_ = std::max(widest_, block.Widest());
-  screen_operations_ += block.ScreenOperations();
-}
-
 // The rare paths (a line at a time, a run cut short) look lines up piece by piece.
 std::pair<const LineRun::Piece*, std::size_t> LineRun::Find(std::size_t i) const {
   for (const Piece& piece : pieces_) {

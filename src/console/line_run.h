@@ -53,8 +53,16 @@ class LineRun {
     screen_operations_ = 0;
   }
 
-  // Every line of `block`, in order. The block must outlive the run's use.
-  void Add(const LineBlock& block);
+  // Every line of `block`, in order. The block must outlive the run's use. Inline: a long document adds
+  // blocks millions of times.
+  void Add(const LineBlock& block) {
+    pieces_.push_back(Piece{bytes_.size(), &block, block.AllOrdinary()});
+    bytes_.Append(block.Joined());
+    count_ += block.Lines().size();
+    all_ordinary_ = all_ordinary_ && block.AllOrdinary();
+    if (block.Widest() > widest_) widest_ = block.Widest();
+    screen_operations_ += block.ScreenOperations();
+  }
   // One line: the parts joined.
   template <typename... Parts>
   void Line(const Parts&... parts) {

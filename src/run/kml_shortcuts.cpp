@@ -190,6 +190,15 @@ Table* KmlShortcuts::OtherEndTable() {
 KmlShortcuts::OtherEndRecord KmlShortcuts::LocateOtherEnd() {
   Table* table = OtherEndTable();
   if (table == nullptr) return {};
+  // The walk's own relation is carried out as relations.cpp carries it out, without evaluating recno() in the
+  // matrix table's work area: while that table waits on nothing, recno() there is its record number, and it
+  // raises nothing. Every link asks, after every move of the matrix table.
+  const Relation* pending = table->Links().pending;
+  if (pending != nullptr && pending->expression == walk_relation_ && pending->parent->Links().pending == nullptr) {
+    table->Links().pending = nullptr;
+    const Table& parent = *pending->parent;
+    GoToRecord(tables_, *table, parent.AtEof() ? 0 : parent.RecordNumber());
+  }
   RepositionIfWaiting(tables_, *table);
   if (table->AtEof()) return {};
   return {table, table->RecordNumber()};
