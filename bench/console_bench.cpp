@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/line_block.h"
+#include "console/line_run.h"
 #include "console/memory_backend.h"
 #include "console/terminal_backend.h"
 
@@ -79,6 +81,69 @@ void BM_ShortLinesScreenOnly(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * lines);
 }
 BENCHMARK(BM_ShortLinesScreenOnly)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// A million lines as the link walk writes them: placemarks of twenty lines, four groups of fixed lines and four
+// joined lines each, the alternate file on. Argument 0 outputs each group as a block and each joined line on
+// its own, as a placemark that could write out the buffer still is; 1 makes each placemark a run of lines and
+// outputs it in one step.
+void BM_PlacemarkLines(benchmark::State& state) {
+  const std::string file = (std::filesystem::temp_directory_path() / "tambrix_console_bench.txt").string();
+  const LineBlock head{"     <Placemark>", "       <visibility>1</visibility>", "       <open>0</open>",
+                       "       <description>"};
+  const LineBlock style{"       </description>", "       <Style>", "          <LineStyle>",
+                        "            <color>ffff55ff</color>"};
+  const LineBlock line{"          </LineStyle>", "        </Style>", "        <LineString>",
+                       "        <tessellate>1</tessellate>", "        <coordinates>"};
+  const LineBlock tail{"        </coordinates>", "        </LineString>", "      </Placemark>"};
+  const std::string names = "          <![CDATA[Amsterdam---Rotterdam]]>";
+  const std::string width = "            <width>2.30</width>";
+  const std::string from = "           4.89520, 52.37020, 0";
+  const std::string to = "           4.47917, 51.92250, 0";
+  const bool as_run = state.range(0) != 0;
+  constexpr std::int64_t kPlacemarks = 50'000;
+  MemoryBackend backend(25, 80);
+  LineRun run;
+  for (auto _ : state) {
+    NoAlert alert;
+    Console console(backend, PosixFiles());
+    Faults faults(alert, [](std::string_view) {});
+    console.AttachFaults(faults);
+    console.SetAlternateFile(file);
+    console.SetAlternate("on");
+    for (std::int64_t i = 0; i < kPlacemarks; ++i) {
+      if (as_run) {
+        run.Clear();
+        run.Add(head);
+        run.Line(FixedText("          <![CDATA["), std::string_view(names).substr(19));
+        run.Add(style);
+        run.Line(std::string_view(width));
+        run.Add(line);
+        run.Line(std::string_view(from));
+        run.Line(std::string_view(to));
+        run.Add(tail);
+        if (console.TakesWithoutWrite(run)) {
+          console.QOutLines(run);
+        } else {
+          for (std::size_t k = 0; k < run.Count(); ++k) console.QOut(run.Text(k));
+        }
+      } else {
+        console.QOut(head);
+        console.QOut(names);
+        console.QOut(style);
+        console.QOut(width);
+        console.QOut(line);
+        console.QOut(from);
+        console.QOut(to);
+        console.QOut(tail);
+      }
+    }
+    console.SetAlternateFile("");
+    console.Restore();
+  }
+  std::filesystem::remove(file);
+  state.SetItemsProcessed(state.iterations() * kPlacemarks * 20);
+}
+BENCHMARK(BM_PlacemarkLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tambrix
