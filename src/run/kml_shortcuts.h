@@ -129,9 +129,12 @@ class KmlShortcuts {
   value::Value Width(const value::Value& count, Compute compute);
   // The link placemark's statements (link_placemark.h), the link from place i to place j: false, with nothing
   // written, when they must be written as their statements say. Accepts when VWORD, VWIDTH, VLONGIT and VLATIT
-  // are memory variables holding strings (the joins as written then give them as they stand). The fixed lines
-  // are written as blocks (P7); the place at the other end, read through C, is kept by record after reads that
-  // raised nothing, its texts the same at every later read of that record (P1 to P3).
+  // are memory variables holding strings (the joins as written then give them as they stand). The place at the
+  // other end, read through C, is kept by record after reads that raised nothing, its texts the same at every
+  // later read of that record (P1 to P3). With its texts kept nothing is read, so the whole placemark is made
+  // first and written as one run of lines, the termination flag looked at before each of them, whenever none
+  // of them would write out the alternate file's buffer, else line by line; otherwise its fixed lines are
+  // written as blocks (P7) and the reads run between them.
   bool LinkPlacemark();
   // The texts the last link placemark LinkPlacemark wrote was written with.
   const LinkTexts& LastLink() const { return last_link_; }
