@@ -50,6 +50,14 @@ std::size_t OrdinaryRun(std::string_view bytes) {
     }
   }
 #endif
+  if (bytes.size() >= 4 && bytes.size() < kWord) {
+    // Four to seven bytes, such as a number's text: two loads of four that overlap cover them all at once.
+    std::uint32_t first = 0;
+    std::uint32_t last = 0;
+    std::memcpy(&first, bytes.data(), sizeof first);
+    std::memcpy(&last, bytes.data() + bytes.size() - sizeof last, sizeof last);
+    if (!AnyByteBelow14(first | std::uint64_t{last} << 32)) return bytes.size();
+  }
   while (length < bytes.size()) {
     std::uint64_t word = 0;
     if (length + kWord <= bytes.size()) {
