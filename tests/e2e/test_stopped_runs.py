@@ -558,14 +558,19 @@ def cut_during_run(table, moment):
         os.truncate(scratch.path / table, CUT_TO)
         status, out, err = finish(process)
         check(0 <= status < 128, f"ended by a signal: status {status}; stderr {err[-300:]!r}")
-        state = project.check_one_whole_map(scratch.path)
         project.check_companions(scratch.path, but=(table,))
-        document = (scratch.path / "vorlaxen.kml").read_bytes()
-        if status == 0 and state == "complete":
-            outcome = "a complete run, the table read before the cut"
-        elif (status, first_line(err)) == (cut_status, cut_report) and (status != 0 or document == cut_map):
+        path = scratch.path / "vorlaxen.kml"
+        document = path.read_bytes() if path.exists() else None
+        # A cut that came before the run opened the table (a slow start on a loaded machine) gives the run
+        # over the cut table: a complete map of what the table then holds, which is neither map of the project.
+        if (status, first_line(err)) == (cut_status, cut_report) and (status != 0 or document == cut_map):
+            if status != 0:
+                project.check_one_whole_map(scratch.path)
             outcome = "the run over the table cut before it was read"
+        elif status == 0 and project.check_one_whole_map(scratch.path) == "complete":
+            outcome = "a complete run, the table read before the cut"
         else:
+            state = project.check_one_whole_map(scratch.path)
             check(status == 1 and b"  Read error: " + table.encode() in first_line(err),
                   f"exit status {status}, reported {first_line(err)!r}")
             check(state == "earlier", f"a Read error left the {state} map")
