@@ -1,6 +1,7 @@
 // The one-pass tally of trimmed character values, as the mention count takes it over a large city-mention
 // table: 1,000,000 records, a COUNTRY of 30 or 50 bytes (the argument) then 16 bytes of other fields, the
-// COUNTRY holding one of about 2,000 place names of mixed lengths (some sharing long prefixes), in random order.
+// COUNTRY holding one of about 2,000 place names of mixed lengths (some sharing long prefixes), in random order;
+// on 1 to 8 threads (the table is read through its image, in parts, each thread tallying its own).
 // BM_MentionCount is the mention count of a whole phase over that table: the tally, then each of the 2,000
 // places' counts from it, by bytes alone (as before names were matched as text), with every place's name
 // equal to its mentions as bytes, and with none equal as bytes (each place's name in upper case, or with a
@@ -86,11 +87,13 @@ struct Session {
   ~Session() { CloseAll(workspace); }
 };
 
+// state.range(0): the width of COUNTRY; state.range(1): the threads.
 void BM_CountTrimmedEquals(benchmark::State& state) {
   Session session(static_cast<std::size_t>(state.range(0)));
+  const auto threads = static_cast<int>(state.range(1));
   std::size_t distinct = 0;
   for (auto _ : state) {
-    const auto counts = CountTrimmedEquals(session.workspace, "COUNTRY");
+    const auto counts = CountTrimmedEquals(session.workspace, "COUNTRY", threads);
     distinct = counts->size();
     benchmark::DoNotOptimize(distinct);
   }
@@ -99,7 +102,11 @@ void BM_CountTrimmedEquals(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * kRecords,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_CountTrimmedEquals)->Arg(30)->Arg(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountTrimmedEquals)
+    ->ArgNames({"width", "threads"})
+    ->ArgsProduct({{30, 50}, {1, 2, 4, 8}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 enum Counting { kByBytesAlone, kEqualAsBytes, kUpperCase, kAccentedAndPadded };
 
@@ -122,7 +129,7 @@ void BM_MentionCount(benchmark::State& state) {
   for (const std::string& name : PlaceNames(30)) places.push_back(PlaceAsAnswered(name, counting));
   std::int64_t mentions = 0;
   for (auto _ : state) {
-    const std::optional<TrimmedCounts> counts = CountTrimmedEquals(session.workspace, "COUNTRY");
+    const std::optional<TrimmedCounts> counts = CountTrimmedEquals(session.workspace, "COUNTRY", 1);
     mentions = 0;
     if (counting == kByBytesAlone) {
       for (const std::string& place : places) {

@@ -163,11 +163,13 @@ void ReadAll(Workspace& workspace, const std::string& bytes) {
     const Field& field = fields[i];
     // A name is found as its first field; a later field of the same name is not counted by name.
     if (field.kind != FieldKind::kCharacter || table->FindField(field.name) != FieldIndex(i)) continue;
-    const auto counts = CountTrimmedEquals(workspace, field.name);
+    const auto counts = CountTrimmedEquals(workspace, field.name, 1);
     Check(counts.has_value());
     std::int64_t total = 0;
     for (const auto& [text, times] : *counts) total += times;
     Check(total == count);
+    // In parts on several threads: the same counts.
+    Check(CountTrimmedEquals(workspace, field.name, 3) == counts);
     break;
   }
 

@@ -92,7 +92,7 @@ bool KmlShortcuts::CountMentions() {
   const Value* word = FindProgramVariable(tables_, "VWORD");
   if (word == nullptr || !word->IsString()) return false;
   if (!tally_ || tally_table_ != mentions) {
-    const std::optional<TrimmedCounts> counts = CountTrimmedEquals(tables_, "COUNTRY");
+    const std::optional<TrimmedCounts> counts = CountTrimmedEquals(tables_, "COUNTRY", runtime_.work_threads);
     tally_.reset();
     if (counts) tally_.emplace(*counts, mentions->CodePageMark());
     tally_table_ = mentions;

@@ -1,12 +1,15 @@
 #include "table/field_tally.h"
 
+#include <algorithm>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "table/memory_variables.h"
 #include "value/string_ops.h"
 #include "value/word_bytes.h"
+#include "value/work_split.h"
 
 namespace tambrix::table {
 
@@ -49,6 +52,15 @@ class Tally {
       std::uint64_t hash = width_;
       for (std::size_t i = 0; i < kWords; ++i) hash += words[i] * kMultipliers[i];
       Count(words, kWords, Finish(hash), bytes);
+    }
+  }
+
+  // The counts of `other`, a tally of the same width over other records, added to these.
+  void Add(const Tally& other) {
+    for (const Slot& slot : other.slots_) {
+      if (slot.count == 0) continue;
+      const char* bytes = other.bytes_.data() + slot.key / words_ * width_;
+      Count(other.keys_.data() + slot.key, words_, slot.hash, bytes, slot.count);
     }
   }
 
@@ -98,7 +110,8 @@ class Tally {
     std::size_t key = 0;     // where the value's words start in keys_
   };
 
-  void Count(const std::uint64_t* words, std::size_t count, std::uint64_t hash, const char* bytes) {
+  void Count(const std::uint64_t* words, std::size_t count, std::uint64_t hash, const char* bytes,
+             std::int64_t times = 1) {
     std::size_t index = hash & mask_;
     for (;; index = (index + 1) & mask_) {
       Slot& slot = slots_[index];
@@ -108,18 +121,18 @@ class Tally {
         std::uint64_t differ = 0;
         for (std::size_t i = 0; i < count; ++i) differ |= known[i] ^ words[i];
         if (differ == 0) {
-          ++slot.count;
+          slot.count += times;
           return;
         }
       }
     }
-    Insert(index, hash, bytes);
+    Insert(index, hash, bytes, times);
   }
 
   // A value not seen before, whose slot is `index`. It reads the words again rather than taking them, so
   // that the words of the value at hand never need a place in memory.
-  [[gnu::noinline]] void Insert(std::size_t index, std::uint64_t hash, const char* bytes) {
-    slots_[index] = Slot{hash, 1, keys_.size()};
+  [[gnu::noinline]] void Insert(std::size_t index, std::uint64_t hash, const char* bytes, std::int64_t times) {
+    slots_[index] = Slot{hash, times, keys_.size()};
     for (std::size_t i = 0; i < words_; ++i) keys_.push_back(Word(bytes, i, words_));
     bytes_.append(bytes, width_);
     if (++used_ * 2 > slots_.size()) Grow();
@@ -148,33 +161,82 @@ class Tally {
   std::string bytes_;                // the field's bytes of each distinct value, in the same order
 };
 
-template <std::size_t kWords>
-bool CountAll(Table& table, FieldIndex index, Tally& tally) {
-  return table.ForEachFieldBytes(index, [&](std::string_view bytes) { tally.Add<kWords>(bytes.data()); });
+// Calls body(std::integral_constant<std::size_t, W>{}) with W = words when it is 1 .. kInlineWords, else 0.
+template <typename Body, std::size_t... kWords>
+void WithWords(std::size_t words, Body body, std::index_sequence<kWords...>) {
+  const bool inline_words =
+      ((words == kWords + 1 && (body(std::integral_constant<std::size_t, kWords + 1>{}), true)) || ...);
+  if (!inline_words) body(std::integral_constant<std::size_t, 0>{});
+}
+template <typename Body>
+void WithWords(std::size_t words, Body body) {
+  WithWords(words, body, std::make_index_sequence<Tally::kInlineWords>());
 }
 
-// False when a block of records could not be read.
-template <std::size_t... kWords>
-bool CountAllOf(Table& table, FieldIndex index, Tally& tally, std::index_sequence<kWords...>) {
-  // Calls CountAll<Words()> when Words() is 1 .. kInlineWords, CountAll<0> otherwise.
-  bool whole = true;
-  const bool inline_words =
-      ((tally.Words() == kWords + 1 && (whole = CountAll<kWords + 1>(table, index, tally), true)) || ...);
-  return inline_words ? whole : CountAll<0>(table, index, tally);
+// Records from the read image are counted in parts of at least this many, each into its own tally; the
+// tallies are then added together in the parts' order.
+constexpr std::size_t kLeastRecordsOfAPart = 256;
+// A part lets the pages it read go every this many bytes, so that the pass leaves little of a large
+// table resident, whatever the number of threads.
+constexpr std::size_t kReleaseSpan = std::size_t{1} << 20;
+
+// The count of records [first, end) of `records` (the image's bytes of every record, deletion flag first).
+void CountPart(const Table& table, const Field& field, const char* records, std::size_t first, std::size_t end,
+               Tally& tally) {
+  const std::size_t length = table.RecordLength();
+  const std::string blank(static_cast<std::size_t>(field.width), field.storage == FieldStorage::kText ? ' ' : '\0');
+  const bool nullable = field.null_bit >= 0;
+  const auto offset = static_cast<std::size_t>(field.offset);
+  const std::size_t per_release = std::max<std::size_t>(1, kReleaseSpan / length);
+  WithWords(tally.Words(), [&](auto words) {
+    constexpr std::size_t kWords = decltype(words)::value;
+    for (std::size_t from = first; from < end; from += per_release) {
+      const std::size_t to = std::min(end, from + per_release);
+      table.PrefetchImageBytes(records + from * length, (to - from) * length);
+      for (std::size_t record = from; record < to; ++record) {
+        const char* bytes = records + record * length;
+        tally.template Add<kWords>(nullable && table.HoldsNull(field, bytes) ? blank.data() : bytes + offset);
+      }
+      table.ReleaseImageBytes(records + from * length, (to - from) * length);
+    }
+  });
 }
 
 }  // namespace
 
-std::optional<TrimmedCounts> CountTrimmedEquals(Workspace& workspace, std::string_view field) {
+std::optional<TrimmedCounts> CountTrimmedEquals(Workspace& workspace, std::string_view field, int threads) {
   Table* table = workspace.CurrentTable();
   if (table == nullptr) return std::nullopt;
   const std::optional<FieldIndex> index = table->FindField(UpperCase(field));
   if (!index || table->FieldAt(*index).kind != FieldKind::kCharacter) return std::nullopt;
-  Tally tally(static_cast<std::size_t>(table->FieldAt(*index).width));
+  const Field& counted = table->FieldAt(*index);
+  const auto width = static_cast<std::size_t>(counted.width);
   // Every value has the field's width, and only trailing spaces are trimmed, so two values are the same
   // trimmed exactly when their whole bytes are the same: the pass counts whole values, and trims each
   // distinct one once at the end.
-  if (!CountAllOf(*table, *index, tally, std::make_index_sequence<Tally::kInlineWords>())) return std::nullopt;
+  Tally tally(width);
+  const auto count = static_cast<std::size_t>(table->RecordCount());
+  // The image's pages come in without a copy, on every thread at once; a table read from the file, or one
+  // that waits to write a record back, is read in blocks on this thread.
+  if (const char* records = table->ImageRecords(1, table->RecordCount())) {
+    const std::size_t parts = PartsFor(threads, count, kLeastRecordsOfAPart);
+    std::vector<Tally> tallies;
+    tallies.reserve(parts);
+    for (std::size_t part = 0; part < parts; ++part) tallies.emplace_back(width);
+    RunParts(threads, parts, [&](std::size_t part) {
+      CountPart(*table, counted, records, count * part / parts, count * (part + 1) / parts, tallies[part]);
+    });
+    // Read as zeros where another program cut the file: the walk the caller takes then fails as it should.
+    if (table->ImageLost()) return std::nullopt;
+    for (const Tally& part : tallies) tally.Add(part);
+    return tally.Counts();
+  }
+  bool whole = true;
+  WithWords(tally.Words(), [&](auto words) {
+    constexpr std::size_t kWords = decltype(words)::value;
+    whole = table->ForEachFieldBytes(*index, [&](std::string_view bytes) { tally.template Add<kWords>(bytes.data()); });
+  });
+  if (!whole) return std::nullopt;
   return tally.Counts();
 }
 

@@ -1,8 +1,10 @@
 #include "table/read_image.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace tambrix::table {
 
@@ -39,6 +41,26 @@ void ReadImage::Touch(std::uint64_t offset, std::size_t count) {
     touched_[window] = 1;
     ++touched_count_;
   }
+}
+
+void ReadImage::Release(const char* bytes, std::size_t count) const {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(bytes) + page - 1) & ~(page - 1);
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(bytes) + count) & ~(page - 1);
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
+
+void ReadImage::Prefetch(const char* bytes, std::size_t count) const {
+#ifdef MADV_POPULATE_READ
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(bytes) & ~(page - 1);
+  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(bytes) + count;
+  // A failure (an older system, or a file cut under the image) leaves the pages to be faulted in as read.
+  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_READ);
+#else
+  static_cast<void>(bytes);
+  static_cast<void>(count);
+#endif
 }
 
 // The pages are clean file pages: dropping them costs nothing but a page-cache fault on the next touch.

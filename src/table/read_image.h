@@ -43,6 +43,13 @@ class ReadImage {
     if (!touched_[offset >> kWindowShift] || !touched_[(offset + count) >> kWindowShift]) Touch(offset, count);
     return base_ + offset;
   }
+  // Lets the pages of `count` bytes from `bytes` (a view At gave) go, whole pages only, as DropPages does for
+  // all: a pass that reads a large range once then leaves little of it resident. It changes nothing the
+  // image keeps, so threads reading other parts of the image may call it at once.
+  void Release(const char* bytes, std::size_t count) const;
+  // Maps the pages of such bytes in one call, where the system can, rather than fault by fault when they are
+  // read: a pass over a large range on several threads then does not queue up on page faults.
+  void Prefetch(const char* bytes, std::size_t count) const;
 
  private:
   void Touch(std::uint64_t offset, std::size_t count);

@@ -48,6 +48,14 @@ class RecordSource {
     return record_count_ == 0 || image_.Holds(header_length_, static_cast<std::size_t>(record_count_) * record_length_);
   }
 
+  // Records first .. first + count - 1 side by side as the image holds them, or nullptr when it does not hold
+  // them all. The view stays valid until the table is written or closed; see ReadImage::Release.
+  const char* ImageRecords(std::int64_t first, std::int64_t count) {
+    const std::size_t size = static_cast<std::size_t>(count) * record_length_;
+    return image_.Holds(OffsetOf(first), size) ? image_.At(OffsetOf(first), size) : nullptr;
+  }
+  void ReleaseImageBytes(const char* bytes, std::size_t count) const { image_.Release(bytes, count); }
+  void PrefetchImageBytes(const char* bytes, std::size_t count) const { image_.Prefetch(bytes, count); }
   // The bytes of record `number` (1 to the count), or nullptr when they cannot be read whole.
   const char* Record(std::int64_t number);
   // Records first .. first + count - 1 into `into`; false when they cannot be read whole.

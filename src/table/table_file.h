@@ -155,6 +155,19 @@ class Table {
   // Whether reading the records one by one, as a walk from the top does, can neither fail nor write: every
   // record is read from the read image and no changed record waits to be written back.
   bool ReadsFromImageAlone() const { return !changed_ && records_.ImageHoldsAll(); }
+  // Records first .. first + count - 1 (within 1 .. count), side by side as the image holds them, when the
+  // table ReadsFromImageAlone; else nullptr. A pass over them makes no file call and moves nothing, so it may
+  // be split over threads; the view stays valid until the table is written or closed. A cut by another
+  // program may have turned some of its bytes to zeros: ImageLost() says so once the pass is done.
+  const char* ImageRecords(std::int64_t first, std::int64_t count) {
+    return ReadsFromImageAlone() && count > 0 ? records_.ImageRecords(first, count) : nullptr;
+  }
+  bool ImageLost() const { return records_.ImageLost(); }
+  // Lets the pages of `count` bytes of such a view go, so that a pass that reads a large table once keeps
+  // little of it resident; any thread may call it while others read other bytes of the view.
+  void ReleaseImageBytes(const char* bytes, std::size_t count) const { records_.ReleaseImageBytes(bytes, count); }
+  // Maps the pages of such bytes at once, before a pass reads them; any thread, as ReleaseImageBytes.
+  void PrefetchImageBytes(const char* bytes, std::size_t count) const { records_.PrefetchImageBytes(bytes, count); }
 
   // Where a walk down the numeric field `index`, from record `first` on, stops: at the first record whose
   // field holds more than 0, at the first record it was about to step past when the termination flag went

@@ -298,9 +298,6 @@ Expected Expect(const RecordedCall& call, InjectedFault fault, std::optional<int
     if (call.call == FileCall::kStatus || (call.call == FileCall::kRead && call.reads_before < 3)) {
       return Failure("DBFNTX", 1010, kGenRead, file, dos, kAll);
     }
-    // The mention table's records are read in blocks only by the count's shortcut, which declines when one
-    // cannot be read; the count then reads them from the table's image, as it would have anyway.
-    if (call.call == FileCall::kRead && file == "cs2.dbf") return completes;
     if (call.call == FileCall::kRead) return Failure("DBFNTX", 1010, kGenRead, file, dos, kQuitOnly);
     return completes;  // the close of a table only read
   }

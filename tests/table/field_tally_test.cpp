@@ -27,48 +27,73 @@ TEST(FieldTally, CountsTrimmedValuesWithoutMoving) {
   SelectArea(t.workspace, std::int64_t{4});
   ASSERT_TRUE(UseArea(t.workspace, "cs2"));
   Goto(t.workspace, 3);
-  const auto counts = CountTrimmedEquals(t.workspace, "country");
+  const auto counts = CountTrimmedEquals(t.workspace, "country", 1);
   ASSERT_TRUE(counts.has_value());
   EXPECT_EQ(counts->at("Oslo"), 2);
   EXPECT_EQ(counts->at("oslo"), 1);
   EXPECT_EQ(counts->at("Oslo x"), 1);
   EXPECT_EQ(counts->at(""), 1);
   EXPECT_EQ(Recno(t.workspace), 3);
-  EXPECT_FALSE(CountTrimmedEquals(t.workspace, "NOSUCH").has_value());
+  EXPECT_FALSE(CountTrimmedEquals(t.workspace, "NOSUCH", 1).has_value());
 }
 
-// A pass reads the records in blocks: values on both sides of a block edge count, and the current record
-// counts as changed, both before it is written back and after (when the records come from the table's copy).
+// A pass reads the records in parts of the image, or in blocks of the file once the table was written:
+// values on both sides of a part's or a block's edge count, and the current record counts as changed, both
+// before it is written back and after (when the records come from the table's copy); on one thread or four.
 TEST(FieldTally, CountsAcrossBlocksAndSeesTheChangedRecord) {
-  TableTest t;
-  constexpr int kRecords = 7000;  // of 61 bytes: more than one block
-  std::vector<std::string> records;
-  for (int i = 0; i < kRecords; ++i) {
-    std::string value = "v" + std::to_string(i % 7);
-    records.push_back(" " + value + std::string(60 - value.size(), ' '));
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    TableTest t;
+    constexpr int kRecords = 7000;  // of 61 bytes: more than one block
+    std::vector<std::string> records;
+    for (int i = 0; i < kRecords; ++i) {
+      std::string value = "v" + std::to_string(i % 7);
+      records.push_back(" " + value + std::string(60 - value.size(), ' '));
+    }
+    WriteFile("tally.dbf", DbfBytes({{"COUNTRY", 'C', 60, 0}}, records));
+    ASSERT_TRUE(UseArea(t.workspace, "tally"));
+    auto expect = [&](std::map<std::string, std::int64_t> wanted) {
+      const auto counts = CountTrimmedEquals(t.workspace, "COUNTRY", threads);
+      ASSERT_TRUE(counts.has_value());
+      const std::map<std::string, std::int64_t> sorted(counts->begin(), counts->end());
+      EXPECT_EQ(sorted, wanted);
+    };
+    expect({{"v0", 1000}, {"v1", 1000}, {"v2", 1000}, {"v3", 1000}, {"v4", 1000}, {"v5", 1000}, {"v6", 1000}});
+    Goto(t.workspace, 4300);  // holds v1; record 4300 lies past the first block
+    Replace(t.workspace, "COUNTRY", Value("changed"));
+    expect({{"v0", 1000}, {"v1", 999}, {"v2", 1000}, {"v3", 1000}, {"v4", 1000}, {"v5", 1000}, {"v6", 1000},
+            {"changed", 1}});
+    Goto(t.workspace, 1);  // writes record 4300 back
+    expect({{"v0", 1000}, {"v1", 999}, {"v2", 1000}, {"v3", 1000}, {"v4", 1000}, {"v5", 1000}, {"v6", 1000},
+            {"changed", 1}});
+    EXPECT_EQ(Recno(t.workspace), 1);
   }
-  WriteFile("tally.dbf", DbfBytes({{"COUNTRY", 'C', 60, 0}}, records));
-  ASSERT_TRUE(UseArea(t.workspace, "tally"));
-  auto expect = [&](std::map<std::string, std::int64_t> wanted) {
-    const auto counts = CountTrimmedEquals(t.workspace, "COUNTRY");
+}
+
+// A value whose null bit is set counts as a blank one, in every part.
+TEST(FieldTally, NullValuesCountAsBlank) {
+  constexpr int kNullable = 0x02;
+  std::vector<std::string> records;
+  for (int i = 0; i < 3000; ++i) {
+    const bool null = i % 3 == 1;
+    records.push_back(std::string(" ") + (i % 3 == 0 ? "Paris" : i % 3 == 1 ? "Rome " : "Oslo ") + (null ? '\x01' : '\0'));
+  }
+  TableTest t;
+  WriteFile("nulls.dbf",
+            DbfBytes({{"COUNTRY", 'C', 5, 0, kNullable}, {"_NullFlags", '0', 1, 0, 0x05}}, records, {.version = 0x30}));
+  ASSERT_TRUE(UseArea(t.workspace, "nulls"));
+  for (const int threads : {1, 4}) {
+    const auto counts = CountTrimmedEquals(t.workspace, "COUNTRY", threads);
     ASSERT_TRUE(counts.has_value());
     const std::map<std::string, std::int64_t> sorted(counts->begin(), counts->end());
-    EXPECT_EQ(sorted, wanted);
-  };
-  expect({{"v0", 1000}, {"v1", 1000}, {"v2", 1000}, {"v3", 1000}, {"v4", 1000}, {"v5", 1000}, {"v6", 1000}});
-  Goto(t.workspace, 4300);  // holds v1; record 4300 lies past the first block
-  Replace(t.workspace, "COUNTRY", Value("changed"));
-  expect({{"v0", 1000}, {"v1", 999}, {"v2", 1000}, {"v3", 1000}, {"v4", 1000}, {"v5", 1000}, {"v6", 1000},
-          {"changed", 1}});
-  Goto(t.workspace, 1);  // writes record 4300 back
-  expect({{"v0", 1000}, {"v1", 999}, {"v2", 1000}, {"v3", 1000}, {"v4", 1000}, {"v5", 1000}, {"v6", 1000},
-          {"changed", 1}});
-  EXPECT_EQ(Recno(t.workspace), 1);
+    EXPECT_EQ(sorted, (std::map<std::string, std::int64_t>{{"Paris", 1000}, {"", 1000}, {"Oslo", 1000}}))
+        << "threads " << threads;
+  }
 }
 
 // The tally reads and compares values a word at a time: values that differ only in their last bytes or
 // only in length, padding that spans words, the narrowest and widest fields, bytes above 0x7F, and more
-// values than its first table holds.
+// values than its first table holds; on one thread, and in parts on several, whose tallies are added.
 TEST(FieldTally, ValuesAcrossWidthsAndWords) {
   struct Case {
     std::string name;
@@ -123,14 +148,17 @@ TEST(FieldTally, ValuesAcrossWidthsAndWords) {
     }
     WriteFile("tally.dbf", DbfBytes({{"COUNTRY", 'C', c.width, 0}}, records));
     ASSERT_TRUE(UseArea(t.workspace, "tally"));
-    const auto counts = CountTrimmedEquals(t.workspace, "COUNTRY");
-    ASSERT_TRUE(counts.has_value());
-    const std::map<std::string, std::int64_t> sorted(counts->begin(), counts->end());
-    EXPECT_EQ(sorted, c.counts);
-    for (const auto& [value, count] : c.counts) {
-      const auto found = counts->find(std::string_view(value));
-      ASSERT_NE(found, counts->end()) << value;
-      EXPECT_EQ(found->second, count);
+    for (const int threads : {1, 3, 8}) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      const auto counts = CountTrimmedEquals(t.workspace, "COUNTRY", threads);
+      ASSERT_TRUE(counts.has_value());
+      const std::map<std::string, std::int64_t> sorted(counts->begin(), counts->end());
+      EXPECT_EQ(sorted, c.counts);
+      for (const auto& [value, count] : c.counts) {
+        const auto found = counts->find(std::string_view(value));
+        ASSERT_NE(found, counts->end()) << value;
+        EXPECT_EQ(found->second, count);
+      }
     }
   }
 }
@@ -139,7 +167,8 @@ TEST(FieldTally, ValuesAcrossWidthsAndWords) {
 // overlapping the one before, a narrow field's bytes folded into one word) whose number depends on the width.
 // For each width, values that differ from a run of 'a' in one byte only (a letter, a byte above 0x7F, a zero
 // byte, a space), and the run's every length, each seen 1 to 3 times; the fields before and after COUNTRY
-// change from record to record, so a read past either end of the value splits its count.
+// change from record to record, so a read past either end of the value splits its count. On one thread and
+// on four: the records of the wider fields fall into several parts.
 TEST(FieldTally, EveryByteDecidesAtEveryWidth) {
   for (const int width : {1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 24, 31, 40, 49, 50, 56, 57, 63, 64, 65, 72, 73, 254}) {
     SCOPED_TRACE("width " + std::to_string(width));
@@ -168,10 +197,12 @@ TEST(FieldTally, EveryByteDecidesAtEveryWidth) {
     WriteFile("tally.dbf",
               DbfBytes({{"BEFORE", 'C', 3, 0}, {"COUNTRY", 'C', width, 0}, {"AFTER", 'C', 5, 0}}, records));
     ASSERT_TRUE(UseArea(t.workspace, "tally"));
-    const auto counts = CountTrimmedEquals(t.workspace, "COUNTRY");
-    ASSERT_TRUE(counts.has_value());
-    const std::map<std::string, std::int64_t> sorted(counts->begin(), counts->end());
-    EXPECT_EQ(sorted, wanted);
+    for (const int threads : {1, 4}) {
+      const auto counts = CountTrimmedEquals(t.workspace, "COUNTRY", threads);
+      ASSERT_TRUE(counts.has_value());
+      const std::map<std::string, std::int64_t> sorted(counts->begin(), counts->end());
+      EXPECT_EQ(sorted, wanted) << "threads " << threads;
+    }
   }
 }
 
