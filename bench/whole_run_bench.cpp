@@ -13,9 +13,10 @@
 //
 // BM_TablesChecked times the check of the matrix and the word table against each other and against the
 // answer's places (table_agreement.h), as the import makes it, on such a project, and gives its share of a
-// whole run of that project, the fastest of three, as `of_run_pct`. It is bound by reading the matrix once
-// (24 MB at 2,000 places): the walk down the rows' bytes a word at a time, where a word of zeros costs a
-// compare, is nearly all of it.
+// whole run of that project (on the machine's threads), the fastest of three, as `of_run_pct`; the check on
+// one thread and on eight, its rows in parts. It is bound by reading the matrix once (24 MB at 2,000
+// places): the walk down the rows' bytes a word at a time, where a word of zeros costs a compare, is nearly
+// all of it.
 
 #include <benchmark/benchmark.h>
 
@@ -98,8 +99,9 @@ double OneRun(value::Alert& alert) {
 }
 
 // state.range(0): the places; state.range(1): the mentions (a million, as bench/run generates them, and the
-// 100,000 of BM_WholeRun).
+// 100,000 of BM_WholeRun); state.range(2): the check's threads.
 void BM_TablesChecked(benchmark::State& state) {
+  const auto threads = static_cast<int>(state.range(2));
   const std::filesystem::path folder = Project(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
   if (folder.empty()) {
     state.SkipWithError("make_example could not write the project");
@@ -125,7 +127,7 @@ void BM_TablesChecked(benchmark::State& state) {
       places.push_back({record + 1, std::string(words.RecordBytes().substr(static_cast<std::size_t>(word.offset),
                                                                            static_cast<std::size_t>(word.width)))});
     }
-    run::TableAgreement agreement(tables);
+    run::TableAgreement agreement(tables, threads);
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
       if (agreement.FirstProblem(places, "geo.txt")) {
@@ -145,10 +147,12 @@ void BM_TablesChecked(benchmark::State& state) {
   state.counters["of_run_pct"] = run > 0 ? 100 * check / run : 0;
 }
 BENCHMARK(BM_TablesChecked)
-    ->ArgNames({"places", "mentions"})
-    ->Args({250, 1000000})
-    ->Args({2000, 1000000})
-    ->Args({2000, 100000})
+    ->ArgNames({"places", "mentions", "threads"})
+    ->Args({250, 1000000, 1})
+    ->Args({2000, 1000000, 1})
+    ->Args({2000, 1000000, 8})
+    ->Args({2000, 100000, 1})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_WholeRun)

@@ -213,7 +213,7 @@ void ImportAndClean(Runtime& runtime) {
   if (!runtime.geocoder_file) RefuseOutputsOverTheAnswer(runtime, name);
   // The answer's header and blank lines become no record as it is read, so the clean-up has nothing to
   // remove but what a Default let through; every place keeps its position.
-  TableAgreement agreement(tables);
+  TableAgreement agreement(tables, runtime.work_threads);
   GeocoderAnswer answer(runtime.faults, agreement);
   ImportLines(tables, name.text, name.spelling, answer);
   for (const RenamedPlace& place : agreement.Renamed()) runtime.summary.AddRenamed(place.word, place.name);

@@ -1,6 +1,7 @@
 #include "run/table_agreement.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "value/text_encoding.h"
 #include "value/text_match.h"
 #include "value/word_bytes.h"
+#include "value/work_split.h"
 
 namespace tambrix::run {
 
@@ -242,90 +244,108 @@ std::optional<AgreementProblem> TableAgreement::ColumnProblem(std::vector<FieldI
   return std::nullopt;
 }
 
-std::optional<AgreementProblem> TableAgreement::ValueProblem(const std::vector<FieldIndex>& columns) {
-  if (columns.empty()) return std::nullopt;
-  Table& matrix = *tables_.TableIn(kMatrixArea);
-  const auto places = static_cast<std::int64_t>(columns.size());
-  std::vector<const table::Field*> fields;
-  std::vector<std::size_t> offsets;
-  std::vector<ZeroField> zeros;
-  for (const FieldIndex column : columns) {
-    fields.push_back(&matrix.FieldAt(column));
-    offsets.push_back(static_cast<std::size_t>(fields.back()->offset));
-    zeros.emplace_back(fields.back()->width);
-  }
-  // The columns of a companion program's matrix are all of one width, side by side in the places' order: its
-  // rows are then compared with a row of zeros a word at a time, and only the columns where a word differs
-  // are looked at one by one.
-  const auto width = static_cast<std::size_t>(fields.front()->width);
-  bool side_by_side = width > 0;
-  for (std::size_t k = 0; k < fields.size() && side_by_side; ++k) {
-    side_by_side = static_cast<std::size_t>(fields[k]->width) == width && offsets[k] == offsets[0] + k * width &&
-                   fields[k]->storage == FieldStorage::kText && fields[k]->null_bit < 0;
-  }
-  std::string zero_row;
-  std::vector<std::uint32_t> column_of;  // the column of each byte of the row
-  for (std::size_t k = 0; side_by_side && k < fields.size(); ++k) {
-    zero_row += std::string(width - 1, ' ') + "0";
-    column_of.insert(column_of.end(), width, static_cast<std::uint32_t>(k));
-  }
-  std::vector<std::uint32_t> differing_words(zero_row.size() / 8 + 1);
+namespace {
 
-  // One pass in record order. Each pair of places is seen twice, once on each side of the diagonal; the sums
-  // of a hash of (pair, count) over the two sides are equal when the matrix is symmetric, and differ, but for
-  // a chance of one in 2^64, when it is not. Zeros add nothing: most of a matrix is zeros, seen unparsed.
+// Rows a part of the value check takes at least: a part costs a few allocations, a row of the widest
+// matrix a few microseconds.
+constexpr std::size_t kLeastRowsOfAPart = 8;
+
+// What a part of the value check found in its rows: the pair sums of its rows' counts, and the first value
+// that is no count, by row and then by column, where it stopped.
+struct RowsChecked {
   std::uint64_t above = 0;
   std::uint64_t below = 0;
-  std::string canonical;
   std::optional<AgreementProblem> problem;
-  const auto add = [&](std::int64_t row, std::size_t k, std::uint64_t key) {
-    const auto place = static_cast<std::int64_t>(k) + 1;
-    if (place == row) return;
-    const auto low = static_cast<std::uint64_t>(std::min(row, place));
-    const auto high = static_cast<std::uint64_t>(std::max(row, place));
-    (place > row ? above : below) += PairHash(low * static_cast<std::uint64_t>(places + 1) + high, key);
-  };
-  // Place k's value in `record` (row `row`): false when it is no count.
-  std::string shown;
-  const auto look_at = [&](std::string_view record, std::int64_t row, std::size_t k) {
-    const table::Field& field = *fields[k];
-    const std::string_view bytes = record.substr(offsets[k], static_cast<std::size_t>(field.width));
-    const bool text = field.storage == FieldStorage::kText && field.null_bit < 0;
-    if (text && zeros[k].Matches(bytes)) return true;
-    std::uint64_t key = 0;
-    if (!text || !PlainWhole(bytes, key)) {
-      const Cell cell = ReadValue(matrix, field, record, canonical, shown);
-      if (cell == Cell::kZero) return true;
-      if (cell == Cell::kNotCount) {
-        problem = AgreementProblem{TambrixProblem::kNotCount, kMatrixFile, "(" + RowAndColumn(row, field, shown) + ")"};
-        return false;
-      }
-      key = CountKey(canonical);
+};
+
+// The value check of a range of rows, on any thread: it reads the matrix's bytes only as given and changes
+// nothing but its own result, so that parts of the rows can be checked at once and their results joined in
+// the rows' order.
+class MatrixValues {
+ public:
+  MatrixValues(const Table& matrix, const std::vector<FieldIndex>& columns) : matrix_(matrix) {
+    places_ = static_cast<std::int64_t>(columns.size());
+    for (const FieldIndex column : columns) {
+      fields_.push_back(&matrix.FieldAt(column));
+      offsets_.push_back(static_cast<std::size_t>(fields_.back()->offset));
+      zeros_.emplace_back(fields_.back()->width);
     }
-    add(row, k, key);
-    return true;
-  };
-  {
-    RecordWalk walk(matrix);
-    for (std::int64_t row = 1; row <= places; ++row) {
-      const std::string_view record = walk.At(row);
-      if (!side_by_side) {
-        for (std::size_t k = 0; k < fields.size(); ++k) {
-          if (!look_at(record, row, k)) return problem;
+    // The columns of a companion program's matrix are all of one width, side by side in the places' order:
+    // its rows are then compared with a row of zeros a word at a time, and only the columns where a word
+    // differs are looked at one by one.
+    width_ = static_cast<std::size_t>(fields_.front()->width);
+    side_by_side_ = width_ > 0;
+    for (std::size_t k = 0; k < fields_.size() && side_by_side_; ++k) {
+      side_by_side_ = static_cast<std::size_t>(fields_[k]->width) == width_ &&
+                      offsets_[k] == offsets_[0] + k * width_ && fields_[k]->storage == FieldStorage::kText &&
+                      fields_[k]->null_bit < 0;
+    }
+    for (std::size_t k = 0; side_by_side_ && k < fields_.size(); ++k) {
+      zero_row_ += std::string(width_ - 1, ' ') + "0";
+      column_of_.insert(column_of_.end(), width_, static_cast<std::uint32_t>(k));
+    }
+  }
+
+  // Rows [first, end) (from 1), each record's bytes (the whole record, deletion flag first) from
+  // `record(row)`, checked until `stop(row)` says that a part before has found a problem already.
+  //
+  // Each pair of places is seen twice, once on each side of the diagonal; the sums of a hash of (pair,
+  // count) over the two sides are equal when the matrix is symmetric, and differ, but for a chance of one in
+  // 2^64, when it is not. The sums are sums, whatever the rows' parts. Zeros add nothing: most of a matrix
+  // is zeros, seen unparsed.
+  template <typename Record, typename Stop>
+  RowsChecked Rows(std::int64_t first, std::int64_t end, Record record_of, Stop stop) const {
+    RowsChecked checked;
+    std::string canonical;
+    std::string shown;
+    std::vector<std::uint32_t> differing_words(zero_row_.size() / 8 + 1);
+    const auto add = [&](std::int64_t row, std::size_t k, std::uint64_t key) {
+      const auto place = static_cast<std::int64_t>(k) + 1;
+      if (place == row) return;
+      const auto low = static_cast<std::uint64_t>(std::min(row, place));
+      const auto high = static_cast<std::uint64_t>(std::max(row, place));
+      (place > row ? checked.above : checked.below) +=
+          PairHash(low * static_cast<std::uint64_t>(places_ + 1) + high, key);
+    };
+    // Place k's value in `record` (row `row`): false when it is no count.
+    const auto look_at = [&](std::string_view record, std::int64_t row, std::size_t k) {
+      const table::Field& field = *fields_[k];
+      const std::string_view bytes = record.substr(offsets_[k], static_cast<std::size_t>(field.width));
+      const bool text = field.storage == FieldStorage::kText && field.null_bit < 0;
+      if (text && zeros_[k].Matches(bytes)) return true;
+      std::uint64_t key = 0;
+      if (!text || !PlainWhole(bytes, key)) {
+        const Cell cell = ReadValue(matrix_, field, record, canonical, shown);
+        if (cell == Cell::kZero) return true;
+        if (cell == Cell::kNotCount) {
+          checked.problem =
+              AgreementProblem{TambrixProblem::kNotCount, kMatrixFile, "(" + RowAndColumn(row, field, shown) + ")"};
+          return false;
+        }
+        key = CountKey(canonical);
+      }
+      add(row, k, key);
+      return true;
+    };
+    for (std::int64_t row = first; row < end && !stop(row); ++row) {
+      const std::string_view record = record_of(row);
+      if (!side_by_side_) {
+        for (std::size_t k = 0; k < fields_.size(); ++k) {
+          if (!look_at(record, row, k)) return checked;
         }
         continue;
       }
-      const char* values = record.data() + offsets[0];
-      const char* zero = zero_row.data();
-      const std::size_t span = zero_row.size();
+      const char* values = record.data() + offsets_[0];
+      const char* zero = zero_row_.data();
+      const std::size_t span = zero_row_.size();
       std::size_t next = 0;  // the first column not looked at yet
-      // The column of the byte at `byte`, which differs from a zero's. A zero's bytes are spaces but its last, so
-      // the bytes of a column before the first that differs are spaces: a whole count starts there.
+      // The column of the byte at `byte`, which differs from a zero's. A zero's bytes are spaces but its last,
+      // so the bytes of a column before the first that differs are spaces: a whole count starts there.
       const auto differs = [&](std::size_t byte) {
-        const std::size_t k = column_of[byte];
+        const std::size_t k = column_of_[byte];
         if (k < next) return true;
         std::uint64_t key = 0;
-        if (PlainWhole({values + byte, (k + 1) * width - byte}, key)) {
+        if (PlainWhole({values + byte, (k + 1) * width_ - byte}, key)) {
           add(row, k, key);
         } else if (!look_at(record, row, k)) {
           return false;
@@ -345,19 +365,79 @@ std::optional<AgreementProblem> TableAgreement::ValueProblem(const std::vector<F
         const std::size_t at = std::size_t{differing_words[d]} * 8;
         std::uint64_t diff = Load64(values + at) ^ Load64(zero + at);
         while (diff != 0) {
-          if (!differs(at + FirstDifferingByte(diff))) return problem;
+          if (!differs(at + FirstDifferingByte(diff))) return checked;
           // The bytes of the columns looked at are done with.
-          const std::size_t done = next * width - at;
+          const std::size_t done = next * width_ - at;
           if (done >= 8) break;
           diff &= ~BytesBelow(done);
         }
       }
       for (std::size_t at = words * 8; at < span; ++at) {
-        if (values[at] != zero[at] && !differs(at)) return problem;
+        if (values[at] != zero[at] && !differs(at)) return checked;
+      }
+    }
+    return checked;
+  }
+
+ private:
+  const Table& matrix_;
+  std::int64_t places_ = 0;
+  std::vector<const table::Field*> fields_;
+  std::vector<std::size_t> offsets_;
+  std::vector<ZeroField> zeros_;
+  std::size_t width_ = 0;
+  bool side_by_side_ = false;
+  std::string zero_row_;
+  std::vector<std::uint32_t> column_of_;  // the column of each byte of the row
+};
+
+}  // namespace
+
+std::optional<AgreementProblem> TableAgreement::ValueProblem(const std::vector<FieldIndex>& columns) {
+  if (columns.empty()) return std::nullopt;
+  Table& matrix = *tables_.TableIn(kMatrixArea);
+  const auto places = static_cast<std::int64_t>(columns.size());
+  const MatrixValues values(matrix, columns);
+  RowsChecked checked;
+  {
+    RecordWalk walk(matrix);
+    // The rows straight from the matrix's image can be checked in parts at once; a matrix read from its
+    // file is read row by row on this thread, as any table read is.
+    const char* rows = matrix.ImageRecords(1, places);
+    const std::size_t parts =
+        rows == nullptr ? 1 : PartsFor(threads_, static_cast<std::size_t>(places), kLeastRowsOfAPart);
+    if (parts == 1) {
+      checked = values.Rows(1, places + 1, [&](std::int64_t row) { return walk.At(row); },
+                            [](std::int64_t) { return false; });
+    } else {
+      const std::size_t length = matrix.RecordLength();
+      std::vector<RowsChecked> found(parts);
+      // The first part that found a problem: the parts after it need not go on.
+      std::atomic<std::size_t> first_problem{parts};
+      const auto first_row = [&](std::size_t part) {
+        return static_cast<std::int64_t>(static_cast<std::size_t>(places) * part / parts) + 1;
+      };
+      RunParts(threads_, parts, [&](std::size_t part) {
+        found[part] = values.Rows(
+            first_row(part), first_row(part + 1),
+            [&](std::int64_t row) {
+              return std::string_view(rows + static_cast<std::size_t>(row - 1) * length, length);
+            },
+            [&](std::int64_t) { return first_problem.load(std::memory_order_relaxed) < part; });
+        if (!found[part].problem) return;
+        std::size_t earlier = first_problem.load();
+        while (part < earlier && !first_problem.compare_exchange_weak(earlier, part)) {
+        }
+      });
+      for (RowsChecked& part : found) {
+        if (part.problem) return std::move(part.problem);
+        checked.above += part.above;
+        checked.below += part.below;
       }
     }
   }
-  if (above == below) return std::nullopt;
+  if (checked.problem) return checked.problem;
+  if (checked.above == checked.below) return std::nullopt;
   return FirstAsymmetry(columns);
 }
 

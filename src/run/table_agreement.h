@@ -49,7 +49,8 @@ struct AgreementProblem {
 
 class TableAgreement {
  public:
-  explicit TableAgreement(table::Workspace& tables) : tables_(tables) {}
+  // The matrix's values are checked on up to `threads` threads; every answer is the one of one thread.
+  TableAgreement(table::Workspace& tables, int threads) : tables_(tables), threads_(threads) {}
 
   // The record count of words.dbf, when it is open.
   std::optional<std::int64_t> PlacesExpected() const;
@@ -72,6 +73,7 @@ class TableAgreement {
   std::optional<AgreementProblem> OrderProblem(const std::vector<AnswerPlace>& places, const std::string& shown_name);
 
   table::Workspace& tables_;
+  int threads_;
   std::vector<RenamedPlace> renamed_;
 };
 

@@ -12,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "run/run_constants.h"
 #include "support/failure_text.h"
 #include "support/scratch_dir.h"
 #include "support/whole_run.h"
 #include "table/dbf_fixture.h"
+#include "table/table_file.h"
+#include "table/table_test_support.h"
 #include "value/file_system.h"
 
 namespace tambrix::run {
@@ -275,6 +278,80 @@ TEST(TableAgreement, MatrixValuesCheckedAsEveryPairCompared) {
         testing::RunWholeConversion(project.Files(), Shortcuts::kTaken, value::PosixFiles(), {"Quit"});
     const std::string got = run.alerts.empty() ? "" : run.alerts.front();
     EXPECT_EQ(got, expected.empty() ? "" : expected + " [Quit] [Retry] [Default]");
+  }
+}
+
+// The matrix's rows checked in parts on several threads give what one thread gives, a problem in a later part
+// than another's included: the first by row and column is named, and values come before symmetry.
+TEST(TableAgreement, PartsOnSeveralThreadsGiveTheOneThreadAnswer) {
+  constexpr std::size_t kPlaces = 40;  // 5 parts of 8 rows on 8 threads
+  const auto big = [](Project& p) {
+    p.names.clear();
+    p.varnames.clear();
+    p.columns.clear();
+    p.cells.assign(kPlaces, std::vector<std::string>(kPlaces, "0"));
+    std::mt19937 engine(5);
+    for (std::size_t j = 0; j < kPlaces; ++j) {
+      p.names.push_back("P" + std::to_string(j + 1));
+      p.varnames.push_back("V" + std::to_string(j + 1));
+      p.columns.push_back({"V" + std::to_string(j + 1), 'N', 5, 0});
+      for (std::size_t i = 0; i < j; ++i) {
+        if (engine() % 3 == 0) p.cells[j][i] = p.cells[i][j] = std::to_string(1 + engine() % 900);
+      }
+    }
+    p.answered = p.names;
+  };
+  struct PartsCase {
+    const char* what;
+    std::function<void(Project&)> change;
+    std::string alert;  // message;note, empty for none
+  };
+  const std::vector<PartsCase> cases = {
+      {"symmetric", [](Project&) {}, ""},
+      {"no count in the last part", [](Project& p) { p.cells[36][4] = "-3"; },
+       Alert(P::kNotCount, "coocc.dbf", "(row 37, column V5: -3)")},
+      {"no count in the first and the last part", [](Project& p) { p.cells[36][4] = "-3", p.cells[2][30] = "*****"; },
+       Alert(P::kNotCount, "coocc.dbf", "(row 3, column V31: *****)")},
+      {"two in one row: the first column's", [](Project& p) { p.cells[29][20] = "-1", p.cells[29][6] = "-2"; },
+       Alert(P::kNotCount, "coocc.dbf", "(row 30, column V7: -2)")},
+      {"an asymmetry in an early part, no count in a later one",
+       [](Project& p) { p.cells[1][9] = "77", p.cells[37][0] = "-4"; },
+       Alert(P::kNotCount, "coocc.dbf", "(row 38, column V1: -4)")},
+      {"an asymmetry between the first part and the last",
+       [](Project& p) { p.cells[4][32] = "901"; },
+       ""},  // named below from the cells
+      {"one column wider, so that each value is read alone",
+       [](Project& p) {
+         p.columns[11] = {"V12", 'N', 8, 0};
+         p.cells[35][11] = "-12.5";
+       },
+       Alert(P::kNotCount, "coocc.dbf", "(row 36, column V12: -12.5)")},
+  };
+  for (const PartsCase& test : cases) {
+    SCOPED_TRACE(test.what);
+    Project project;
+    big(project);
+    test.change(project);
+    std::string wanted = test.alert;
+    if (std::string_view(test.what).starts_with("an asymmetry between")) {
+      wanted = Alert(P::kNotSymmetric, "coocc.dbf",
+                     "(row 5, column V33: 901; row 33, column V5: " + project.cells[32][4] + ")");
+    }
+    testing::TableTest t;  // in a folder of its own
+    for (const auto& [name, bytes] : project.Files()) testing::WriteFile(name, bytes);
+    table::SelectArea(t.workspace, std::int64_t{kMatrixArea});
+    ASSERT_TRUE(table::UseArea(t.workspace, "coocc", table::Access::kReadOnly));
+    table::SelectArea(t.workspace, std::int64_t{kWordArea});
+    ASSERT_TRUE(table::UseArea(t.workspace, "words", table::Access::kReadOnly));
+    std::vector<AnswerPlace> places;
+    for (std::size_t k = 0; k < kPlaces; ++k) places.push_back({static_cast<std::int64_t>(k) + 2, project.answered[k]});
+    for (const int threads : {1, 3, 8}) {
+      SCOPED_TRACE("threads " + std::to_string(threads));
+      TableAgreement agreement(t.workspace, threads);
+      const std::optional<AgreementProblem> problem = agreement.FirstProblem(places, "geo.txt");
+      EXPECT_EQ(problem ? Alert(problem->problem, problem->operand, problem->note) : "", wanted);
+      EXPECT_EQ(t.workspace.TableIn(kMatrixArea)->RecordNumber(), 1) << "the matrix is left where it stood";
+    }
   }
 }
 
