@@ -1,7 +1,8 @@
 // A project built from the input (tests/support/project_generator.h draws every choice from its bytes),
 // converted whole in process with the KML phase's shortcuts taken and with every statement as written. Any
 // difference in exit status, the closing summary, standard error, alerts, temp.txt, geo.dbf, vorlaxen.kml or
-// the companion tables is a finding: it is printed and the run aborts.
+// the companion tables is a finding: it is printed and the run aborts. The plain run works on one thread, the
+// other on several.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,10 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace tambrix;
   InputDraw draw(data, size);
   const testing::GeneratedProject project = testing::GenerateProject(draw);
+  // The plain run on one thread, the other with its work split over several: the threads may change nothing.
   const testing::WholeRun plain =
-      testing::RunWholeConversion(project.files, run::Shortcuts::kPlain, value::PosixFiles(), project.answers);
+      testing::RunWholeConversion(project.files, run::Shortcuts::kPlain, value::PosixFiles(), project.answers, 1);
   const testing::WholeRun taken =
-      testing::RunWholeConversion(project.files, run::Shortcuts::kTaken, value::PosixFiles(), project.answers);
+      testing::RunWholeConversion(project.files, run::Shortcuts::kTaken, value::PosixFiles(), project.answers, 4);
   if (const auto difference = testing::FirstDifference(plain, taken)) {
     std::fprintf(stderr, "shortcuts differ: %s\n", difference->c_str());
     std::abort();

@@ -4,7 +4,8 @@
 // failure repeats; it names the seed and the first difference. Most projects pass the tables' check and
 // reach the walk; the others meet each of its alerts, some answered Default to go on to the walk. The
 // counts of complete runs and shortcut accepts have floors, so that a check added before the walk cannot
-// shrink what the test compares without a failure.
+// shrink what the test compares without a failure. The plain run does its work on one thread, the run with
+// shortcuts splits it over several, so every difference the threads could make shows too.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,9 @@ using testing::DocumentDisagrees;
 using testing::GeneratedProject;
 using testing::WholeRun;
 
+// Fixed rather than the machine's, so that a machine of two cores splits the work as far.
+constexpr int kSeveralThreads = 4;
+
 TEST(KmlShortcutsDifferential, GeneratedProjectsGiveWhatTheStatementsGive) {
   constexpr std::uint32_t kProjects = 400;
   // Near what the projects reached before the tables were checked (128 complete, 3,374 accepts).
@@ -48,9 +52,9 @@ TEST(KmlShortcutsDifferential, GeneratedProjectsGiveWhatTheStatementsGive) {
     auto draw = [&engine](std::uint32_t bound) { return static_cast<std::uint32_t>(engine() % bound); };
     const GeneratedProject project = testing::GenerateProject(draw);
     const WholeRun plain = testing::RunWholeConversion(project.files, Shortcuts::kPlain, value::PosixFiles(),
-                                                       project.answers);
+                                                       project.answers, 1);
     const WholeRun taken = testing::RunWholeConversion(project.files, Shortcuts::kTaken, value::PosixFiles(),
-                                                       project.answers);
+                                                       project.answers, kSeveralThreads);
     if (const auto difference = testing::FirstDifference(plain, taken)) {
       ADD_FAILURE() << "seed " << seed << ": " << *difference;
     }

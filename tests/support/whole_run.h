@@ -72,9 +72,10 @@ inline std::string ReadWhole(const std::filesystem::path& path) {
 }
 
 // Runs the conversion on `project` in a fresh directory, the geocoder file's name typed at the prompt,
-// every file call through `files` and every alert answered by `alert` (its texts are not collected).
+// every file call through `files` and every alert answered by `alert` (its texts are not collected); the
+// run's work split over `threads` threads, or as many as the program takes on this machine when 0.
 inline WholeRun RunWholeConversion(const ProjectFiles& project, run::Shortcuts shortcuts, value::FileSystem& files,
-                                   value::Alert& alert) {
+                                   value::Alert& alert, int threads = 0) {
   ScratchDir dir;
   for (const auto& [name, bytes] : project) {
     std::ofstream(name, std::ios::binary) << bytes;
@@ -86,6 +87,7 @@ inline WholeRun RunWholeConversion(const ProjectFiles& project, run::Shortcuts s
     run::Program program(
         backend, files, alert, [&outcome](std::string_view text) { outcome.errors.append(text); },
         {.shortcuts = shortcuts});
+    if (threads > 0) program.GetRuntime().work_threads = threads;
     try {
       outcome.status = program.Run();
     } catch (const run::BrokenAssumption& broken) {
@@ -103,9 +105,9 @@ inline WholeRun RunWholeConversion(const ProjectFiles& project, run::Shortcuts s
 
 // The same with every alert answered from `answers`, as CyclingAlert does, and its texts collected.
 inline WholeRun RunWholeConversion(const ProjectFiles& project, run::Shortcuts shortcuts, value::FileSystem& files,
-                                   const std::vector<std::string>& answers) {
+                                   const std::vector<std::string>& answers, int threads = 0) {
   CyclingAlert alert(answers);
-  WholeRun outcome = RunWholeConversion(project, shortcuts, files, static_cast<value::Alert&>(alert));
+  WholeRun outcome = RunWholeConversion(project, shortcuts, files, static_cast<value::Alert&>(alert), threads);
   outcome.alerts = alert.shown;
   return outcome;
 }
