@@ -176,6 +176,9 @@ void WithWords(std::size_t words, Body body) {
 // Records from the read image are counted in parts of at least this many, each into its own tally; the
 // tallies are then added together in the parts' order.
 constexpr std::size_t kLeastRecordsOfAPart = 256;
+// Past this many threads the pass is bound by memory (the page cache's pages come in at the rate of the
+// memory): field_tally_bench and whole runs at a million mentions were no faster on eight than on four.
+constexpr int kMostThreads = 4;
 // A part lets the pages it read go every this many bytes, so that the pass leaves little of a large
 // table resident, whatever the number of threads.
 constexpr std::size_t kReleaseSpan = std::size_t{1} << 20;
@@ -192,7 +195,6 @@ void CountPart(const Table& table, const Field& field, const char* records, std:
     constexpr std::size_t kWords = decltype(words)::value;
     for (std::size_t from = first; from < end; from += per_release) {
       const std::size_t to = std::min(end, from + per_release);
-      table.PrefetchImageBytes(records + from * length, (to - from) * length);
       for (std::size_t record = from; record < to; ++record) {
         const char* bytes = records + record * length;
         tally.template Add<kWords>(nullable && table.HoldsNull(field, bytes) ? blank.data() : bytes + offset);
@@ -219,6 +221,7 @@ std::optional<TrimmedCounts> CountTrimmedEquals(Workspace& workspace, std::strin
   // The image's pages come in without a copy, on every thread at once; a table read from the file, or one
   // that waits to write a record back, is read in blocks on this thread.
   if (const char* records = table->ImageRecords(1, table->RecordCount())) {
+    threads = std::min(threads, kMostThreads);
     const std::size_t parts = PartsFor(threads, count, kLeastRecordsOfAPart);
     std::vector<Tally> tallies;
     tallies.reserve(parts);

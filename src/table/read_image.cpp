@@ -50,19 +50,6 @@ void ReadImage::Release(const char* bytes, std::size_t count) const {
   if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
 }
 
-void ReadImage::Prefetch(const char* bytes, std::size_t count) const {
-#ifdef MADV_POPULATE_READ
-  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(bytes) & ~(page - 1);
-  const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(bytes) + count;
-  // A failure (an older system, or a file cut under the image) leaves the pages to be faulted in as read.
-  if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_READ);
-#else
-  static_cast<void>(bytes);
-  static_cast<void>(count);
-#endif
-}
-
 // The pages are clean file pages: dropping them costs nothing but a page-cache fault on the next touch.
 void ReadImage::DropPages() {
   ::madvise(const_cast<char*>(base_), size_, MADV_DONTNEED);

@@ -47,9 +47,6 @@ class ReadImage {
   // all: a pass that reads a large range once then leaves little of it resident. It changes nothing the
   // image keeps, so threads reading other parts of the image may call it at once.
   void Release(const char* bytes, std::size_t count) const;
-  // Maps the pages of such bytes in one call, where the system can, rather than fault by fault when they are
-  // read: a pass over a large range on several threads then does not queue up on page faults.
-  void Prefetch(const char* bytes, std::size_t count) const;
 
  private:
   void Touch(std::uint64_t offset, std::size_t count);

@@ -55,7 +55,6 @@ class RecordSource {
     return image_.Holds(OffsetOf(first), size) ? image_.At(OffsetOf(first), size) : nullptr;
   }
   void ReleaseImageBytes(const char* bytes, std::size_t count) const { image_.Release(bytes, count); }
-  void PrefetchImageBytes(const char* bytes, std::size_t count) const { image_.Prefetch(bytes, count); }
   // The bytes of record `number` (1 to the count), or nullptr when they cannot be read whole.
   const char* Record(std::int64_t number);
   // Records first .. first + count - 1 into `into`; false when they cannot be read whole.

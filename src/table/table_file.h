@@ -166,8 +166,6 @@ class Table {
   // Lets the pages of `count` bytes of such a view go, so that a pass that reads a large table once keeps
   // little of it resident; any thread may call it while others read other bytes of the view.
   void ReleaseImageBytes(const char* bytes, std::size_t count) const { records_.ReleaseImageBytes(bytes, count); }
-  // Maps the pages of such bytes at once, before a pass reads them; any thread, as ReleaseImageBytes.
-  void PrefetchImageBytes(const char* bytes, std::size_t count) const { records_.PrefetchImageBytes(bytes, count); }
 
   // Where a walk down the numeric field `index`, from record `first` on, stops: at the first record whose
   // field holds more than 0, at the first record it was about to step past when the termination flag went
