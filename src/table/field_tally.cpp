@@ -181,7 +181,7 @@ constexpr std::size_t kLeastRecordsOfAPart = 256;
 constexpr int kMostThreads = 4;
 // A part lets the pages it read go every this many bytes, so that the pass leaves little of a large
 // table resident, whatever the number of threads.
-constexpr std::size_t kReleaseSpan = std::size_t{1} << 20;
+constexpr std::size_t kReleaseSpan = std::size_t{256} << 10;
 
 // The count of records [first, end) of `records` (the image's bytes of every record, deletion flag first).
 void CountPart(const Table& table, const Field& field, const char* records, std::size_t first, std::size_t end,
@@ -222,7 +222,9 @@ std::optional<TrimmedCounts> CountTrimmedEquals(Workspace& workspace, std::strin
   // that waits to write a record back, is read in blocks on this thread.
   if (const char* records = table->ImageRecords(1, table->RecordCount())) {
     threads = std::min(threads, kMostThreads);
-    const std::size_t parts = PartsFor(threads, count, kLeastRecordsOfAPart);
+    // One part a thread: the parts' records cost the same, and each part's tally holds every distinct value.
+    const std::size_t parts =
+        std::min(PartsFor(threads, count, kLeastRecordsOfAPart), static_cast<std::size_t>(std::max(threads, 1)));
     std::vector<Tally> tallies;
     tallies.reserve(parts);
     for (std::size_t part = 0; part < parts; ++part) tallies.emplace_back(width);
