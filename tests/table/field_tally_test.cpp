@@ -71,7 +71,7 @@ TEST(FieldTally, CountsAcrossBlocksAndSeesTheChangedRecord) {
 }
 
 // A value whose null bit is set counts as a blank one, in every part.
-TEST(FieldTally, NullValuesCountAsBlank) {
+TEST(FieldTally, NullValuesCountAsBlankOnOneAndSeveralThreads) {
   constexpr int kNullable = 0x02;
   std::vector<std::string> records;
   for (int i = 0; i < 3000; ++i) {
@@ -94,7 +94,7 @@ TEST(FieldTally, NullValuesCountAsBlank) {
 // The tally reads and compares values a word at a time: values that differ only in their last bytes or
 // only in length, padding that spans words, the narrowest and widest fields, bytes above 0x7F, and more
 // values than its first table holds; on one thread, and in parts on several, whose tallies are added.
-TEST(FieldTally, ValuesAcrossWidthsAndWords) {
+TEST(FieldTally, ValuesAcrossWidthsAndWordsOnOneAndSeveralThreads) {
   struct Case {
     std::string name;
     int width;
