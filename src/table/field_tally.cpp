@@ -180,8 +180,10 @@ constexpr std::size_t kLeastRecordsOfAPart = 256;
 // memory): field_tally_bench and whole runs at a million mentions were no faster on eight than on four.
 constexpr int kMostThreads = 4;
 // A part lets the pages it read go every this many bytes, so that the pass leaves little of a large
-// table resident, whatever the number of threads.
-constexpr std::size_t kReleaseSpan = std::size_t{256} << 10;
+// table resident, whatever the number of threads. Each letting go interrupts the other threads' cores to
+// forget the pages' mappings: every 256 KiB that cost a run at 1 % a tenth more processor time than every
+// MiB, and every 4 MiB kept more of the table resident for no gain.
+constexpr std::size_t kReleaseSpan = std::size_t{1} << 20;
 
 // The count of records [first, end) of `records` (the image's bytes of every record, deletion flag first).
 void CountPart(const Table& table, const Field& field, const char* records, std::size_t first, std::size_t end,
