@@ -182,8 +182,8 @@ constexpr int kMostThreads = 4;
 // A part lets the pages it read go every this many bytes, so that the pass leaves little of a large
 // table resident, whatever the number of threads. Each letting go interrupts the other threads' cores to
 // forget the pages' mappings: every 256 KiB that cost a run at 1 % a tenth more processor time than every
-// MiB, and every 4 MiB kept more of the table resident for no gain.
-constexpr std::size_t kReleaseSpan = std::size_t{1} << 20;
+// MiB, which kept 4 MB more resident at the peak than every 512 KiB (1.3 ms of processor time less).
+constexpr std::size_t kReleaseSpan = std::size_t{512} << 10;
 
 // The count of records [first, end) of `records` (the image's bytes of every record, deletion flag first).
 void CountPart(const Table& table, const Field& field, const char* records, std::size_t first, std::size_t end,
@@ -193,6 +193,7 @@ void CountPart(const Table& table, const Field& field, const char* records, std:
   const bool nullable = field.null_bit >= 0;
   const auto offset = static_cast<std::size_t>(field.offset);
   const std::size_t per_release = std::max<std::size_t>(1, kReleaseSpan / length);
+  std::size_t released = first;  // the records before it are let go
   WithWords(tally.Words(), [&](auto words) {
     constexpr std::size_t kWords = decltype(words)::value;
     for (std::size_t from = first; from < end; from += per_release) {
@@ -201,9 +202,15 @@ void CountPart(const Table& table, const Field& field, const char* records, std:
         const char* bytes = records + record * length;
         tally.template Add<kWords>(nullable && table.HoldsNull(field, bytes) ? blank.data() : bytes + offset);
       }
-      table.ReleaseImageBytes(records + from * length, (to - from) * length);
+      // A page read maps the whole of the large block of the page cache it lies in, which may reach back into
+      // the span before: the pages are let go a span behind the reading, and the rest at the end.
+      if (from - first >= per_release) {
+        table.ReleaseImageBytes(records + released * length, (from - per_release - released) * length);
+        released = from - per_release;
+      }
     }
   });
+  table.ReleaseImageBytes(records + released * length, (end - released) * length);
 }
 
 }  // namespace
