@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -87,16 +88,28 @@ struct Session {
   ~Session() { CloseAll(workspace); }
 };
 
-// state.range(0): the width of COUNTRY; state.range(1): the threads.
+// The kB of files' pages this process has mapped in memory (RssFile), or -1 where the system does not say.
+double ResidentFileKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("RssFile:")) return std::stod(line.substr(8));
+  }
+  return -1;
+}
+
+// state.range(0): the width of COUNTRY; state.range(1): the threads. `resident_mb` is what the passes left
+// of the table's pages in memory: the tally lets them go as it reads.
 void BM_CountTrimmedEquals(benchmark::State& state) {
   Session session(static_cast<std::size_t>(state.range(0)));
   const auto threads = static_cast<int>(state.range(1));
+  const double resident_before = ResidentFileKb();
   std::size_t distinct = 0;
   for (auto _ : state) {
     const auto counts = CountTrimmedEquals(session.workspace, "COUNTRY", threads);
     distinct = counts->size();
     benchmark::DoNotOptimize(distinct);
   }
+  state.counters["resident_mb"] = (ResidentFileKb() - resident_before) / 1024;
   state.counters["distinct"] = static_cast<double>(distinct);
   state.counters["ns_per_record"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * kRecords,
