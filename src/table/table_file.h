@@ -242,8 +242,8 @@ template <typename Visit>
 bool Table::ForEachFieldBytes(FieldIndex index, Visit visit) {
   const Field& field = FieldAt(index);
   const std::string blank(static_cast<std::size_t>(field.width), field.storage == FieldStorage::kText ? ' ' : '\0');
-  // A single pass reads the records in large blocks: streaming through a block read costs far less than
-  // walking the mapped image page by page, and it leaves no pages of the image resident.
+  // A single pass reads the records in large blocks, which leaves no pages of the image resident; it costs
+  // about what one thread's walk over the mapped image costs (a pass split over threads reads ImageRecords).
   const std::int64_t per_block = std::max<std::int64_t>(1, static_cast<std::int64_t>(kPassBlock / record_length_));
   std::string block;
   for (std::int64_t first = 1; first <= RecordCount(); first += per_block) {

@@ -1,6 +1,7 @@
 #include "table/field_tally.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -88,6 +89,24 @@ TEST(FieldTally, NullValuesCountAsBlankOnOneAndSeveralThreads) {
     const std::map<std::string, std::int64_t> sorted(counts->begin(), counts->end());
     EXPECT_EQ(sorted, (std::map<std::string, std::int64_t>{{"Paris", 1000}, {"", 1000}, {"Oslo", 1000}}))
         << "threads " << threads;
+  }
+}
+
+// Another program cuts the table while it is counted through its image: the pages past the cut read as zeros,
+// and the tally declines, on one thread and on several, so that the caller's walk meets the read error.
+TEST(FieldTally, ATableCutUnderTheImageIsNotCountedOnOneAndSeveralThreads) {
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    TableTest t;
+    std::vector<std::string> records;
+    for (int i = 0; i < 3000; ++i) records.push_back(" place" + std::to_string(i % 9) + std::string(14, ' '));
+    WriteFile("cut.dbf", DbfBytes({{"COUNTRY", 'C', 20, 0}}, records));
+    ASSERT_TRUE(UseArea(t.workspace, "cut", Access::kReadOnly));
+    ASSERT_TRUE(CountTrimmedEquals(t.workspace, "COUNTRY", threads).has_value());
+    ASSERT_EQ(::truncate("cut.dbf", 8192), 0);
+    EXPECT_FALSE(CountTrimmedEquals(t.workspace, "COUNTRY", threads).has_value());
+    t.test_faults.faults.EndQuietly();
+    CloseAll(t.workspace);
   }
 }
 
