@@ -230,6 +230,10 @@ std::optional<TrimmedCounts> CountTrimmedEquals(Workspace& workspace, std::strin
   // The image's pages come in without a copy, on every thread at once; a table read from the file, or one
   // that waits to write a record back, is read in blocks on this thread.
   if (const char* records = table->ImageRecords(1, table->RecordCount())) {
+    // A cut by another program before the pass takes the image's last page: its last byte, read here, shows
+    // it (the page reads as zeros, the image is lost) before the parts could meet it on several threads.
+    static_cast<void>(*static_cast<const volatile char*>(records + count * table->RecordLength() - 1));
+    if (table->ImageLost()) return std::nullopt;
     threads = std::min(threads, kMostThreads);
     // One part a thread: the parts' records cost the same, and each part's tally holds every distinct value.
     const std::size_t parts =
