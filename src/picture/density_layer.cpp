@@ -77,6 +77,11 @@ void DensityLayer::AddCurve(const Curve& curve, double shrink, double width) {
   }
 }
 
+void DensityLayer::Add(const DensityLayer& other) {
+  for (std::size_t k = 0; k < rows_.size(); ++k) rows_[k] += other.rows_[k];
+  for (std::size_t k = 0; k < columns_.size(); ++k) columns_[k] += other.columns_[k];
+}
+
 std::vector<float> DensityLayer::Held() const {
   const auto width = static_cast<std::size_t>(width_);
   const auto height = static_cast<std::size_t>(height_);

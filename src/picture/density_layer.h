@@ -27,6 +27,9 @@ class DensityLayer {
   // Every piece of `curve`, its pixels multiplied by `shrink` to the grid's.
   void AddCurve(const Curve& curve, double shrink, double width);
 
+  // What `other`, a layer of the same size, holds, added to this one's cells.
+  void Add(const DensityLayer& other);
+
   int Width() const { return width_; }
   int Height() const { return height_; }
   // What the pixel (x, y) holds.

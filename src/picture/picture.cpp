@@ -15,6 +15,7 @@
 #include "picture/link_curve.h"
 #include "picture/great_circle.h"
 #include "picture/name_placement.h"
+#include "picture/parts_on_threads.h"
 #include "picture/png_file.h"
 #include "picture/ring_clip.h"
 #include "picture/svg_text.h"
@@ -60,6 +61,11 @@ constexpr double kDenseDensityAlpha = 0.9;
 // map under one name.
 constexpr double kWidestName = 0.4;
 constexpr int kDensityCell = 3;
+// The links are accumulated in parts of at least this many, each into a layer of its own, the layers then
+// added in the parts' order: a map of fewer links is one part; above, up to kMostDensityParts parts, each of
+// which a thread of its own can accumulate (a part's layer is about a megabyte).
+constexpr std::size_t kLeastDensityPart = 16384;
+constexpr std::size_t kMostDensityParts = 8;
 constexpr double kTurn = 360;
 
 // Only once DrawPicture has found the library loaded.
@@ -162,9 +168,9 @@ const char* ProjectionName(Projection projection) {
 
 class Painter {
  public:
-  Painter(cairo_t* cr, const Frame& frame, const MapContent& map, PictureFormat format)
+  Painter(cairo_t* cr, const Frame& frame, const MapContent& map, PictureFormat format, int threads)
       : cr_(cr), frame_(frame), map_(map), dots_(DotSizesFor(map, frame)), svg_(format == PictureFormat::kSvg),
-        scale_(OutlineScaleFor(frame)) {}
+        scale_(OutlineScaleFor(frame)), threads_(threads) {}
 
   void Paint(std::string_view figures, LinkDrawing drawing) {
     Cairo().save(cr_);
@@ -330,14 +336,21 @@ class Painter {
   // memory a curve walks through, which is what accumulating costs, a density needs no finer grain, and
   // squares of a few shades keep the PNG's compression quick.
   void DensityLinks() {
-    DensityLayer layer((frame_.width + kDensityCell - 1) / kDensityCell,
-                       (frame_.height + kDensityCell - 1) / kDensityCell);
-    constexpr double kShrink = 1.0 / kDensityCell;
-    Curve curve;
-    for (const Link& link : map_.links) {
-      TraceLink(link.from, link.to, frame_, kDensityCell * kDensityTolerance, curve);
-      layer.AddCurve(curve, kShrink, LinePixels(link.width));
-    }
+    const std::size_t links = map_.links.size();
+    const std::size_t parts = std::clamp<std::size_t>(links / kLeastDensityPart, 1, kMostDensityParts);
+    std::vector<DensityLayer> layers(parts, DensityLayer((frame_.width + kDensityCell - 1) / kDensityCell,
+                                                         (frame_.height + kDensityCell - 1) / kDensityCell));
+    RunPictureParts(threads_, parts, [this, links, parts, &layers](std::size_t part) {
+      constexpr double kShrink = 1.0 / kDensityCell;
+      Curve curve;
+      for (std::size_t k = part * links / parts; k < (part + 1) * links / parts; ++k) {
+        const Link& link = map_.links[k];
+        TraceLink(link.from, link.to, frame_, kDensityCell * kDensityTolerance, curve);
+        layers[part].AddCurve(curve, kShrink, LinePixels(link.width));
+      }
+    });
+    DensityLayer& layer = layers.front();
+    for (std::size_t part = 1; part < parts; ++part) layer.Add(layers[part]);
     std::vector<std::uint32_t> pixels = layer.Image(map_.line_colour, kSparseDensityAlpha, kDenseDensityAlpha);
     Image(pixels, layer.Width(), layer.Height(), 0, 0, kDensityCell, kDensityCell, false);
   }
@@ -566,6 +579,7 @@ class Painter {
   const DotSizes dots_;
   const bool svg_;
   const OutlineScale scale_;
+  const int threads_;
   const Measure measure_;
   std::string svg_texts_;
 };
@@ -618,12 +632,13 @@ std::optional<UnloadedLibrary> PictureLibraryFailure() {
   return UnloadedLibrary{kCairoLibrary, std::string(CairoLoadFailure())};
 }
 
-std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, std::string_view figures) {
-  return DrawPicture(map, format, figures, LinkDrawingFor(map.links.size()));
+std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, std::string_view figures,
+                                 int threads) {
+  return DrawPicture(map, format, figures, LinkDrawingFor(map.links.size()), threads);
 }
 
 std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, std::string_view figures,
-                                 LinkDrawing links) {
+                                 LinkDrawing links, int threads) {
   if (LoadedCairo() == nullptr) return std::nullopt;
   Drawn drawn;
   drawn.frame = FrameAround(map);
@@ -640,7 +655,7 @@ std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, st
   if (Cairo().surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
   {
     Context cr(Cairo().create(surface.get()));
-    Painter painter(cr.get(), drawn.frame, map, format);
+    Painter painter(cr.get(), drawn.frame, map, format, threads);
     painter.Paint(figures, links);
     drawn.links = links;
     if (Cairo().status(cr.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;

@@ -84,9 +84,11 @@ std::optional<UnloadedLibrary> PictureLibraryFailure();
 // The picture of `map` with `figures` and the way its links are drawn as its caption, or none when cairo
 // could not be loaded or failed (out of memory, say). The map is framed on its places and links
 // (geo_frame.h); the caption's strip lies below. The links are drawn as `links` says: as LinkDrawingFor the map's links unless a
-// measurement asks.
-std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, std::string_view figures);
+// measurement asks. Its independent work is done on up to `threads` threads; the bytes are the same whatever
+// their number.
 std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, std::string_view figures,
-                                 LinkDrawing links);
+                                 int threads = 1);
+std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, std::string_view figures,
+                                 LinkDrawing links, int threads = 1);
 
 }  // namespace tambrix::picture

@@ -137,7 +137,7 @@ class OutputWriter {
             error = LibraryFailure(*unloaded);
             return false;
           }
-          drawn = picture::DrawPicture(*map, format, figures);
+          drawn = picture::DrawPicture(*map, format, figures, runtime_.work_threads);
           if (!drawn) error = Failure(kGenWrite, output_.file, 0);
           return drawn.has_value();
         })) {
