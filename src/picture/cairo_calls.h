@@ -22,6 +22,7 @@ namespace tambrix::picture {
   CALL(fill) \
   CALL(fill_preserve) \
   CALL(get_source) \
+  CALL(get_target) \
   CALL(image_surface_create) \
   CALL(image_surface_create_for_data) \
   CALL(image_surface_get_data) \
@@ -52,6 +53,8 @@ namespace tambrix::picture {
   CALL(surface_destroy) \
   CALL(surface_finish) \
   CALL(surface_flush) \
+  CALL(surface_mark_dirty) \
+  CALL(surface_set_device_offset) \
   CALL(surface_status) \
   CALL(svg_surface_create_for_stream) \
   CALL(svg_surface_set_document_unit) \

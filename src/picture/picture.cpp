@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <numeric>
@@ -67,6 +68,17 @@ constexpr int kDensityCell = 3;
 constexpr std::size_t kLeastDensityPart = 16384;
 constexpr std::size_t kMostDensityParts = 8;
 constexpr double kTurn = 360;
+// The dots and names of a PNG are drawn in this many bands of the map's rows, each on a thread of its own.
+constexpr std::size_t kBands = 16;
+// How far a name's halo reaches out of its letters, and how far anti-aliasing may reach out of a shape.
+constexpr double kHaloReach = 1.5;
+constexpr double kInkMargin = 2;
+
+// Rows of the map's pixels, from `top` to before `bottom`.
+struct Rows {
+  double top;
+  double bottom;
+};
 
 // Only once DrawPicture has found the library loaded.
 const CairoCalls& Cairo() { return *LoadedCairo(); }
@@ -371,31 +383,44 @@ class Painter {
     Cairo().surface_finish(image.get());
   }
 
-  void Dot(Pixel at, double radius) {
-    Cairo().new_sub_path(cr_);
-    Cairo().arc(cr_, at.x, at.y, radius, 0, 2 * std::numbers::pi);
+  void Dot(Pixel at, double radius) { Dot(cr_, at, radius); }
+  static void Dot(cairo_t* cr, Pixel at, double radius) {
+    Cairo().new_sub_path(cr);
+    Cairo().arc(cr, at.x, at.y, radius, 0, 2 * std::numbers::pi);
   }
 
-  // A light ring under every dot first, then the dots, so that no ring covers another place's dot.
-  void Dots() {
-    for (const Place& place : map_.places) Dot(frame_.Project(place.at), dots_.Radius(place.scale) + 1);
-    Cairo().set_source_rgba(cr_, 1, 1, 1, 0.85);
-    Cairo().fill(cr_);
-    SetColour(cr_, kDotColour);
+  // A light ring under every dot first, then the dots, so that no ring covers another place's dot; of those
+  // that reach `rows`.
+  void Dots(cairo_t* cr, const Rows& rows) const {
+    const auto reaches = [&rows](Pixel at, double radius) {
+      return at.y + radius + kInkMargin > rows.top && at.y - radius - kInkMargin < rows.bottom;
+    };
     for (const Place& place : map_.places) {
-      Dot(frame_.Project(place.at), dots_.Radius(place.scale));
-      Cairo().fill(cr_);  // one shape a place, so that the SVG holds one element a dot
+      const Pixel at = frame_.Project(place.at);
+      const double radius = dots_.Radius(place.scale) + 1;
+      if (reaches(at, radius)) Dot(cr, at, radius);
+    }
+    Cairo().set_source_rgba(cr, 1, 1, 1, 0.85);
+    Cairo().fill(cr);
+    SetColour(cr, kDotColour);
+    for (const Place& place : map_.places) {
+      const Pixel at = frame_.Project(place.at);
+      const double radius = dots_.Radius(place.scale);
+      if (!reaches(at, radius)) continue;
+      Dot(cr, at, radius);
+      Cairo().fill(cr);  // one shape a place, so that the SVG holds one element a dot
     }
   }
 
   // The text of the current path with a light halo round its letters.
-  void Halo() {
-    Cairo().set_line_width(cr_, 3);
-    Cairo().set_line_join(cr_, CAIRO_LINE_JOIN_ROUND);
-    Cairo().set_source_rgba(cr_, 1, 1, 1, 0.85);
-    Cairo().stroke_preserve(cr_);
-    SetColour(cr_, kLabelColour);
-    Cairo().fill(cr_);
+  void Halo() { Halo(cr_); }
+  static void Halo(cairo_t* cr) {
+    Cairo().set_line_width(cr, 2 * kHaloReach);
+    Cairo().set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    Cairo().set_source_rgba(cr, 1, 1, 1, 0.85);
+    Cairo().stroke_preserve(cr);
+    SetColour(cr, kLabelColour);
+    Cairo().fill(cr);
   }
 
   // Text whose baseline starts at (x, y), with a light halo: drawn, or written as an SVG text element.
@@ -441,26 +466,58 @@ class Painter {
       SetColour(cr_, kLabelColour);
       Cairo().stroke(cr_);
     }
-    Dots();
     // The box holds the ink with a pixel round it.
     const auto origin = [&extents](const PlacedName& name) {
       const cairo_text_extents_t& e = extents[name.place];
       return Pixel{name.box.left + 1 - e.x_bearing, name.box.top + 1 - e.y_bearing};
     };
     if (svg_) {
+      Dots(cr_, {-kTurn, frame_.height + kTurn});
       for (const PlacedName& name : placed) {
         svg_texts_ += SvgText(origin(name).x, origin(name).y, texts[name.place], {kLabelSize, kLabelColour});
       }
       return;
     }
-    // All the names as one path, haloed and filled at once: a crowded map has hundreds.
-    Cairo().select_font_face(cr_, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    Cairo().set_font_size(cr_, kLabelSize);
-    for (const PlacedName& name : placed) {
-      Cairo().move_to(cr_, origin(name).x, origin(name).y);
-      Cairo().text_path(cr_, texts[name.place].c_str());
-    }
-    Halo();
+    // The dots and names are most of what a crowded map costs to draw: each band of the map's rows is drawn
+    // on a thread, with what reaches it. The bands are always the same, whatever the number of threads.
+    Cairo().surface_flush(Cairo().get_target(cr_));
+    RunPictureParts(threads_, kBands, [&](std::size_t band) {
+      const Rows rows{std::floor(static_cast<double>(band) * frame_.height / kBands),
+                      std::floor(static_cast<double>(band + 1) * frame_.height / kBands)};
+      InBand(rows, [&](cairo_t* cr) {
+        Dots(cr, rows);
+        // All the names as one path, haloed and filled at once: a crowded map has hundreds.
+        Cairo().select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        Cairo().set_font_size(cr, kLabelSize);
+        for (const PlacedName& name : placed) {
+          if (name.box.bottom + kInkMargin + kHaloReach <= rows.top ||
+              name.box.top - kInkMargin - kHaloReach >= rows.bottom) {
+            continue;
+          }
+          Cairo().move_to(cr, origin(name).x, origin(name).y);
+          Cairo().text_path(cr, texts[name.place].c_str());
+        }
+        Halo(cr);
+      });
+    });
+    Cairo().surface_mark_dirty(Cairo().get_target(cr_));
+  }
+
+  // `draw` called with a context of its own that draws on the map's `rows` of the PNG's pixels, and only
+  // there, where the picture's own context would draw the same.
+  void InBand(const Rows& rows, const std::function<void(cairo_t*)>& draw) const {
+    cairo_surface_t* const target = Cairo().get_target(cr_);
+    const int stride = Cairo().image_surface_get_stride(target);
+    const auto top = static_cast<int>(rows.top);
+    Surface band(Cairo().image_surface_create_for_data(
+        Cairo().image_surface_get_data(target) + static_cast<std::ptrdiff_t>(top) * stride, CAIRO_FORMAT_RGB24,
+        frame_.width, static_cast<int>(rows.bottom) - top, stride));
+    Cairo().surface_set_device_offset(band.get(), 0, -rows.top);
+    Context cr(Cairo().create(band.get()));
+    Cairo().rectangle(cr.get(), 0, rows.top, frame_.width, rows.bottom - rows.top);
+    Cairo().clip(cr.get());
+    draw(cr.get());
+    Cairo().surface_flush(band.get());
   }
 
   // Text fitted to `room` pixels: in a smaller size when it is too wide, cut with an ellipsis when even the
