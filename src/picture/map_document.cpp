@@ -1,8 +1,14 @@
 #include "picture/map_document.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <optional>
+#include <utility>
+#include <vector>
+
+#include "picture/parts_on_threads.h"
 
 namespace tambrix::picture {
 
@@ -75,6 +81,24 @@ std::string Unescaped(std::string_view text) {
   return plain;
 }
 
+// The stretches a reader on several threads reads are at least this long: shorter ones would cost more to
+// hand to a thread than to read.
+constexpr std::size_t kLeastStretch = 64 * 1024;
+
+// The start of the first line at or after `from` that is "<Placemark>" but for blanks round it; npos if none.
+std::size_t PlacemarkLineFrom(std::string_view lines, std::size_t from) {
+  constexpr std::string_view kOpen = "<Placemark>";
+  for (std::size_t at = lines.find(kOpen, from); at != std::string_view::npos; at = lines.find(kOpen, at + 1)) {
+    std::size_t start = at;
+    while (start > 0 && Blank(lines[start - 1])) --start;
+    if (start > 0 && lines[start - 1] != '\n') continue;
+    std::size_t end = at + kOpen.size();
+    while (end < lines.size() && Blank(lines[end])) ++end;
+    if (end < lines.size() && lines[end] == '\n' && start >= from) return start;
+  }
+  return std::string_view::npos;
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -85,22 +109,99 @@ int HexDigit(char c) {
 }  // namespace
 
 void DocumentReader::Read(std::string_view bytes) {
-  while (!bytes.empty()) {
+  if (!partial_.empty()) {
     const void* found = std::memchr(bytes.data(), '\n', bytes.size());
     if (found == nullptr) {
       partial_.append(bytes);
       return;
     }
     const auto length = static_cast<std::size_t>(static_cast<const char*>(found) - bytes.data());
-    if (partial_.empty()) {
-      Line(bytes.substr(0, length));
-    } else {
-      partial_.append(bytes.substr(0, length));
-      Line(partial_);
-      partial_.clear();
-    }
+    partial_.append(bytes.substr(0, length));
+    Line(partial_);
+    partial_.clear();
     bytes.remove_prefix(length + 1);
   }
+  const std::size_t last = bytes.rfind('\n');
+  if (last == std::string_view::npos) {
+    partial_.assign(bytes);
+    return;
+  }
+  const std::string_view lines = bytes.substr(0, last + 1);
+  if (threads_ > 1 && lines.size() >= 2 * kLeastStretch) {
+    LinesInStretches(lines);
+  } else {
+    Lines(lines);
+  }
+  partial_.assign(bytes.substr(last + 1));
+}
+
+void DocumentReader::Lines(std::string_view lines) {
+  while (!lines.empty()) {
+    const auto length = static_cast<std::size_t>(
+        static_cast<const char*>(std::memchr(lines.data(), '\n', lines.size())) - lines.data());
+    Line(lines.substr(0, length));
+    lines.remove_prefix(length + 1);
+  }
+}
+
+void DocumentReader::LinesInStretches(std::string_view lines) {
+  const std::size_t wanted = std::min(static_cast<std::size_t>(threads_), lines.size() / kLeastStretch);
+  std::vector<std::size_t> starts{0};
+  for (std::size_t k = 1; k < wanted; ++k) {
+    const std::size_t start = PlacemarkLineFrom(lines, std::max(starts.back() + 1, k * lines.size() / wanted));
+    if (start == std::string_view::npos) break;
+    starts.push_back(start);
+  }
+  starts.push_back(lines.size());
+  const std::size_t stretches = starts.size() - 1;
+  std::vector<DocumentReader>& readers = stretch_readers_;
+  if (readers.size() < stretches - 1) readers.resize(stretches - 1);
+  const auto stretch = [&lines, &starts](std::size_t k) {
+    return lines.substr(starts[k], starts[k + 1] - starts[k]);
+  };
+  RunPictureParts(threads_, stretches, [&](std::size_t k) {
+    if (k == 0) {
+      Lines(stretch(0));
+    } else {
+      readers[k - 1].Lines(stretch(k));
+    }
+  });
+  for (std::size_t k = 1; k < stretches; ++k) {
+    if (inside_ == Inside::kNothing) {
+      Continue(readers[k - 1]);
+    } else {
+      Lines(stretch(k));  // its "<Placemark>" was text: read on from where the stretch before ended
+      readers[k - 1] = DocumentReader();
+    }
+  }
+}
+
+void DocumentReader::Continue(DocumentReader& next) {
+  content_.places.insert(content_.places.end(), std::make_move_iterator(next.content_.places.begin()),
+                         std::make_move_iterator(next.content_.places.end()));
+  content_.links.insert(content_.links.end(), next.content_.links.begin(), next.content_.links.end());
+  if (!colour_read_ && next.colour_read_) {
+    content_.line_colour = next.content_.line_colour;
+    content_.line_alpha = next.content_.line_alpha;
+    colour_read_ = true;
+  }
+  inside_ = next.inside_;
+  point_ = next.point_;
+  point_valid_ = next.point_valid_;
+  point_at_ = next.point_at_;
+  name_ = next.name_;
+  value_ = next.value_;
+  line_points_ = next.line_points_;
+  line_valid_ = next.line_valid_;
+  // Empty for the next stretch, its memory kept.
+  next.content_.places.clear();
+  next.content_.links.clear();
+  next.colour_read_ = false;
+  next.inside_ = Inside::kNothing;
+  next.point_ = false;
+  next.point_valid_ = false;
+  next.line_points_.clear();
+  next.line_valid_ = true;
 }
 
 MapContent DocumentReader::Finish() {
@@ -110,7 +211,7 @@ MapContent DocumentReader::Finish() {
     Line(last);
   }
   MapContent content = std::move(content_);
-  *this = DocumentReader();
+  *this = DocumentReader(threads_);
   return content;
 }
 

@@ -27,6 +27,11 @@ using MapContent = map::MapContent;
 
 class DocumentReader {
  public:
+  // A reader that reads up to `threads` stretches of the bytes it is given at once: each stretch but the first
+  // from a line "<Placemark>" on, read as the start of a document would be, and read again after the stretch
+  // before it when that one ended inside a name, a CDATA section or a list of coordinates. What it reads is the
+  // same whatever the number of threads and however the bytes come in pieces.
+  explicit DocumentReader(int threads = 1) : threads_(threads) {}
   // The next bytes of the document.
   void Read(std::string_view bytes);
   // What the document held, its last line included; the reader starts afresh.
@@ -34,11 +39,21 @@ class DocumentReader {
 
  private:
   enum class Inside { kNothing, kName, kCdata, kLineCoordinates };
+  // Whole lines, each ended by its "\n".
+  void Lines(std::string_view lines);
+  // Whole lines, in stretches on the threads.
+  void LinesInStretches(std::string_view lines);
+  // What a reader of the stretch after this one's read found, this one having ended outside any element's
+  // text: its places and links after these, its placemark the one being read. `next` is left empty.
+  void Continue(DocumentReader& next);
   void Line(std::string_view line);
   void EndPlacemark();
   // The first link's <color>.
   void Colour(std::string_view aabbggrr);
 
+  int threads_;
+  // The readers of the stretches after the first, kept from one block to the next with their memory.
+  std::vector<DocumentReader> stretch_readers_;
   std::string partial_;  // a line not ended yet
   MapContent content_;
   bool colour_read_ = false;

@@ -9,12 +9,6 @@ namespace tambrix::run {
 
 using namespace tambrix::value;
 
-namespace {
-
-constexpr std::int64_t kReadBlock = 1 << 20;
-
-}  // namespace
-
 std::string TemporaryOutputName(const std::string& file) { return file + ".tmp"; }
 
 std::optional<OutputFailure> WriteCommittedOutput(FileOps& files, const std::string& file, std::string_view bytes) {
@@ -47,20 +41,21 @@ std::optional<OutputFailure> WriteCommittedOutput(FileOps& files, const std::str
   return std::nullopt;
 }
 
-std::optional<OutputFailure> ReadDocumentBack(FileOps& files, const std::function<void(std::string_view)>& consume) {
+std::optional<OutputFailure> ReadDocumentBack(FileOps& files, const std::function<void(std::string_view)>& consume,
+                                              std::int64_t block_bytes) {
   const std::string document(kResultFile);
   const int in = files.Open(document);
   if (in == FileOps::kNoFile) return OutputFailure{kGenOpen, document, files.LastError()};
-  std::string block(static_cast<std::size_t>(kReadBlock), ' ');
+  std::string block(static_cast<std::size_t>(block_bytes), ' ');
   for (;;) {
-    const std::int64_t read = files.Read(in, block, kReadBlock);
+    const std::int64_t read = files.Read(in, block, block_bytes);
     if (files.LastError() != 0) {
       const OutputFailure failure{kGenRead, document, files.LastError()};
       files.Close(in);
       return failure;
     }
     consume(std::string_view(block.data(), static_cast<std::size_t>(read)));
-    if (read < kReadBlock) break;
+    if (read < block_bytes) break;
   }
   files.Close(in);
   return std::nullopt;

@@ -6,6 +6,7 @@
 // folder committed, so that a power cut after it finds the whole output under its name. Beside it the other
 // step the outputs share: the committed document read back, for those drawn or made from its bytes.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,9 +33,11 @@ struct OutputFailure {
 std::optional<OutputFailure> WriteCommittedOutput(value::FileOps& files, const std::string& file,
                                                   std::string_view bytes);
 
-// vorlaxen.kml read through, each block given to `consume`; nothing when it was read whole, else the failure
-// (kGenOpen or kGenRead of vorlaxen.kml).
+// vorlaxen.kml read through in blocks of `block` bytes, each given to `consume`; nothing when it was read whole,
+// else the failure (kGenOpen or kGenRead of vorlaxen.kml).
+inline constexpr std::int64_t kDocumentBlock = 1 << 20;
 std::optional<OutputFailure> ReadDocumentBack(value::FileOps& files,
-                                              const std::function<void(std::string_view)>& consume);
+                                              const std::function<void(std::string_view)>& consume,
+                                              std::int64_t block = kDocumentBlock);
 
 }  // namespace tambrix::run

@@ -1,5 +1,6 @@
 #include "run/outputs_phase.h"
 
+#include <cstdint>
 #include <functional>
 #include <future>
 #include <optional>
@@ -25,6 +26,8 @@ namespace {
 
 constexpr int kPictureSubcode = 2030;
 constexpr int kExportSubcode = 2031;
+// The document is read back for a picture in blocks of this size when its reader has several threads.
+constexpr std::int64_t kPictureDocumentBlock = 8 << 20;
 // The call levels a failure's trace names.
 constexpr std::string_view kPictureLevel = "PICTURE";
 constexpr std::string_view kExportLevel = "EXPORT";
@@ -119,8 +122,11 @@ class OutputWriter {
   bool Picture(std::vector<std::string>& encoded) {
     std::optional<picture::MapContent> map;
     if (!RetryWhileAsked(runtime_.faults, [&](RunError& error) {
-          picture::DocumentReader reader;
-          if (!Succeeded(ReadDocumentBack(files_, [&reader](std::string_view block) { reader.Read(block); }), error)) {
+          picture::DocumentReader reader(runtime_.work_threads);
+          // Blocks large enough that each of the reader's threads gets a stretch worth handing over.
+          const std::int64_t block = runtime_.work_threads > 1 ? kPictureDocumentBlock : kDocumentBlock;
+          if (!Succeeded(ReadDocumentBack(files_, [&reader](std::string_view bytes) { reader.Read(bytes); }, block),
+                         error)) {
             return false;
           }
           map = reader.Finish();
