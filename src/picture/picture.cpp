@@ -722,7 +722,7 @@ std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, st
     Cairo().surface_flush(surface.get());
     if (!AppendPng(Cairo().image_surface_get_data(surface.get()), Cairo().image_surface_get_width(surface.get()),
                    Cairo().image_surface_get_height(surface.get()), Cairo().image_surface_get_stride(surface.get()),
-                   drawn.bytes)) {
+                   drawn.bytes, threads)) {
       return std::nullopt;
     }
   } else {
