@@ -85,6 +85,68 @@ TEST(DocumentReader, GivesTheSameMapWhereverTheBlocksEnd) {
   }
 }
 
+// A document long enough to be read in stretches: places, then links, as the run writes them, where many lines
+// "<Placemark>" are text (inside a name, a description's CDATA, or a link's coordinates) rather than a
+// placemark's start, and the first link, far from the start, holds the line colour.
+std::string LongDocument() {
+  std::string document = "<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<kml>\r\n  <Document>\r\n   <Folder>\r\n";
+  constexpr int kEach = 900;
+  for (int k = 0; k < kEach; ++k) {
+    const std::string at = std::to_string(k % 360 - 180) + ".5, " + std::to_string(k % 140 - 70) + ".25";
+    document += k % 3 == 0 ? PointPlacemark(at, "Place\n     <Placemark>\r\n" + std::to_string(k), "1.50")
+                           : PointPlacemark(at, "Place " + std::to_string(k), std::to_string(k % 7) + ".00");
+  }
+  for (int k = 0; k < kEach; ++k) {
+    const std::string from = std::to_string(k % 300 - 150) + ".5, 10.0";
+    const std::string to = std::to_string(k % 200 - 100) + ".5, -20.0";
+    const std::string colour = k == 0 ? "80123456" : "ffff55ff";
+    switch (k % 4) {
+      case 0: document += LinkPlacemark("A\r\n     <Placemark>\r\n       <Point>\r\n---B", colour, "1.50", from, to); break;
+      case 1: document += LinkPlacemark("C---D", colour, "2.25", from + ", 0\r\n     <Placemark>\r\n           " + to, to);
+              break;
+      default: document += LinkPlacemark("E---F", colour, std::to_string(k % 5) + ".75", from, to); break;
+    }
+  }
+  return document + "    </Folder>\r\n </Document>\r\n</kml>";
+}
+
+void ExpectSameMaps(const MapContent& got, const MapContent& expected) {
+  ASSERT_EQ(got.places.size(), expected.places.size());
+  for (std::size_t k = 0; k < got.places.size(); ++k) {
+    SCOPED_TRACE("place " + std::to_string(k));
+    EXPECT_EQ(got.places[k].name, expected.places[k].name);
+    EXPECT_EQ(got.places[k].at.lon, expected.places[k].at.lon);
+    EXPECT_EQ(got.places[k].at.lat, expected.places[k].at.lat);
+    EXPECT_EQ(got.places[k].scale, expected.places[k].scale);
+  }
+  ASSERT_EQ(got.links.size(), expected.links.size());
+  for (std::size_t k = 0; k < got.links.size(); ++k) {
+    SCOPED_TRACE("link " + std::to_string(k));
+    EXPECT_EQ(got.links[k].from.lon, expected.links[k].from.lon);
+    EXPECT_EQ(got.links[k].to.lat, expected.links[k].to.lat);
+    EXPECT_EQ(got.links[k].width, expected.links[k].width);
+  }
+  EXPECT_EQ(got.line_colour, expected.line_colour);
+  EXPECT_EQ(got.line_alpha, expected.line_alpha);
+}
+
+// However many threads read it, and in whatever blocks it comes, a document gives the one reader's map.
+TEST(DocumentReader, GivesTheSameMapOnSeveralThreads) {
+  const std::string document = LongDocument();
+  const MapContent expected = ReadDocument(document);
+  ASSERT_EQ(expected.places.size(), 900u);
+  ASSERT_EQ(expected.links.size(), 675u);  // those whose coordinates hold a line of text are left out
+  EXPECT_EQ(expected.line_alpha, 0x80);
+  for (const int threads : {2, 3, 8}) {
+    for (const std::size_t block : {document.size(), std::size_t{200'000}, std::size_t{131'111}}) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, blocks of " + std::to_string(block));
+      DocumentReader reader(threads);
+      for (std::size_t at = 0; at < document.size(); at += block) reader.Read(document.substr(at, block));
+      ExpectSameMaps(reader.Finish(), expected);
+    }
+  }
+}
+
 TEST(DocumentReader, AnEmptyMapKeepsTheDocumentsLineColour) {
   const MapContent map = ReadDocument("<?xml version=\"1.0\" standalone=\"yes\"?>\r\n<kml>\r\n</kml>");
   EXPECT_TRUE(map.places.empty());

@@ -19,6 +19,7 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -392,6 +393,49 @@ const Drawing& Drawn(const NetworkCase& c) {
         Drawing{png->frame, png->links, Png(png->bytes), ReadSvg(svg->bytes)});
   }
   return *drawn[k];
+}
+
+const NetworkCase& NetworkNamed(const std::string& label) {
+  for (const NetworkCase& c : Networks()) {
+    if (c.label == label) return c;
+  }
+  ADD_FAILURE() << "no network " << label;
+  return Networks().front();
+}
+
+// An SVG without the numbers the drawing library gives its surfaces and images, which count all those the
+// process has made so far and so differ from one drawing to the next.
+std::string WithoutSurfaceNumbers(const std::string& picture) {
+  static const std::regex kNumbered("(surface|image)[0-9]+");
+  return std::regex_replace(picture, kNumbered, "$1");
+}
+
+// The picture's work on threads (its links accumulated in parts, its document's rows drawn in bands, its PNG
+// deflated in pieces) leaves its bytes as one thread's, in either format: for maps whose links are stroked,
+// accumulated in one part, and in several.
+TEST(PictureReadBack, TheSameBytesWhateverTheNumberOfThreads) {
+  const MapContent dense = Crowded(2000, 50'000, 5);
+  const struct {
+    std::string label;
+    const MapContent* map;
+  } cases[] = {
+      {"the bundled example", &NetworkNamed("the bundled example").map},
+      {"2,000 places", &NetworkNamed("2,000 places").map},
+      {"2,000 places and 50,000 links", &dense},
+  };
+  for (const auto& c : cases) {
+    for (const PictureFormat format : {PictureFormat::kPng, PictureFormat::kSvg}) {
+      SCOPED_TRACE(c.label + (format == PictureFormat::kPng ? ", PNG" : ", SVG"));
+      const auto one = DrawPicture(*c.map, format, c.label, 1);
+      ASSERT_TRUE(one.has_value());
+      for (const int threads : {3, 8}) {
+        const auto several = DrawPicture(*c.map, format, c.label, threads);
+        ASSERT_TRUE(several.has_value());
+        EXPECT_TRUE(WithoutSurfaceNumbers(several->bytes) == WithoutSurfaceNumbers(one->bytes))
+            << threads << " threads";
+      }
+    }
+  }
 }
 
 bool HasStyle(const SvgPath& path, const std::string& part) { return path.style.find(part) != std::string::npos; }
