@@ -21,6 +21,8 @@ namespace tambrix::picture {
   CALL(destroy) \
   CALL(fill) \
   CALL(fill_preserve) \
+  CALL(get_fill_rule) \
+  CALL(get_line_cap) \
   CALL(get_source) \
   CALL(get_target) \
   CALL(image_surface_create) \

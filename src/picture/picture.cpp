@@ -514,6 +514,9 @@ class Painter {
         frame_.width, static_cast<int>(rows.bottom) - top, stride));
     Cairo().surface_set_device_offset(band.get(), 0, -rows.top);
     Context cr(Cairo().create(band.get()));
+    // What the picture's context was left with that the drawing does not set again.
+    Cairo().set_line_cap(cr.get(), Cairo().get_line_cap(cr_));
+    Cairo().set_fill_rule(cr.get(), Cairo().get_fill_rule(cr_));
     Cairo().rectangle(cr.get(), 0, rows.top, frame_.width, rows.bottom - rows.top);
     Cairo().clip(cr.get());
     draw(cr.get());
