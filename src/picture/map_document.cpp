@@ -168,6 +168,7 @@ void DocumentReader::LinesInStretches(std::string_view lines) {
   });
   for (std::size_t k = 1; k < stretches; ++k) {
     if (inside_ == Inside::kNothing) {
+      EndLinkRun();
       Continue(readers[k - 1]);
     } else {
       Lines(stretch(k));  // its "<Placemark>" was text: read on from where the stretch before ended
@@ -179,7 +180,7 @@ void DocumentReader::LinesInStretches(std::string_view lines) {
 void DocumentReader::Continue(DocumentReader& next) {
   content_.places.insert(content_.places.end(), std::make_move_iterator(next.content_.places.begin()),
                          std::make_move_iterator(next.content_.places.end()));
-  content_.links.insert(content_.links.end(), next.content_.links.begin(), next.content_.links.end());
+  link_runs_.push_back(std::move(next.content_.links));
   if (!colour_read_ && next.colour_read_) {
     content_.line_colour = next.content_.line_colour;
     content_.line_alpha = next.content_.line_alpha;
@@ -195,7 +196,7 @@ void DocumentReader::Continue(DocumentReader& next) {
   line_valid_ = next.line_valid_;
   // Empty for the next stretch, its memory kept.
   next.content_.places.clear();
-  next.content_.links.clear();
+  next.content_.links = {};
   next.colour_read_ = false;
   next.inside_ = Inside::kNothing;
   next.point_ = false;
@@ -204,11 +205,25 @@ void DocumentReader::Continue(DocumentReader& next) {
   next.line_valid_ = true;
 }
 
+void DocumentReader::EndLinkRun() {
+  if (!content_.links.empty()) link_runs_.push_back(std::move(content_.links));
+  content_.links = {};
+}
+
 MapContent DocumentReader::Finish() {
   if (!partial_.empty()) {
     const std::string last = std::move(partial_);
     partial_.clear();
     Line(last);
+  }
+  if (!link_runs_.empty()) {
+    EndLinkRun();
+    std::vector<std::size_t> starts{0};
+    for (const std::vector<Link>& run : link_runs_) starts.push_back(starts.back() + run.size());
+    content_.links.resize(starts.back());
+    RunPictureParts(threads_, link_runs_.size(), [this, &starts](std::size_t k) {
+      std::copy(link_runs_[k].begin(), link_runs_[k].end(), content_.links.begin() + static_cast<std::ptrdiff_t>(starts[k]));
+    });
   }
   MapContent content = std::move(content_);
   *this = DocumentReader(threads_);

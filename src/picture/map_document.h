@@ -54,6 +54,10 @@ class DocumentReader {
   int threads_;
   // The readers of the stretches after the first, kept from one block to the next with their memory.
   std::vector<DocumentReader> stretch_readers_;
+  // Once stretches are read, the links in runs in the document's order, content_.links the last, all joined
+  // at the end: joining each stretch's on would copy them all again whenever the vector grows.
+  std::vector<std::vector<Link>> link_runs_;
+  void EndLinkRun();
   std::string partial_;  // a line not ended yet
   MapContent content_;
   bool colour_read_ = false;
