@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <future>
 #include <memory>
 #include <numbers>
 #include <numeric>
@@ -198,15 +199,22 @@ class Painter {
       Coast();
       Borders();
       StrokedLinks();
+      DotsAndNames(LaidOutNames());
     } else {
-      // The coast and the borders above the layer, so that it never hides where land and sea meet.
+      // The links are accumulated on the other threads while this one draws the land and lays the names out.
+      std::future<std::vector<std::uint32_t>> density =
+          std::async(threads_ > 1 ? std::launch::async : std::launch::deferred,
+                     [this] { return DensityPixels(std::max(threads_ - 1, 1)); });
       Cairo().fill(cr_);
-      DensityLinks();
+      const NameLayout names = LaidOutNames();
+      std::vector<std::uint32_t> pixels = density.get();
+      Image(pixels, DensityColumns(), DensityRows(), 0, 0, kDensityCell, kDensityCell, false);
+      // The coast and the borders above the layer, so that it never hides where land and sea meet.
       OutlinePath(LandRings(scale_), true);
       Coast();
       Borders();
+      DotsAndNames(names);
     }
-    DotsAndNames();
     Cairo().restore(cr_);
     Caption(std::string(figures) + (drawing == LinkDrawing::kStrokes ? "; links drawn as lines"
                                                                        : "; links drawn as a density layer"),
@@ -347,12 +355,15 @@ class Painter {
   // The layer's cells are kDensityCell pixels square, each painted as a square of one shade: a ninth of the
   // memory a curve walks through, which is what accumulating costs, a density needs no finer grain, and
   // squares of a few shades keep the PNG's compression quick.
-  void DensityLinks() {
+  int DensityColumns() const { return (frame_.width + kDensityCell - 1) / kDensityCell; }
+  int DensityRows() const { return (frame_.height + kDensityCell - 1) / kDensityCell; }
+
+  // The density layer's image, its links accumulated on up to `threads` threads.
+  std::vector<std::uint32_t> DensityPixels(int threads) const {
     const std::size_t links = map_.links.size();
     const std::size_t parts = std::clamp<std::size_t>(links / kLeastDensityPart, 1, kMostDensityParts);
-    std::vector<DensityLayer> layers(parts, DensityLayer((frame_.width + kDensityCell - 1) / kDensityCell,
-                                                         (frame_.height + kDensityCell - 1) / kDensityCell));
-    RunPictureParts(threads_, parts, [this, links, parts, &layers](std::size_t part) {
+    std::vector<DensityLayer> layers(parts, DensityLayer(DensityColumns(), DensityRows()));
+    RunPictureParts(threads, parts, [this, links, parts, &layers](std::size_t part) {
       constexpr double kShrink = 1.0 / kDensityCell;
       Curve curve;
       for (std::size_t k = part * links / parts; k < (part + 1) * links / parts; ++k) {
@@ -363,8 +374,7 @@ class Painter {
     });
     DensityLayer& layer = layers.front();
     for (std::size_t part = 1; part < parts; ++part) layer.Add(layers[part]);
-    std::vector<std::uint32_t> pixels = layer.Image(map_.line_colour, kSparseDensityAlpha, kDenseDensityAlpha);
-    Image(pixels, layer.Width(), layer.Height(), 0, 0, kDensityCell, kDensityCell, false);
+    return layer.Image(map_.line_colour, kSparseDensityAlpha, kDenseDensityAlpha);
   }
 
   // ARGB32 `pixels`, `columns` by `rows`, painted at (x, y) with each pixel `sx` by `sy`, smoothed or not.
@@ -436,11 +446,17 @@ class Painter {
     Halo();
   }
 
-  // The names placed (name_placement.h), their leaders, the dots over those, and the names over the dots.
-  void DotsAndNames() {
-    std::vector<NameToPlace> names;
+  // The names, cut to fit where they must be, measured and placed (name_placement.h).
+  struct NameLayout {
     std::vector<std::string> texts;
     std::vector<cairo_text_extents_t> extents;
+    std::vector<PlacedName> placed;
+  };
+  NameLayout LaidOutNames() const {
+    std::vector<NameToPlace> names;
+    NameLayout layout;
+    std::vector<std::string>& texts = layout.texts;
+    std::vector<cairo_text_extents_t>& extents = layout.extents;
     names.reserve(map_.places.size());
     for (const Place& place : map_.places) {
       texts.push_back(Drawable(place.name));
@@ -452,7 +468,15 @@ class Painter {
       names.push_back({frame_.Project(place.at), dots_.Radius(place.scale) + 1, place.scale,
                        texts.back().empty() ? 0 : extents.back().width, extents.back().height});
     }
-    const std::vector<PlacedName> placed = PlaceNames(names, frame_.width, frame_.height);
+    layout.placed = PlaceNames(names, frame_.width, frame_.height);
+    return layout;
+  }
+
+  // The names laid out, their leaders, the dots over those, and the names over the dots.
+  void DotsAndNames(const NameLayout& layout) {
+    const std::vector<std::string>& texts = layout.texts;
+    const std::vector<cairo_text_extents_t>& extents = layout.extents;
+    const std::vector<PlacedName>& placed = layout.placed;
     // The leaders under the dots, so that a line that must pass a dot leaves it whole; the names above.
     bool leaders = false;
     for (const PlacedName& name : placed) {
