@@ -201,10 +201,11 @@ class Painter {
       StrokedLinks();
       DotsAndNames(LaidOutNames());
     } else {
-      // The links are accumulated on the other threads while this one draws the land and lays the names out.
+      // The links are accumulated on threads of their own while this one draws the land and lays the names
+      // out, which costs far less.
       std::future<std::vector<std::uint32_t>> density =
           std::async(threads_ > 1 ? std::launch::async : std::launch::deferred,
-                     [this] { return DensityPixels(std::max(threads_ - 1, 1)); });
+                     [this] { return DensityPixels(threads_); });
       Cairo().fill(cr_);
       const NameLayout names = LaidOutNames();
       std::vector<std::uint32_t> pixels = density.get();
