@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <memory>
@@ -71,6 +72,7 @@ constexpr std::size_t kMostDensityParts = 8;
 constexpr double kTurn = 360;
 // The dots and names of a PNG are drawn in this many bands of the map's rows, each on a thread of its own.
 constexpr std::size_t kBands = 16;
+constexpr double kBandMargin = 4;
 // How far a name's halo reaches out of its letters, and how far anti-aliasing may reach out of a shape.
 constexpr double kHaloReach = 1.5;
 constexpr double kInkMargin = 2;
@@ -191,15 +193,15 @@ class Painter {
     Cairo().clip(cr_);
     SetColour(cr_, kSeaColour);
     Cairo().paint(cr_);
-    OutlinePath(LandRings(scale_), true);
+    PathOf(cr_, land_, true);
     Cairo().set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
     SetColour(cr_, kLandColour);
     if (drawing == LinkDrawing::kStrokes) {
       Cairo().fill_preserve(cr_);
-      Coast();
-      Borders();
+      Coast(cr_);
+      Borders(cr_);
       StrokedLinks();
-      DotsAndNames(LaidOutNames());
+      Above(nullptr, LaidOutNames());
     } else {
       // The links are accumulated on threads of their own while this one draws the land and lays the names
       // out, which costs far less.
@@ -208,13 +210,8 @@ class Painter {
                      [this] { return DensityPixels(threads_); });
       Cairo().fill(cr_);
       const NameLayout names = LaidOutNames();
-      std::vector<std::uint32_t> pixels = density.get();
-      Image(pixels, DensityColumns(), DensityRows(), 0, 0, kDensityCell, kDensityCell, false);
-      // The coast and the borders above the layer, so that it never hides where land and sea meet.
-      OutlinePath(LandRings(scale_), true);
-      Coast();
-      Borders();
-      DotsAndNames(names);
+      const std::vector<std::uint32_t> pixels = density.get();
+      Above(&pixels, names);
     }
     Cairo().restore(cr_);
     Caption(std::string(figures) + (drawing == LinkDrawing::kStrokes ? "; links drawn as lines"
@@ -229,9 +226,11 @@ class Painter {
 
  private:
   // Every run of the outline, once for each whole turn at which it falls in a plain frame, cut to the map
-  // (and a little beyond, so that the cut's own edges stay out of sight).
-  void OutlinePath(const std::vector<GeoRun>& runs, bool closed) {
+  // (and a little beyond, so that the cut's own edges stay out of sight): the rings of land, or the runs of
+  // the borders' lines that pass over the map.
+  std::vector<std::vector<Pixel>> OutlineShapes(const std::vector<GeoRun>& runs, bool closed) const {
     const Box bounds{-2, -2, frame_.width + 2.0, frame_.height + 2.0};
+    std::vector<std::vector<Pixel>> shapes;
     std::vector<Pixel> points;
     for (const GeoRun& run : runs) {
       for (int turns = -2; turns <= 2; ++turns) {
@@ -275,23 +274,18 @@ class Painter {
           continue;
         }
         if (closed) {
-          Ring(ClippedRing(points, bounds));
+          std::vector<Pixel> ring = ClippedRing(points, bounds);
+          if (ring.size() >= 3) shapes.push_back(std::move(ring));
         } else {
-          Lines(points, bounds);
+          Lines(points, bounds, shapes);
         }
       }
     }
+    return shapes;
   }
 
-  void Ring(const std::vector<Pixel>& ring) {
-    if (ring.size() < 3) return;
-    Cairo().move_to(cr_, ring.front().x, ring.front().y);
-    for (std::size_t k = 1; k < ring.size(); ++k) Cairo().line_to(cr_, ring[k].x, ring[k].y);
-    Cairo().close_path(cr_);
-  }
-
-  // The runs of an open line that pass over the map.
-  void Lines(const std::vector<Pixel>& line, const Box& bounds) {
+  // The runs of an open line that pass over the map, onto `runs`.
+  static void Lines(const std::vector<Pixel>& line, const Box& bounds, std::vector<std::vector<Pixel>>& runs) {
     bool drawing = false;
     for (std::size_t k = 0; k + 1 < line.size(); ++k) {
       const Box segment{std::min(line[k].x, line[k + 1].x), std::min(line[k].y, line[k + 1].y),
@@ -300,23 +294,32 @@ class Painter {
         drawing = false;
         continue;
       }
-      if (!drawing) Cairo().move_to(cr_, line[k].x, line[k].y);
-      Cairo().line_to(cr_, line[k + 1].x, line[k + 1].y);
+      if (!drawing) runs.push_back({line[k]});
+      runs.back().push_back(line[k + 1]);
       drawing = true;
     }
   }
 
-  void Coast() {
-    Cairo().set_line_width(cr_, 0.6);
-    SetColour(cr_, kCoastColour);
-    Cairo().stroke(cr_);
+  // The shapes as the current path, each closed or not.
+  static void PathOf(cairo_t* cr, const std::vector<std::vector<Pixel>>& shapes, bool closed) {
+    for (const std::vector<Pixel>& shape : shapes) {
+      Cairo().move_to(cr, shape.front().x, shape.front().y);
+      for (std::size_t k = 1; k < shape.size(); ++k) Cairo().line_to(cr, shape[k].x, shape[k].y);
+      if (closed) Cairo().close_path(cr);
+    }
   }
 
-  void Borders() {
-    OutlinePath(BorderLines(scale_), false);
-    Cairo().set_line_width(cr_, 0.5);
-    SetColour(cr_, kBorderColour);
-    Cairo().stroke(cr_);
+  static void Coast(cairo_t* cr) {
+    Cairo().set_line_width(cr, 0.6);
+    SetColour(cr, kCoastColour);
+    Cairo().stroke(cr);
+  }
+
+  void Borders(cairo_t* cr) const {
+    PathOf(cr, borders_, false);
+    Cairo().set_line_width(cr, 0.5);
+    SetColour(cr, kBorderColour);
+    Cairo().stroke(cr);
   }
 
   std::vector<std::size_t> ThinnestFirst() const {
@@ -379,17 +382,19 @@ class Painter {
   }
 
   // ARGB32 `pixels`, `columns` by `rows`, painted at (x, y) with each pixel `sx` by `sy`, smoothed or not.
-  void Image(std::vector<std::uint32_t>& pixels, int columns, int rows, double x, double y, double sx, double sy,
-             bool smooth) {
-    Surface image(Cairo().image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels.data()),
-                                                        CAIRO_FORMAT_ARGB32, columns, rows, columns * 4));
-    Cairo().save(cr_);
-    Cairo().translate(cr_, x, y);
-    Cairo().scale(cr_, sx, sy);
-    Cairo().set_source_surface(cr_, image.get(), 0, 0);
-    Cairo().pattern_set_filter(Cairo().get_source(cr_), smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
-    Cairo().paint(cr_);
-    Cairo().restore(cr_);
+  // The pixels are only read, by several bands' contexts at once.
+  static void Image(cairo_t* cr, const std::vector<std::uint32_t>& pixels, int columns, int rows, double x, double y,
+                    double sx, double sy, bool smooth) {
+    Surface image(Cairo().image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels.data())), CAIRO_FORMAT_ARGB32, columns,
+        rows, columns * 4));
+    Cairo().save(cr);
+    Cairo().translate(cr, x, y);
+    Cairo().scale(cr, sx, sy);
+    Cairo().set_source_surface(cr, image.get(), 0, 0);
+    Cairo().pattern_set_filter(Cairo().get_source(cr), smooth ? CAIRO_FILTER_BILINEAR : CAIRO_FILTER_NEAREST);
+    Cairo().paint(cr);
+    Cairo().restore(cr);
     // The surface that embeds the image (SVG) may keep a reference past this: let it copy the pixels now.
     Cairo().surface_finish(image.get());
   }
@@ -473,14 +478,22 @@ class Painter {
     return layout;
   }
 
-  // The names laid out, their leaders, the dots over those, and the names over the dots.
-  void DotsAndNames(const NameLayout& layout) {
-    const std::vector<std::string>& texts = layout.texts;
-    const std::vector<cairo_text_extents_t>& extents = layout.extents;
-    const std::vector<PlacedName>& placed = layout.placed;
+  // What lies above the links: with a density layer, the layer and the coast and borders above it, so that it
+  // never hides where land and sea meet; then the names' leaders, the dots over those, and the names over the
+  // dots. The dots and names are most of what a crowded map costs to draw: a PNG's are drawn in bands of the
+  // map's rows on the threads, each with what reaches it, the bands always the same, whatever the number of
+  // threads. (The long lines are not: one stroked in a band may be shaded a little unlike the same line
+  // stroked whole.)
+  void Above(const std::vector<std::uint32_t>* layer, const NameLayout& names) {
+    if (layer != nullptr) {
+      Image(cr_, *layer, DensityColumns(), DensityRows(), 0, 0, kDensityCell, kDensityCell, false);
+      PathOf(cr_, land_, true);
+      Coast(cr_);
+      Borders(cr_);
+    }
     // The leaders under the dots, so that a line that must pass a dot leaves it whole; the names above.
     bool leaders = false;
-    for (const PlacedName& name : placed) {
+    for (const PlacedName& name : names.placed) {
       if (!name.leader) continue;
       Cairo().move_to(cr_, name.leader_from.x, name.leader_from.y);
       Cairo().line_to(cr_, name.leader_to.x, name.leader_to.y);
@@ -491,62 +504,90 @@ class Painter {
       SetColour(cr_, kLabelColour);
       Cairo().stroke(cr_);
     }
+    if (svg_) {
+      MarksIn(cr_, {-kTurn, frame_.height + kTurn}, names);
+      return;
+    }
+    InBands([this, &names](cairo_t* cr, const Rows& rows) { MarksIn(cr, rows, names); });
+  }
+
+  // The dots and names on `cr` that reach `rows`; an SVG's names as its text elements.
+  void MarksIn(cairo_t* cr, const Rows& rows, const NameLayout& names) {
+    const auto reaches = [&rows](double top, double bottom) {
+      return bottom + kInkMargin > rows.top && top - kInkMargin < rows.bottom;
+    };
+    Dots(cr, rows);
     // The box holds the ink with a pixel round it.
-    const auto origin = [&extents](const PlacedName& name) {
-      const cairo_text_extents_t& e = extents[name.place];
+    const auto origin = [&names](const PlacedName& name) {
+      const cairo_text_extents_t& e = names.extents[name.place];
       return Pixel{name.box.left + 1 - e.x_bearing, name.box.top + 1 - e.y_bearing};
     };
     if (svg_) {
-      Dots(cr_, {-kTurn, frame_.height + kTurn});
-      for (const PlacedName& name : placed) {
-        svg_texts_ += SvgText(origin(name).x, origin(name).y, texts[name.place], {kLabelSize, kLabelColour});
+      for (const PlacedName& name : names.placed) {
+        svg_texts_ += SvgText(origin(name).x, origin(name).y, names.texts[name.place], {kLabelSize, kLabelColour});
       }
       return;
     }
-    // The dots and names are most of what a crowded map costs to draw: each band of the map's rows is drawn
-    // on a thread, with what reaches it. The bands are always the same, whatever the number of threads.
-    Cairo().surface_flush(Cairo().get_target(cr_));
-    RunPictureParts(threads_, kBands, [&](std::size_t band) {
-      const Rows rows{std::floor(static_cast<double>(band) * frame_.height / kBands),
-                      std::floor(static_cast<double>(band + 1) * frame_.height / kBands)};
-      InBand(rows, [&](cairo_t* cr) {
-        Dots(cr, rows);
-        // All the names as one path, haloed and filled at once: a crowded map has hundreds.
-        Cairo().select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-        Cairo().set_font_size(cr, kLabelSize);
-        for (const PlacedName& name : placed) {
-          if (name.box.bottom + kInkMargin + kHaloReach <= rows.top ||
-              name.box.top - kInkMargin - kHaloReach >= rows.bottom) {
-            continue;
-          }
-          Cairo().move_to(cr, origin(name).x, origin(name).y);
-          Cairo().text_path(cr, texts[name.place].c_str());
-        }
-        Halo(cr);
-      });
-    });
-    Cairo().surface_mark_dirty(Cairo().get_target(cr_));
+    // All the names as one path, haloed and filled at once: a crowded map has hundreds.
+    Cairo().select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    Cairo().set_font_size(cr, kLabelSize);
+    for (const PlacedName& name : names.placed) {
+      if (!reaches(name.box.top - kHaloReach, name.box.bottom + kHaloReach)) continue;
+      Cairo().move_to(cr, origin(name).x, origin(name).y);
+      Cairo().text_path(cr, names.texts[name.place].c_str());
+    }
+    Halo(cr);
   }
 
-  // `draw` called with a context of its own that draws on the map's `rows` of the PNG's pixels, and only
-  // there, where the picture's own context would draw the same.
-  void InBand(const Rows& rows, const std::function<void(cairo_t*)>& draw) const {
+  // `draw(cr, rows)` for each of kBands bands of the map's rows of the PNG's pixels, on the threads, with a
+  // context of its own that draws what the picture's own context would draw there. Each band is drawn on a
+  // copy of its rows and kBandMargin more either side, and only its own rows are copied back: the rasterizer
+  // may shade the last row above a surface's edge a little unlike a row inside one.
+  void InBands(const std::function<void(cairo_t*, const Rows&)>& draw) const {
     cairo_surface_t* const target = Cairo().get_target(cr_);
-    const int stride = Cairo().image_surface_get_stride(target);
-    const auto top = static_cast<int>(rows.top);
-    Surface band(Cairo().image_surface_create_for_data(
-        Cairo().image_surface_get_data(target) + static_cast<std::ptrdiff_t>(top) * stride, CAIRO_FORMAT_RGB24,
-        frame_.width, static_cast<int>(rows.bottom) - top, stride));
-    Cairo().surface_set_device_offset(band.get(), 0, -rows.top);
-    Context cr(Cairo().create(band.get()));
-    // What the picture's context was left with that the drawing does not set again.
-    Cairo().set_line_cap(cr.get(), Cairo().get_line_cap(cr_));
-    Cairo().set_fill_rule(cr.get(), Cairo().get_fill_rule(cr_));
-    Cairo().rectangle(cr.get(), 0, rows.top, frame_.width, rows.bottom - rows.top);
-    Cairo().clip(cr.get());
-    draw(cr.get());
-    Cairo().surface_flush(band.get());
+    Cairo().surface_flush(target);
+    unsigned char* const pixels = Cairo().image_surface_get_data(target);
+    const auto stride = static_cast<std::size_t>(Cairo().image_surface_get_stride(target));
+    const auto band_rows = [this](std::size_t band) {
+      return Rows{std::floor(static_cast<double>(band) * frame_.height / kBands),
+                  std::floor(static_cast<double>(band + 1) * frame_.height / kBands)};
+    };
+    const auto drawn_rows = [this, &band_rows](std::size_t band) {
+      const Rows rows = band_rows(band);
+      return Rows{std::max(0.0, rows.top - kBandMargin), std::min<double>(frame_.height, rows.bottom + kBandMargin)};
+    };
+    // Every band's copy is taken before any band is copied back.
+    std::vector<std::vector<unsigned char>> copies(kBands);
+    RunPictureParts(threads_, kBands, [&](std::size_t band) {
+      const Rows rows = drawn_rows(band);
+      copies[band].assign(pixels + static_cast<std::size_t>(rows.top) * stride,
+                          pixels + static_cast<std::size_t>(rows.bottom) * stride);
+    });
+    RunPictureParts(threads_, kBands, [&](std::size_t band) {
+      const Rows rows = drawn_rows(band);
+      const auto top = static_cast<int>(rows.top);
+      const int height = static_cast<int>(rows.bottom) - top;
+      {
+        Surface surface(Cairo().image_surface_create_for_data(copies[band].data(), CAIRO_FORMAT_RGB24, frame_.width,
+                                                              height, static_cast<int>(stride)));
+        Cairo().surface_set_device_offset(surface.get(), 0, -rows.top);
+        Context cr(Cairo().create(surface.get()));
+        // What the picture's context was left with that the drawing does not set again.
+        Cairo().set_line_cap(cr.get(), Cairo().get_line_cap(cr_));
+        Cairo().set_fill_rule(cr.get(), Cairo().get_fill_rule(cr_));
+        Cairo().rectangle(cr.get(), 0, rows.top, frame_.width, height);
+        Cairo().clip(cr.get());
+        draw(cr.get(), rows);
+        Cairo().surface_flush(surface.get());
+      }
+      const Rows own = band_rows(band);
+      std::memcpy(pixels + static_cast<std::size_t>(own.top) * stride,
+                  copies[band].data() + static_cast<std::size_t>(own.top - rows.top) * stride,
+                  static_cast<std::size_t>(own.bottom - own.top) * stride);
+    });
+    Cairo().surface_mark_dirty(target);
   }
+
 
   // Text fitted to `room` pixels: in a smaller size when it is too wide, cut with an ellipsis when even the
   // smallest is.
@@ -651,7 +692,7 @@ class Painter {
       Cairo().rectangle(cr_, x, y - 6, 4 * kShades, 12);
       SetColour(cr_, kLandColour);
       Cairo().fill(cr_);
-      Image(ramp, kShades, 1, x, y - 6, 4, 12, true);
+      Image(cr_, ramp, kShades, 1, x, y - 6, 4, 12, true);
       x += 4 * kShades + 6;
       word("many");
     }
@@ -664,6 +705,8 @@ class Painter {
   const DotSizes dots_;
   const bool svg_;
   const OutlineScale scale_;
+  const std::vector<std::vector<Pixel>> land_ = OutlineShapes(LandRings(scale_), true);
+  const std::vector<std::vector<Pixel>> borders_ = OutlineShapes(BorderLines(scale_), false);
   const int threads_;
   const Measure measure_;
   std::string svg_texts_;
