@@ -760,6 +760,12 @@ std::optional<UnloadedLibrary> PictureLibraryFailure() {
   return UnloadedLibrary{kCairoLibrary, std::string(CairoLoadFailure())};
 }
 
+void PrepareDrawing() {
+  if (LoadedCairo() == nullptr) return;
+  const Measure measure;
+  measure.Extents("ABCDEFGHIJKLMNOPQRSTUVWXYZ abcdefghijklmnopqrstuvwxyz 0123456789", kLabelSize);
+}
+
 std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, std::string_view figures,
                                  int threads) {
   return DrawPicture(map, format, figures, LinkDrawingFor(map.links.size()), threads);

@@ -81,6 +81,11 @@ struct UnloadedLibrary {
 };
 std::optional<UnloadedLibrary> PictureLibraryFailure();
 
+// The drawing library loaded and its labels' font found, opened and read for their letters and digits, so that
+// a picture drawn next need not wait for them (about ten milliseconds): for a thread of its own while the
+// picture's document is read back. Nothing when the library cannot be loaded.
+void PrepareDrawing();
+
 // The picture of `map` with `figures` and the way its links are drawn as its caption, or none when cairo
 // could not be loaded or failed (out of memory, say). The map is framed on its places and links
 // (geo_frame.h); the caption's strip lies below. The links are drawn as `links` says: as LinkDrawingFor the map's links unless a

@@ -120,6 +120,9 @@ class OutputWriter {
   }
 
   bool Picture(std::vector<std::string>& encoded) {
+    // The drawing library and its fonts made ready while the document is read back.
+    std::future<void> prepared = std::async(runtime_.work_threads > 1 ? std::launch::async : std::launch::deferred,
+                                            picture::PrepareDrawing);
     std::optional<picture::MapContent> map;
     if (!RetryWhileAsked(runtime_.faults, [&](RunError& error) {
           picture::DocumentReader reader(runtime_.work_threads);
@@ -134,6 +137,7 @@ class OutputWriter {
         })) {
       return false;
     }
+    prepared.get();
     CheckTermination(runtime_.faults);
     const std::string figures = SummaryLine(runtime_.summary);
     const picture::PictureFormat format = picture::FormatOfName(output_.file).value_or(picture::PictureFormat::kPng);
