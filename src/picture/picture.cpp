@@ -819,3 +819,10 @@ std::optional<Drawn> DrawPicture(const MapContent& map, PictureFormat format, st
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
+
+#if defined(__SANITIZE_THREAD__)
+// cairo hands its freed objects (clips, patterns, contexts) from one thread to the next through pools of atomic
+// operations inside itself, which the race checker does not see: two bands' contexts then look as if they
+// raced on the same object. Only what happens inside the library itself is passed over.
+extern "C" const char* __tsan_default_suppressions() { return "race:libcairo.so\n"; }
+#endif

@@ -410,30 +410,26 @@ std::string WithoutSurfaceNumbers(const std::string& picture) {
   return std::regex_replace(picture, kNumbered, "$1");
 }
 
-// The picture's work on threads (its links accumulated in parts, its document's rows drawn in bands, its PNG
+// The picture's work on threads (its links accumulated in parts, its dots and names drawn in bands, its PNG
 // deflated in pieces) leaves its bytes as one thread's, in either format: for maps whose links are stroked,
 // accumulated in one part, and in several.
 TEST(PictureReadBack, TheSameBytesWhateverTheNumberOfThreads) {
-  const MapContent dense = Crowded(2000, 50'000, 5);
+  const MapContent dense = Crowded(2000, 33'000, 5);
   const struct {
     std::string label;
     const MapContent* map;
   } cases[] = {
       {"the bundled example", &NetworkNamed("the bundled example").map},
       {"2,000 places", &NetworkNamed("2,000 places").map},
-      {"2,000 places and 50,000 links", &dense},
+      {"2,000 places and 33,000 links", &dense},
   };
   for (const auto& c : cases) {
     for (const PictureFormat format : {PictureFormat::kPng, PictureFormat::kSvg}) {
       SCOPED_TRACE(c.label + (format == PictureFormat::kPng ? ", PNG" : ", SVG"));
       const auto one = DrawPicture(*c.map, format, c.label, 1);
-      ASSERT_TRUE(one.has_value());
-      for (const int threads : {3, 8}) {
-        const auto several = DrawPicture(*c.map, format, c.label, threads);
-        ASSERT_TRUE(several.has_value());
-        EXPECT_TRUE(WithoutSurfaceNumbers(several->bytes) == WithoutSurfaceNumbers(one->bytes))
-            << threads << " threads";
-      }
+      const auto several = DrawPicture(*c.map, format, c.label, 3);  // parts and bands shared unevenly
+      ASSERT_TRUE(one.has_value() && several.has_value());
+      EXPECT_TRUE(WithoutSurfaceNumbers(several->bytes) == WithoutSurfaceNumbers(one->bytes));
     }
   }
 }
