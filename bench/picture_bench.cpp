@@ -92,7 +92,10 @@ void BM_ReadDocument(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * document.size()));
 }
-BENCHMARK(BM_ReadDocument)->ArgsProduct({{190'000}, {1, 4, 8}})->ArgNames({"links", "threads"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadDocument)
+    ->ArgsProduct({{190'000}, {1, 4, 8}})
+    ->ArgNames({"links", "threads"})
+    ->Unit(benchmark::kMillisecond);
 
 void Draw(benchmark::State& state, PictureFormat format, LinkDrawing links, const MapContent& map,
           int threads = 1) {

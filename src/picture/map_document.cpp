@@ -222,7 +222,8 @@ MapContent DocumentReader::Finish() {
     for (const std::vector<Link>& run : link_runs_) starts.push_back(starts.back() + run.size());
     content_.links.resize(starts.back());
     RunPictureParts(threads_, link_runs_.size(), [this, &starts](std::size_t k) {
-      std::copy(link_runs_[k].begin(), link_runs_[k].end(), content_.links.begin() + static_cast<std::ptrdiff_t>(starts[k]));
+      std::copy(link_runs_[k].begin(), link_runs_[k].end(),
+                content_.links.begin() + static_cast<std::ptrdiff_t>(starts[k]));
     });
   }
   MapContent content = std::move(content_);

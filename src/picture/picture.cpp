@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <numeric>
@@ -382,7 +383,7 @@ class Painter {
   }
 
   // ARGB32 `pixels`, `columns` by `rows`, painted at (x, y) with each pixel `sx` by `sy`, smoothed or not.
-  // The pixels are only read, by several bands' contexts at once.
+  // The pixels are only read (cairo takes them as writable).
   static void Image(cairo_t* cr, const std::vector<std::uint32_t>& pixels, int columns, int rows, double x, double y,
                     double sx, double sy, bool smooth) {
     Surface image(Cairo().image_surface_create_for_data(
@@ -505,7 +506,7 @@ class Painter {
       Cairo().stroke(cr_);
     }
     if (svg_) {
-      MarksIn(cr_, {-kTurn, frame_.height + kTurn}, names);
+      MarksIn(cr_, {-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()}, names);
       return;
     }
     InBands([this, &names](cairo_t* cr, const Rows& rows) { MarksIn(cr, rows, names); });

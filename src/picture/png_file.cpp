@@ -85,8 +85,8 @@ bool AppendPng(const std::uint8_t* pixels, int width, int height, int stride, st
   uLong check = adler32(0, nullptr, 0);
   for (std::size_t piece = 0; piece < pieces; ++piece) {
     data += deflated[piece];
-    const std::size_t rows = std::min<std::size_t>(kPieceRows, static_cast<std::size_t>(height) - std::min<std::size_t>(
-                                                                    static_cast<std::size_t>(height), piece * kPieceRows));
+    // Every piece starts within the rows, the one of an image without rows at 0.
+    const std::size_t rows = std::min(kPieceRows, static_cast<std::size_t>(height) - piece * kPieceRows);
     check = adler32_combine(check, checks[piece], static_cast<z_off_t>(rows * row_bytes));
   }
   AppendBigEndian(data, static_cast<std::uint32_t>(check));

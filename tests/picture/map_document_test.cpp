@@ -100,11 +100,12 @@ std::string LongDocument() {
     const std::string from = std::to_string(k % 300 - 150) + ".5, 10.0";
     const std::string to = std::to_string(k % 200 - 100) + ".5, -20.0";
     const std::string colour = k == 0 ? "80123456" : "ffff55ff";
-    switch (k % 4) {
-      case 0: document += LinkPlacemark("A\r\n     <Placemark>\r\n       <Point>\r\n---B", colour, "1.50", from, to); break;
-      case 1: document += LinkPlacemark("C---D", colour, "2.25", from + ", 0\r\n     <Placemark>\r\n           " + to, to);
-              break;
-      default: document += LinkPlacemark("E---F", colour, std::to_string(k % 5) + ".75", from, to); break;
+    if (k % 4 == 0) {  // a description's lines
+      document += LinkPlacemark("A\r\n     <Placemark>\r\n       <Point>\r\n---B", colour, "1.50", from, to);
+    } else if (k % 4 == 1) {  // a line among the coordinates
+      document += LinkPlacemark("C---D", colour, "2.25", from + ", 0\r\n     <Placemark>\r\n           " + to, to);
+    } else {
+      document += LinkPlacemark("E---F", colour, std::to_string(k % 5) + ".75", from, to);
     }
   }
   return document + "    </Folder>\r\n </Document>\r\n</kml>";
