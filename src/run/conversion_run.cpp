@@ -3,6 +3,7 @@
 #include "run/folder_hold.h"
 #include "run/statement_lines.h"
 #include "run/statements.h"
+#include "table/field_tally.h"
 #include "table/work_areas.h"
 
 namespace tambrix::run {
@@ -10,6 +11,20 @@ namespace tambrix::run {
 using namespace tambrix::value;
 using namespace tambrix::table;
 using namespace tambrix::console;
+
+namespace {
+
+// The KML phase counts the mentions of every place in one pass over cs2.dbf (KmlShortcuts::CountMentions);
+// begun here, on threads of its own, it runs while the answer's name is asked for and the answer is read and
+// checked, and is ready when the first place is written. A run of the statements as written counts record by
+// record, and takes none.
+void CountMentionsAhead(Runtime& runtime) {
+  Table* mentions = runtime.tables.CurrentTable();
+  if (runtime.shortcuts != Shortcuts::kTaken || mentions == nullptr) return;
+  runtime.mentions_ahead = std::make_unique<TrimmedCountsAhead>(*mentions, "COUNTRY", runtime.work_threads);
+}
+
+}  // namespace
 
 void RunTambrix(Runtime& runtime) {
   CallGuard procedure(runtime.faults.Calls(), kProcedureName);
@@ -27,6 +42,7 @@ void RunTambrix(Runtime& runtime) {
   Select(runtime, kLineSelectMentions, kMentionArea);
   At(runtime, kLineUseMentions);
   UseArea(tables, kMentionTable, Access::kReadOnly);
+  CountMentionsAhead(runtime);
   Select(runtime, kLineSelectGeocode, kGeocodeArea);
 
   GeocodePhase(runtime);
@@ -34,6 +50,7 @@ void RunTambrix(Runtime& runtime) {
   FinishingPhase(runtime);
 
   At(runtime, kLineCloseAll);
+  runtime.mentions_ahead.reset();
   CloseAll(tables);
   runtime.console.SetAlternate("OFF");
   runtime.console.SetAlternateFile("");
@@ -45,6 +62,7 @@ void RunTambrix(Runtime& runtime) {
 int CloseEverything(Runtime& runtime, int status) {
   Faults& faults = runtime.faults;
   Workspace& tables = runtime.tables;
+  runtime.mentions_ahead.reset();
   faults.EndQuietly();
   try {
     CloseAll(tables);

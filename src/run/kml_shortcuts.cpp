@@ -92,7 +92,11 @@ bool KmlShortcuts::CountMentions() {
   const Value* word = FindProgramVariable(tables_, "VWORD");
   if (word == nullptr || !word->IsString()) return false;
   if (!tally_ || tally_table_ != mentions) {
-    const std::optional<TrimmedCounts> counts = CountTrimmedEquals(tables_, "COUNTRY", runtime_.work_threads);
+    // Counted ahead since the table was opened (conversion_run.cpp), else here.
+    std::optional<TrimmedCounts> counts;
+    if (runtime_.mentions_ahead) counts = runtime_.mentions_ahead->Take(*mentions, "COUNTRY");
+    runtime_.mentions_ahead.reset();
+    if (!counts) counts = CountTrimmedEquals(tables_, "COUNTRY", runtime_.work_threads);
     tally_.reset();
     if (counts) tally_.emplace(*counts, mentions->CodePageMark());
     tally_table_ = mentions;

@@ -6,6 +6,7 @@
 // command line and what it put on the map.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "console/console.h"
 #include "map/map_content.h"
 #include "run/map_summary.h"
+#include "table/field_tally.h"
 #include "table/work_areas.h"
 #include "value/faults.h"
 #include "value/file_ops.h"
@@ -52,6 +54,9 @@ struct Runtime {
   // The threads a split of work may use (value/work_split.h): the machine's, or --threads N. Whatever their
   // number, every output is the same.
   int work_threads = value::MachineWorkThreads();
+  // The mention table's count, begun when the table is opened (conversion_run.cpp) and taken by the KML phase's
+  // shortcut; ended, at the latest, when the run closes its tables.
+  std::unique_ptr<table::TrimmedCountsAhead> mentions_ahead = nullptr;
   // How often a shortcut of the KML phase stood for its statements: for tests that compare both paths.
   std::int64_t shortcuts_taken = 0;
 };

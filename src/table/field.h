@@ -3,6 +3,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,16 @@ struct Field {
   bool nullable = false;  // the descriptor says the field may hold null (a bit of the table's null flags)
   int null_bit = -1;      // that bit, counted from bit 0 of the null flags' first byte; -1 for none
 };
+
+// Whether `field` holds null in `record`: its bit of the table's null flags (`null_flags`, the hidden field
+// that holds them, when the table has one) is set.
+inline bool FieldHoldsNull(const std::optional<Field>& null_flags, const Field& field, const char* record) {
+  if (field.null_bit < 0 || !null_flags) return false;
+  const auto byte = static_cast<std::size_t>(field.null_bit / 8);
+  if (byte >= static_cast<std::size_t>(null_flags->width)) return false;
+  const auto flags = static_cast<unsigned char>(record[static_cast<std::size_t>(null_flags->offset) + byte]);
+  return (flags >> (field.null_bit % 8) & 1) != 0;
+}
 
 // The position of a field among the fields of its table, from 0 in the order of the descriptors. Only a
 // table's lookup by name, or a walk over its fields, gives one, so an index names a field of that table;

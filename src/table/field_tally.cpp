@@ -1,12 +1,15 @@
 #include "table/field_tally.h"
 
 #include <algorithm>
+#include <system_error>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "table/memory_variables.h"
+#include "table/read_image.h"
+#include "value/mapped_pages.h"
 #include "value/string_ops.h"
 #include "value/word_bytes.h"
 #include "value/work_split.h"
@@ -185,10 +188,18 @@ constexpr int kMostThreads = 4;
 // MiB, which kept 4 MB more resident at the peak than every 512 KiB (1.3 ms of processor time less).
 constexpr std::size_t kReleaseSpan = std::size_t{512} << 10;
 
-// The count of records [first, end) of `records` (the image's bytes of every record, deletion flag first).
-void CountPart(const Table& table, const Field& field, const char* records, std::size_t first, std::size_t end,
-               Tally& tally) {
-  const std::size_t length = table.RecordLength();
+// What a pass over mapped records needs of their table: the records' length, the field counted and the null
+// flags, copied, so that a pass may outlive the table.
+struct CountedLayout {
+  std::size_t length = 0;
+  Field field;
+  std::optional<Field> null_flags;
+};
+
+// The count of records [first, end) of `records` (the mapped bytes of every record, deletion flag first).
+void CountPart(const CountedLayout& layout, const char* records, std::size_t first, std::size_t end, Tally& tally) {
+  const Field& field = layout.field;
+  const std::size_t length = layout.length;
   const std::string blank(static_cast<std::size_t>(field.width), field.storage == FieldStorage::kText ? ' ' : '\0');
   const bool nullable = field.null_bit >= 0;
   const auto offset = static_cast<std::size_t>(field.offset);
@@ -200,17 +211,55 @@ void CountPart(const Table& table, const Field& field, const char* records, std:
       const std::size_t to = std::min(end, from + per_release);
       for (std::size_t record = from; record < to; ++record) {
         const char* bytes = records + record * length;
-        tally.template Add<kWords>(nullable && table.HoldsNull(field, bytes) ? blank.data() : bytes + offset);
+        tally.template Add<kWords>(nullable && FieldHoldsNull(layout.null_flags, field, bytes) ? blank.data()
+                                                                                               : bytes + offset);
       }
       // A page read maps the whole of the large block of the page cache it lies in, which may reach back into
       // the span before: the pages are let go a span behind the reading, and the rest at the end.
       if (from - first >= per_release) {
-        table.ReleaseImageBytes(records + released * length, (from - per_release - released) * length);
+        LetGoOfMappedPages(records + released * length, (from - per_release - released) * length);
         released = from - per_release;
       }
     }
   });
-  table.ReleaseImageBytes(records + released * length, (end - released) * length);
+  LetGoOfMappedPages(records + released * length, (end - released) * length);
+}
+
+// The counts of `count` mapped records at `records`, in parts on up to `threads` threads; nullopt when their
+// mapping lost pages to another program's cut (they read as zeros), as lost() tells.
+template <typename Lost>
+std::optional<TrimmedCounts> CountMapped(const CountedLayout& layout, const char* records, std::size_t count,
+                                         int threads, Lost lost) {
+  // A cut before the pass takes the last page: its last byte, read here, shows it (the page reads as zeros,
+  // the mapping is lost) before the parts could meet it on several threads.
+  static_cast<void>(*static_cast<const volatile char*>(records + count * layout.length - 1));
+  if (lost()) return std::nullopt;
+  threads = std::min(threads, kMostThreads);
+  // One part a thread: the parts' records cost the same, and each part's tally holds every distinct value.
+  const std::size_t parts =
+      std::min(PartsFor(threads, count, kLeastRecordsOfAPart), static_cast<std::size_t>(std::max(threads, 1)));
+  const auto width = static_cast<std::size_t>(layout.field.width);
+  std::vector<Tally> tallies;
+  tallies.reserve(parts);
+  for (std::size_t part = 0; part < parts; ++part) tallies.emplace_back(width);
+  RunParts(threads, parts, [&](std::size_t part) {
+    CountPart(layout, records, count * part / parts, count * (part + 1) / parts, tallies[part]);
+  });
+  if (lost()) return std::nullopt;
+  Tally tally(width);
+  for (const Tally& part : tallies) tally.Add(part);
+  return tally.Counts();
+}
+
+// The counted field of `table`: a character field named `field`.
+std::optional<FieldIndex> CountedField(const Table& table, std::string_view field) {
+  const std::optional<FieldIndex> index = table.FindField(UpperCase(field));
+  if (!index || table.FieldAt(*index).kind != FieldKind::kCharacter) return std::nullopt;
+  return index;
+}
+
+CountedLayout LayoutOf(const Table& table, FieldIndex index) {
+  return {table.RecordLength(), table.FieldAt(index), table.NullFlags()};
 }
 
 }  // namespace
@@ -218,36 +267,18 @@ void CountPart(const Table& table, const Field& field, const char* records, std:
 std::optional<TrimmedCounts> CountTrimmedEquals(Workspace& workspace, std::string_view field, int threads) {
   Table* table = workspace.CurrentTable();
   if (table == nullptr) return std::nullopt;
-  const std::optional<FieldIndex> index = table->FindField(UpperCase(field));
-  if (!index || table->FieldAt(*index).kind != FieldKind::kCharacter) return std::nullopt;
-  const Field& counted = table->FieldAt(*index);
-  const auto width = static_cast<std::size_t>(counted.width);
+  const std::optional<FieldIndex> index = CountedField(*table, field);
+  if (!index) return std::nullopt;
   // Every value has the field's width, and only trailing spaces are trimmed, so two values are the same
   // trimmed exactly when their whole bytes are the same: the pass counts whole values, and trims each
   // distinct one once at the end.
-  Tally tally(width);
+  Tally tally(static_cast<std::size_t>(table->FieldAt(*index).width));
   const auto count = static_cast<std::size_t>(table->RecordCount());
   // The image's pages come in without a copy, on every thread at once; a table read from the file, or one
   // that waits to write a record back, is read in blocks on this thread.
   if (const char* records = table->ImageRecords(1, table->RecordCount())) {
-    // A cut by another program before the pass takes the image's last page: its last byte, read here, shows
-    // it (the page reads as zeros, the image is lost) before the parts could meet it on several threads.
-    static_cast<void>(*static_cast<const volatile char*>(records + count * table->RecordLength() - 1));
-    if (table->ImageLost()) return std::nullopt;
-    threads = std::min(threads, kMostThreads);
-    // One part a thread: the parts' records cost the same, and each part's tally holds every distinct value.
-    const std::size_t parts =
-        std::min(PartsFor(threads, count, kLeastRecordsOfAPart), static_cast<std::size_t>(std::max(threads, 1)));
-    std::vector<Tally> tallies;
-    tallies.reserve(parts);
-    for (std::size_t part = 0; part < parts; ++part) tallies.emplace_back(width);
-    RunParts(threads, parts, [&](std::size_t part) {
-      CountPart(*table, counted, records, count * part / parts, count * (part + 1) / parts, tallies[part]);
-    });
     // Read as zeros where another program cut the file: the walk the caller takes then fails as it should.
-    if (table->ImageLost()) return std::nullopt;
-    for (const Tally& part : tallies) tally.Add(part);
-    return tally.Counts();
+    return CountMapped(LayoutOf(*table, *index), records, count, threads, [table] { return table->ImageLost(); });
   }
   bool whole = true;
   WithWords(tally.Words(), [&](auto words) {
@@ -256,6 +287,46 @@ std::optional<TrimmedCounts> CountTrimmedEquals(Workspace& workspace, std::strin
   });
   if (!whole) return std::nullopt;
   return tally.Counts();
+}
+
+TrimmedCountsAhead::TrimmedCountsAhead(Table& table, std::string_view field, int threads) {
+  const std::optional<FieldIndex> index = CountedField(table, field);
+  if (!index || table.RecordCount() == 0) return;
+  mapping_ = table.MapRecordsAgain();
+  if (!mapping_) return;
+  table_ = &table;
+  field_ = UpperCase(field);
+  records_ = table.RecordCount();
+  const auto count = static_cast<std::size_t>(records_);
+  try {
+    counting_ = std::thread([this, layout = LayoutOf(table, *index), count, threads] {
+      const char* base = mapping_->base;
+      counts_ = CountMapped(layout, mapping_->records, count, threads, [base] { return MappingLost(base); });
+    });
+  } catch (const std::system_error&) {
+    End();  // no thread to be had: the count is made when asked for
+  }
+}
+
+TrimmedCountsAhead::~TrimmedCountsAhead() { End(); }
+
+void TrimmedCountsAhead::End() {
+  if (counting_.joinable()) counting_.join();
+  if (mapping_) mapping_->files->Unmap(mapping_->base, mapping_->size);
+  mapping_.reset();
+  table_ = nullptr;
+}
+
+std::optional<TrimmedCounts> TrimmedCountsAhead::Take(const Table& table, std::string_view field) {
+  if (counting_.joinable()) counting_.join();
+  std::optional<TrimmedCounts> counts;
+  if (table_ == &table && field_ == UpperCase(field) && table.ReadsFromImageAlone() &&
+      table.RecordCount() == records_) {
+    counts = std::move(counts_);
+  }
+  counts_.reset();
+  End();
+  return counts;
 }
 
 }  // namespace tambrix::table

@@ -43,7 +43,9 @@ void ReadImage::Touch(std::uint64_t offset, std::size_t count) {
   }
 }
 
-void ReadImage::Release(const char* bytes, std::size_t count) const {
+void ReadImage::Release(const char* bytes, std::size_t count) const { LetGoOfMappedPages(bytes, count); }
+
+void LetGoOfMappedPages(const char* bytes, std::size_t count) {
   const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
   const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(bytes) + page - 1) & ~(page - 1);
   const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(bytes) + count) & ~(page - 1);

@@ -62,4 +62,8 @@ class ReadImage {
   std::size_t window_budget_ = 0;
 };
 
+// The whole pages among `count` mapped bytes from `bytes` let go of: clean file pages, which cost nothing but a
+// fault from the system's cache on the next touch. Any thread may call it.
+void LetGoOfMappedPages(const char* bytes, std::size_t count);
+
 }  // namespace tambrix::table

@@ -55,6 +55,16 @@ class RecordSource {
     return image_.Holds(OffsetOf(first), size) ? image_.At(OffsetOf(first), size) : nullptr;
   }
   void ReleaseImageBytes(const char* bytes, std::size_t count) const { image_.Release(bytes, count); }
+  // A mapping of its own of the file up to the last record, for a pass that must outlive what the table does
+  // (it may be closed meanwhile); nullptr when the table is not read through its image whole or the file
+  // system maps none. The caller unmaps it through the file system, `size` bytes from the start of the file.
+  const char* MapAgain(std::uint64_t& size) {
+    if (!ImageHoldsAll() || record_count_ == 0) return nullptr;
+    size = OffsetOf(record_count_ + 1);
+    return file_.Map(size);
+  }
+  value::FileSystem& System() const { return file_.System(); }
+  std::size_t HeaderLength() const { return header_length_; }
   // The bytes of record `number` (1 to the count), or nullptr when they cannot be read whole.
   const char* Record(std::int64_t number);
   // Records first .. first + count - 1 into `into`; false when they cannot be read whole.

@@ -179,11 +179,7 @@ bool Table::ReadDescriptors(File& file) {
 }
 
 bool Table::HoldsNull(const Field& field, const char* record) const {
-  if (field.null_bit < 0 || !null_flags_) return false;
-  const auto byte = static_cast<std::size_t>(field.null_bit / 8);
-  if (byte >= static_cast<std::size_t>(null_flags_->width)) return false;
-  const auto flags = static_cast<unsigned char>(record[static_cast<std::size_t>(null_flags_->offset) + byte]);
-  return (flags >> (field.null_bit % 8) & 1) != 0;
+  return FieldHoldsNull(null_flags_, field, record);
 }
 
 // The memo file beside a table that has a memo field, named by the version's kind.

@@ -163,6 +163,22 @@ class Table {
     return ReadsFromImageAlone() && count > 0 ? records_.ImageRecords(first, count) : nullptr;
   }
   bool ImageLost() const { return records_.ImageLost(); }
+  // A mapping of the records of its own, for a pass on another thread that outlives anything the table does:
+  // `records` the first record's bytes, `base` and `size` what the caller unmaps through `files` once done.
+  struct OwnMapping {
+    const char* base = nullptr;
+    std::uint64_t size = 0;
+    const char* records = nullptr;
+    value::FileSystem* files = nullptr;
+  };
+  // nullopt when the table is written, not read through its image whole, or without records.
+  std::optional<OwnMapping> MapRecordsAgain() {
+    if (!ReadsFromImageAlone()) return std::nullopt;
+    std::uint64_t size = 0;
+    const char* base = records_.MapAgain(size);
+    if (base == nullptr) return std::nullopt;
+    return OwnMapping{base, size, base + records_.HeaderLength(), &records_.System()};
+  }
   // Lets the pages of `count` bytes of such a view go, so that a pass that reads a large table once keeps
   // little of it resident; any thread may call it while others read other bytes of the view.
   void ReleaseImageBytes(const char* bytes, std::size_t count) const { records_.ReleaseImageBytes(bytes, count); }

@@ -4,6 +4,7 @@
 // file (counting from 1). It records every call, in the order made, with the file it concerns, and keeps count
 // of descriptors and mappings still open, so that a test can tell that every way out closed what it opened.
 
+#include <unistd.h>
 #include <cerrno>
 #include <map>
 #include <string>
@@ -86,6 +87,13 @@ class FaultyFiles final : public FileSystem {
 
   // Every map of `file` fails, as on a platform that cannot map it: its reads then go to the file.
   void RefuseMaps(std::string file) { unmappable_ = std::move(file); }
+  // The `nth` map of `file` is followed at once by another program's cut of it to `size` bytes, so that the
+  // mapping loses the pages past it.
+  void CutAfterMap(std::string file, int nth, std::uint64_t size) {
+    cut_after_map_ = std::move(file);
+    maps_before_cut_ = nth;
+    cut_size_ = size;
+  }
 
   // The disk fills up once `file` is `size` bytes long: a write reaching past that puts only the bytes that
   // fit (a short count), and one starting at or past it fails with ENOSPC, as on a real full disk; bytes
@@ -217,6 +225,10 @@ class FaultyFiles final : public FileSystem {
     if (!unmappable_.empty() && open_[fd].file == unmappable_) return nullptr;
     const char* base = real_.Map(fd, size);
     if (base != nullptr) ++mappings_;
+    if (base != nullptr && !cut_after_map_.empty() && open_[fd].file == cut_after_map_ && --maps_before_cut_ == 0) {
+      const int cut = ::truncate(cut_after_map_.c_str(), static_cast<off_t>(cut_size_));
+      static_cast<void>(cut);
+    }
     return base;
   }
   void Unmap(const char* base, std::uint64_t size) override {
@@ -273,6 +285,9 @@ class FaultyFiles final : public FileSystem {
   Fault fault_;
   bool injected_ = false;
   std::string unmappable_;
+  std::string cut_after_map_;
+  int maps_before_cut_ = 0;
+  std::uint64_t cut_size_ = 0;
   std::string full_file_;
   std::uint64_t full_size_ = 0;
   bool disk_filled_ = false;

@@ -4,7 +4,12 @@
 #include <unistd.h>
 
 #include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
+#include "support/faulty_files.h"
 #include "table/dbf_fixture.h"
 #include "table/memory_variables.h"
 #include "table/names.h"
@@ -223,6 +228,95 @@ TEST(FieldTally, EveryByteDecidesAtEveryWidth) {
       EXPECT_EQ(sorted, wanted) << "threads " << threads;
     }
   }
+}
+
+}  // namespace
+}  // namespace tambrix::table
+
+namespace tambrix::table {
+namespace {
+
+std::vector<std::string> PlaceRecords(int count) {
+  std::vector<std::string> records;
+  for (int i = 0; i < count; ++i) records.push_back(" place" + std::to_string(i % 9) + std::string(14, ' '));
+  return records;
+}
+
+std::map<std::string, std::int64_t> Sorted(const std::optional<TrimmedCounts>& counts) {
+  return counts ? std::map<std::string, std::int64_t>(counts->begin(), counts->end())
+                : std::map<std::string, std::int64_t>{};
+}
+
+// A count begun ahead gives what the count at the moment gives, on one thread or several, and only to the table
+// and field it was begun for, once.
+TEST(TrimmedCountsAhead, OnOneAndSeveralThreadsItIsTheCountOfTheMoment) {
+  for (const int threads : {1, 4}) {
+    SCOPED_TRACE("threads " + std::to_string(threads));
+    TableTest t;
+    WriteFile("cs2.dbf", DbfBytes({{"COUNTRY", 'C', 20, 0}, {"OTHER", 'C', 3, 0}}, [] {
+                std::vector<std::string> records = PlaceRecords(5000);
+                for (std::string& record : records) record += "abc";
+                return records;
+              }()));
+    ASSERT_TRUE(UseArea(t.workspace, "cs2", Access::kReadOnly));
+    Table& table = *t.workspace.CurrentTable();
+    TrimmedCountsAhead ahead(table, "country", threads);
+    const auto now = CountTrimmedEquals(t.workspace, "COUNTRY", threads);
+    ASSERT_TRUE(now.has_value());
+    EXPECT_EQ(Sorted(ahead.Take(table, "COUNTRY")), Sorted(now));
+    EXPECT_FALSE(ahead.Take(table, "COUNTRY").has_value()) << "taken twice";
+    TrimmedCountsAhead other_field(table, "COUNTRY", threads);
+    EXPECT_FALSE(other_field.Take(table, "OTHER").has_value());
+    t.test_faults.faults.EndQuietly();
+    CloseAll(t.workspace);
+  }
+}
+
+// Nothing is begun for a table whose count is not the image's (a changed record waits to be written back), nor
+// for a field that is not a character one; and a table closed while its count runs leaves the count reading its
+// own mapping, let go of at the end.
+TEST(TrimmedCountsAhead, BegunOnlyForATableReadThroughItsImageAndOutlivesItsClose) {
+  TableTest t;
+  WriteFile("cs2.dbf", DbfBytes({{"COUNTRY", 'C', 20, 0}, {"N", 'N', 3, 0}}, [] {
+              std::vector<std::string> records = PlaceRecords(3000);
+              for (std::string& record : records) record += "  1";
+              return records;
+            }()));
+  ASSERT_TRUE(UseArea(t.workspace, "cs2"));
+  Table& table = *t.workspace.CurrentTable();
+  EXPECT_FALSE(TrimmedCountsAhead(table, "N", 2).Take(table, "N").has_value());
+  {
+    auto closed = std::make_unique<TrimmedCountsAhead>(table, "COUNTRY", 4);
+    t.test_faults.faults.EndQuietly();
+    CloseAll(t.workspace);
+    closed.reset();  // waits for the count, which read its own mapping
+  }
+  ASSERT_TRUE(UseArea(t.workspace, "cs2"));
+  Table& again = *t.workspace.CurrentTable();
+  Replace(t.workspace, "COUNTRY", Value("changed"));
+  TrimmedCountsAhead changed(again, "COUNTRY", 2);
+  EXPECT_FALSE(changed.Take(again, "COUNTRY").has_value());
+  t.test_faults.faults.EndQuietly();
+  CloseAll(t.workspace);
+}
+
+// Another program cuts the table right after the count's mapping is made: its pages past the cut read as
+// zeros, and the count ahead gives nothing, so that the caller's own count meets the cut.
+TEST(TrimmedCountsAhead, ATableCutUnderItsMappingGivesNothingOnSeveralThreads) {
+  testing::ScratchDir dir;
+  testing::TestFaults faults;
+  testing::FaultyFiles files;
+  files.CutAfterMap("cs2.dbf", 2, 8192);  // the table's own image first, then the count's
+  Workspace workspace(faults.faults, files, SystemClock());
+  WriteFile("cs2.dbf", DbfBytes({{"COUNTRY", 'C', 20, 0}}, PlaceRecords(3000)));
+  ASSERT_TRUE(UseArea(workspace, "cs2", Access::kReadOnly));
+  Table& table = *workspace.CurrentTable();
+  TrimmedCountsAhead ahead(table, "COUNTRY", 4);
+  EXPECT_FALSE(ahead.Take(table, "COUNTRY").has_value());
+  EXPECT_EQ(files.OpenMappings(), 1);  // the table's own
+  faults.faults.EndQuietly();
+  CloseAll(workspace);
+  EXPECT_EQ(files.OpenMappings(), 0);
 }
 
 }  // namespace
