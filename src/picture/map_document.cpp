@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "picture/parts_on_threads.h"
+#include "value/work_split.h"
 
 namespace tambrix::picture {
 
@@ -159,7 +159,7 @@ void DocumentReader::LinesInStretches(std::string_view lines) {
   const auto stretch = [&lines, &starts](std::size_t k) {
     return lines.substr(starts[k], starts[k + 1] - starts[k]);
   };
-  RunPictureParts(threads_, stretches, [&](std::size_t k) {
+  value::RunParts(threads_, stretches, [&](std::size_t k) {
     if (k == 0) {
       Lines(stretch(0));
     } else {
@@ -221,7 +221,7 @@ MapContent DocumentReader::Finish() {
     std::vector<std::size_t> starts{0};
     for (const std::vector<Link>& run : link_runs_) starts.push_back(starts.back() + run.size());
     content_.links.resize(starts.back());
-    RunPictureParts(threads_, link_runs_.size(), [this, &starts](std::size_t k) {
+    value::RunParts(threads_, link_runs_.size(), [this, &starts](std::size_t k) {
       std::copy(link_runs_[k].begin(), link_runs_[k].end(),
                 content_.links.begin() + static_cast<std::ptrdiff_t>(starts[k]));
     });

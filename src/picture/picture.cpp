@@ -19,7 +19,7 @@
 #include "picture/link_curve.h"
 #include "picture/great_circle.h"
 #include "picture/name_placement.h"
-#include "picture/parts_on_threads.h"
+#include "value/work_split.h"
 #include "picture/png_file.h"
 #include "picture/ring_clip.h"
 #include "picture/svg_text.h"
@@ -368,7 +368,7 @@ class Painter {
     const std::size_t links = map_.links.size();
     const std::size_t parts = std::clamp<std::size_t>(links / kLeastDensityPart, 1, kMostDensityParts);
     std::vector<DensityLayer> layers(parts, DensityLayer(DensityColumns(), DensityRows()));
-    RunPictureParts(threads, parts, [this, links, parts, &layers](std::size_t part) {
+    value::RunParts(threads, parts, [this, links, parts, &layers](std::size_t part) {
       constexpr double kShrink = 1.0 / kDensityCell;
       Curve curve;
       for (std::size_t k = part * links / parts; k < (part + 1) * links / parts; ++k) {
@@ -559,12 +559,12 @@ class Painter {
     };
     // Every band's copy is taken before any band is copied back.
     std::vector<std::vector<unsigned char>> copies(kBands);
-    RunPictureParts(threads_, kBands, [&](std::size_t band) {
+    value::RunParts(threads_, kBands, [&](std::size_t band) {
       const Rows rows = drawn_rows(band);
       copies[band].assign(pixels + static_cast<std::size_t>(rows.top) * stride,
                           pixels + static_cast<std::size_t>(rows.bottom) * stride);
     });
-    RunPictureParts(threads_, kBands, [&](std::size_t band) {
+    value::RunParts(threads_, kBands, [&](std::size_t band) {
       const Rows rows = drawn_rows(band);
       const auto top = static_cast<int>(rows.top);
       const int height = static_cast<int>(rows.bottom) - top;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "map/deflate_stream.h"
-#include "picture/parts_on_threads.h"
+#include "value/work_split.h"
 
 namespace tambrix::picture {
 
@@ -56,7 +56,7 @@ bool AppendPng(const std::uint8_t* pixels, int width, int height, int stride, st
   std::vector<std::string> deflated(pieces);
   std::vector<uLong> checks(pieces, adler32(0, nullptr, 0));
   std::vector<char> failed(pieces, 0);
-  RunPictureParts(threads, pieces, [&](std::size_t piece) {
+  value::RunParts(threads, pieces, [&](std::size_t piece) {
     const auto first = static_cast<int>(piece * kPieceRows);
     const int end = std::min(height, first + static_cast<int>(kPieceRows));
     const bool last = piece + 1 == pieces;
