@@ -17,10 +17,10 @@ namespace {
 // The KML phase counts the mentions of every place in one pass over cs2.dbf (KmlShortcuts::CountMentions);
 // begun here, on threads of its own, it runs while the answer's name is asked for and the answer is read and
 // checked, and is ready when the first place is written. A run of the statements as written counts record by
-// record, and takes none.
+// record, and takes none; nor does a run on one thread, which counts when the count is asked for.
 void CountMentionsAhead(Runtime& runtime) {
   Table* mentions = runtime.tables.CurrentTable();
-  if (runtime.shortcuts != Shortcuts::kTaken || mentions == nullptr) return;
+  if (runtime.shortcuts != Shortcuts::kTaken || runtime.work_threads <= 1 || mentions == nullptr) return;
   runtime.mentions_ahead = std::make_unique<TrimmedCountsAhead>(*mentions, "COUNTRY", runtime.work_threads);
 }
 
