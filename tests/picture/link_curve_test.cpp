@@ -9,18 +9,13 @@
 #include <vector>
 
 #include "picture/great_circle.h"
+#include "support/segment_distance.h"
 
 namespace tambrix::picture {
 
 namespace {
 
-double SegmentDistance(Pixel p, Pixel a, Pixel b) {
-  const double dx = b.x - a.x;
-  const double dy = b.y - a.y;
-  const double length = dx * dx + dy * dy;
-  const double t = length > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length, 0.0, 1.0) : 0;
-  return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
-}
+using testing::SegmentDistance;
 
 // Random links framed on their own, in the plain projection and about either pole: at the picture's tolerance
 // of 0.15 every point of the true curve lies within half a pixel of the polyline.

@@ -33,6 +33,7 @@
 #include "picture/map_document.h"
 #include "picture/picture.h"
 #include "support/svg_colour.h"
+#include "support/segment_distance.h"
 #include "support/whole_run.h"
 #include "value/file_system.h"
 
@@ -170,13 +171,7 @@ Svg ReadSvg(const std::string& svg) {
 
 // ---- Geometry ----
 
-double SegmentDistance(Pixel p, Pixel a, Pixel b) {
-  const double dx = b.x - a.x;
-  const double dy = b.y - a.y;
-  const double length = dx * dx + dy * dy;
-  const double t = length > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length, 0.0, 1.0) : 0;
-  return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
-}
+using testing::SegmentDistance;
 
 double PolylineDistance(Pixel p, const std::vector<std::vector<Pixel>>& pieces) {
   double nearest = 1e9;
