@@ -62,39 +62,62 @@ std::filesystem::path Project(int places, int mentions = 100000) {
   return written[{places, mentions}] = std::system(command.c_str()) == 0 ? folder : std::filesystem::path();
 }
 
+// The current folder is the project's while it stands, and the one before after; a project that could not be
+// written skips the benchmark.
+class InProject {
+ public:
+  InProject(benchmark::State& state, int places, int mentions = 100000) {
+    const std::filesystem::path folder = Project(places, mentions);
+    if (folder.empty()) {
+      state.SkipWithError("make_example could not write the project");
+      return;
+    }
+    before_ = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+  }
+  InProject(const InProject&) = delete;
+  InProject& operator=(const InProject&) = delete;
+  ~InProject() {
+    if (!before_.empty()) std::filesystem::current_path(before_);
+  }
+  bool Ready() const { return !before_.empty(); }
+
+ private:
+  std::filesystem::path before_;
+};
+
+// A run of the project in the current folder, its answer's name typed at the prompt.
+struct ScriptedRun {
+  explicit ScriptedRun(value::Alert& alert) : program(backend, value::PosixFiles(), alert, [](std::string_view) {}) {
+    backend.Bytes("geo.txt\n");  // read once the run asks for the name
+  }
+  console::MemoryBackend backend{25, 80, console::InputKind::kScripted};
+  run::Program program;
+};
+
 // state.range(0): the places; state.range(1): 1 with the check, 0 without.
 void BM_WholeRun(benchmark::State& state) {
-  const std::filesystem::path folder = Project(static_cast<int>(state.range(0)));
-  if (folder.empty()) {
-    state.SkipWithError("make_example could not write the project");
-    return;
-  }
-  const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
+  const InProject project(state, static_cast<int>(state.range(0)));
+  if (!project.Ready()) return;
   QuitAlert alert;
   std::int64_t links = 0;
   for (auto _ : state) {
-    console::MemoryBackend backend(25, 80, console::InputKind::kScripted);
-    backend.Bytes("geo.txt\n");
-    run::Program program(backend, value::PosixFiles(), alert, [](std::string_view) {});
-    program.GetRuntime().assumption_checks =
+    ScriptedRun run(alert);
+    run.program.GetRuntime().assumption_checks =
         state.range(1) != 0 ? run::AssumptionChecks::kOn : run::AssumptionChecks::kOff;
-    if (program.Run() != 0) {
+    if (run.program.Run() != 0) {
       state.SkipWithError("the run failed");
       break;
     }
-    links = program.GetRuntime().summary.Links();
+    links = run.program.GetRuntime().summary.Links();
   }
-  std::filesystem::current_path(before);
   state.counters["links"] = static_cast<double>(links);
 }
 // The time of one whole run of the project in the current folder, in seconds; 0 when it failed.
 double OneRun(value::Alert& alert) {
-  console::MemoryBackend backend(25, 80, console::InputKind::kScripted);
-  backend.Bytes("geo.txt\n");
-  run::Program program(backend, value::PosixFiles(), alert, [](std::string_view) {});
+  ScriptedRun run(alert);
   const auto start = std::chrono::steady_clock::now();
-  if (program.Run() != 0) return 0;
+  if (run.program.Run() != 0) return 0;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -102,13 +125,8 @@ double OneRun(value::Alert& alert) {
 // 100,000 of BM_WholeRun); state.range(2): the check's threads.
 void BM_TablesChecked(benchmark::State& state) {
   const auto threads = static_cast<int>(state.range(2));
-  const std::filesystem::path folder = Project(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-  if (folder.empty()) {
-    state.SkipWithError("make_example could not write the project");
-    return;
-  }
-  const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
+  const InProject project(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+  if (!project.Ready()) return;
   QuitAlert alert;
   double check = 0;  // seconds a check takes
   {
@@ -142,7 +160,6 @@ void BM_TablesChecked(benchmark::State& state) {
   // The run it is part of, its fastest of three.
   double run = OneRun(alert);
   for (int again = 0; again < 2; ++again) run = std::min(run, OneRun(alert));
-  std::filesystem::current_path(before);
   state.counters["run_ms"] = run * 1000;
   state.counters["of_run_pct"] = run > 0 ? 100 * check / run : 0;
 }
@@ -165,49 +182,34 @@ BENCHMARK(BM_WholeRun)
 
 // state.range(0): 1 with every export, 0 without.
 void BM_WholeRunExports(benchmark::State& state) {
-  const std::filesystem::path folder = Project(2000);
-  if (folder.empty()) {
-    state.SkipWithError("make_example could not write the project");
-    return;
-  }
-  const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
+  const InProject project(state, 2000);
+  if (!project.Ready()) return;
   QuitAlert alert;
   for (auto _ : state) {
-    console::MemoryBackend backend(25, 80, console::InputKind::kScripted);
-    backend.Bytes("geo.txt\n");
-    run::Program program(backend, value::PosixFiles(), alert, [](std::string_view) {});
-    program.GetRuntime().assumption_checks = run::AssumptionChecks::kOff;
+    ScriptedRun run(alert);
+    run::Runtime& runtime = run.program.GetRuntime();
+    runtime.assumption_checks = run::AssumptionChecks::kOff;
     if (state.range(0) != 0) {
-      program.GetRuntime().export_files = {"bench.geojson", "bench.gexf", "bench.graphml", "bench.csv", "bench.kmz"};
+      runtime.export_files = {"bench.geojson", "bench.gexf", "bench.graphml", "bench.csv", "bench.kmz"};
     }
-    if (program.Run() != 0 || program.GetRuntime().summary.Exports().size() != (state.range(0) != 0 ? 6u : 0u)) {
+    if (run.program.Run() != 0 || runtime.summary.Exports().size() != (state.range(0) != 0 ? 6u : 0u)) {
       state.SkipWithError("the run failed");
       break;
     }
   }
-  std::filesystem::current_path(before);
 }
 BENCHMARK(BM_WholeRunExports)->ArgNames({"exports"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_MapCollection(benchmark::State& state) {
-  const std::filesystem::path folder = Project(2000);
-  if (folder.empty()) {
-    state.SkipWithError("make_example could not write the project");
-    return;
-  }
-  const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(folder);
-  QuitAlert alert;
   map::MapContent collected;
   {
-    console::MemoryBackend backend(25, 80, console::InputKind::kScripted);
-    backend.Bytes("geo.txt\n");
-    run::Program program(backend, value::PosixFiles(), alert, [](std::string_view) {});
-    if (program.Run() != 0) state.SkipWithError("the run failed");
-    collected = program.GetRuntime().map;
+    const InProject project(state, 2000);
+    if (!project.Ready()) return;
+    QuitAlert alert;
+    ScriptedRun run(alert);
+    if (run.program.Run() != 0) state.SkipWithError("the run failed");
+    collected = run.program.GetRuntime().map;
   }
-  std::filesystem::current_path(before);
   // The texts each call is given, worked out before the loop as the phase has them already.
   std::vector<run::LinkTexts> texts;
   texts.reserve(collected.links.size());
